@@ -1,0 +1,58 @@
+# Top-level entry points. `make play` and `make test` do all the set-up on a fresh
+# Debian machine (packages through scripts/bootstrap.sh, then CMake).
+JOBS      ?= $(shell nproc)
+WERROR    ?= OFF
+BUILD     ?= build
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+CMAKE_ARGS ?=
+PLAY_ARGS ?= --headless --autoplay --cards 4 --json
+
+.PHONY: all bootstrap build play test sanitize bench fuzz format clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh
+
+# Configures on first use; later builds only rebuild what changed.
+define configure
+	@if [ ! -f $(1)/CMakeCache.txt ]; then cmake -S . -B $(1) $(GENERATOR) $(2) $(CMAKE_ARGS); \
+	else cmake -S . -B $(1) $(2) $(CMAKE_ARGS) >/dev/null; fi
+endef
+
+build: bootstrap
+	$(call configure,$(BUILD),-DKESTRIX_WERROR=$(WERROR))
+	cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	$(BUILD)/src/app/kestrix $(PLAY_ARGS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+sanitize: bootstrap
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON -DKESTRIX_WERROR=$(WERROR))
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --timeout 900
+
+bench: bootstrap
+	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_BENCH=ON -DKESTRIX_BUILD_TESTS=OFF)
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" --benchmark_min_time=0.5 || exit 1; }; done
+
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	$(call configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_TESTS=OFF)
+	cmake --build build-fuzz -j $(JOBS)
+	@found=0; for f in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$$f" ] || continue; found=1; \
+	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; done; \
+	  [ $$found = 1 ] || echo "no fuzz targets yet"
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-sanitize build-bench build-fuzz

@@ -1,0 +1,54 @@
+#pragma once
+// The device and the application: screen, device class, build kind, version,
+// language, opening URLs and quitting. The headless form is this class with its
+// fields set by the caller; the window front end keeps them up to date.
+#include <optional>
+#include <string>
+
+#include "platform/Singleton.h"
+
+namespace Kestrix {
+
+class Device : public ProcessWide<Device> {
+public:
+    static constexpr const char* LOG_TAG = "Device";
+    static constexpr int APP_VERSION = 55;
+
+    struct Screen {
+        int width = 1136;
+        int height = 640;
+        float dpi = 160;
+    };
+
+    virtual ~Device() = default;
+
+    const Screen& GetScreen() const { return _screen; }
+    void SetScreen(const Screen& screen) { _screen = screen; }
+
+    // Tablet test: longer side / shorter side below 1.7 and a diagonal above 6.5 inches.
+    static bool IsTabletScreen(const Screen& screen);
+    bool IsTablet() const { return _tabletOverride ? *_tabletOverride : IsTabletScreen(_screen); }
+    void ForceTablet(bool tablet) { _tabletOverride = tablet; }
+
+    bool IsDebugBuild() const { return _debugBuild; }
+    void SetDebugBuild(bool debug) { _debugBuild = debug; }
+
+    int AppVersion() const { return APP_VERSION; }
+    const std::string& Language() const { return _language; }
+    void SetLanguage(std::string language) { _language = std::move(language); }
+
+    // Opens a URL with the desktop's handler; headless only logs it. False on failure.
+    virtual bool OpenUrl(const std::string& url);
+    // Asks the application to quit at the end of the frame.
+    void Quit() { _quitRequested = true; }
+    bool QuitRequested() const { return _quitRequested; }
+
+private:
+    Screen _screen;
+    std::optional<bool> _tabletOverride;
+    bool _debugBuild = false;
+    std::string _language = "en";
+    bool _quitRequested = false;
+};
+
+}  // namespace Kestrix

@@ -1,0 +1,72 @@
+#pragma once
+// The local key-value store of integers and texts.
+//
+// Set* changes the store in memory; Save() persists at once. The file form writes
+// atomically (temporary file, fsync, rename), so a crash leaves either the old or
+// the new contents. A damaged file is reported once and replaced by defaults (an
+// empty store): never a crash.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/Singleton.h"
+
+namespace Kestrix {
+
+class KeyValueStore : public ProcessWide<KeyValueStore> {
+public:
+    static constexpr const char* LOG_TAG = "KeyValueStore";
+    using Value = std::variant<int64_t, std::string>;
+
+    virtual ~KeyValueStore() = default;
+
+    bool HasKey(const std::string& key) const { return _values.contains(key); }
+    int64_t GetInt(const std::string& key, int64_t defaultValue = 0) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    void SetInt(const std::string& key, int64_t value) { _values[key] = value; }
+    void SetString(const std::string& key, std::string value) { _values[key] = std::move(value); }
+    void DeleteKey(const std::string& key) { _values.erase(key); }
+    void DeleteAll() { _values.clear(); }
+
+    // Persists the current contents; false (after a log line) when that failed.
+    virtual bool Save() = 0;
+
+protected:
+    std::map<std::string, Value> _values;
+};
+
+// Keeps everything in memory; Save() always succeeds.
+class MemoryKeyValueStore final : public KeyValueStore {
+public:
+    bool Save() override {
+        ++_saveCount;
+        return true;
+    }
+    int SaveCount() const { return _saveCount; }
+
+private:
+    int _saveCount = 0;
+};
+
+// A JSON file, e.g. <data dir>/preferences.json.
+class FileKeyValueStore final : public KeyValueStore {
+public:
+    explicit FileKeyValueStore(std::filesystem::path path);
+    bool Save() override;
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    void Load();
+    std::filesystem::path _path;
+};
+
+// Writes `contents` to `path` atomically: a temporary file beside it, fsync, rename.
+// Creates missing parent folders. False when any step fails (nothing is half-written).
+bool WriteFileAtomic(const std::filesystem::path& path, const std::string& contents,
+                     std::string* error = nullptr);
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace Kestrix

@@ -1,0 +1,51 @@
+#pragma once
+// The user-interface components the game's screens are built from.
+#include <functional>
+#include <string>
+
+#include "platform/scene/Node.h"
+
+namespace Kestrix {
+
+// An opacity group: multiplies the alpha of its subtree and decides whether the
+// subtree takes input.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;   // buttons below respond
+    bool blocksRaycasts = true; // the subtree can be hit at all
+};
+
+// A picture by asset name, tinted.
+class Image : public Component {
+public:
+    std::string sprite;         // asset name; empty draws nothing
+    Color color = Color::White();
+    bool raycastTarget = true;  // catches taps over its rectangle
+};
+
+// Text with inline <sprite name="..."> tags.
+class Text : public Component {
+public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 24;
+    Color color = Color::Black();
+    Align align = Align::Center;
+    bool raycastTarget = false;
+};
+
+// Calls onClick when pressed and released over its node's rectangle.
+class Button : public Component {
+public:
+    std::function<void()> onClick;
+    bool interactable = true;
+    // Pictures for the normal and pressed looks (a sprite pair); optional.
+    std::string normalSprite, pressedSprite;
+
+    void Press() {
+        if (onClick) onClick();
+    }
+};
+
+}  // namespace Kestrix

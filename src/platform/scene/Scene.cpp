@@ -1,0 +1,199 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+
+#include "platform/FrameLoop.h"
+
+namespace Kestrix {
+
+Scene::Scene() : _root(Node::Create("RootCanvas")) {
+    _root->size = {1136, 640};
+    _root->pivot = {0, 0};
+    if (FrameLoop* loop = FrameLoop::TryInstance()) {
+        _tick = loop->OnTick(FrameLoop::ORDER_SCENE, [this](float dt) { Update(dt); });
+    }
+}
+
+Scene::~Scene() {
+    _tick.Reset();
+    // Components unregister as the tree goes; keep the lists valid meanwhile.
+    _root.reset();
+    _components.clear();
+    _pendingStart.clear();
+    _starting.clear();
+}
+
+void Scene::Register(Component* component) {
+    _components.push_back(component);
+    _pendingStart.push_back(component);
+}
+
+void Scene::Unregister(Component* component) {
+    std::replace(_components.begin(), _components.end(), component, static_cast<Component*>(nullptr));
+    std::replace(_pendingStart.begin(), _pendingStart.end(), component,
+                 static_cast<Component*>(nullptr));
+    std::replace(_starting.begin(), _starting.end(), component, static_cast<Component*>(nullptr));
+    if (_pressedButton == component) _pressedButton = nullptr;
+}
+
+void Scene::Update(float dt) {
+    // Start: only components that were pending when the frame began.
+    _starting.swap(_pendingStart);
+    for (size_t i = 0; i < _starting.size(); ++i) {
+        Component* c = _starting[i];  // Unregister nulls entries that go meanwhile
+        if (!c) continue;
+        if (c->IsActiveAndEnabled()) {
+            c->_started = true;
+            c->Start();
+        } else {
+            _pendingStart.push_back(c);
+        }
+    }
+    _starting.clear();
+    const size_t count = _components.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = _components[i];
+        if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) c->Update(dt);
+    }
+    std::erase(_components, nullptr);
+    std::erase(_pendingStart, nullptr);
+}
+
+void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity,
+                        DrawList& out) const {
+    if (!node.ActiveSelf() || node.IsDestroyed()) return;
+    const Affine world = parent * node.LocalTransform();
+    if (auto* group = node.GetComponent<CanvasGroup>(); group && group->Enabled()) {
+        opacity *= group->alpha;
+    }
+    if (opacity <= 0) return;
+    const int order = node.DrawOrder();
+    if (auto* image = node.GetComponent<Image>();
+        image && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Image;
+        item.node = &node;
+        item.sprite = image->sprite;
+        item.rectMin = node.RectMin();
+        item.rectMax = node.RectMax();
+        item.transform = world;
+        item.tint = image->color;
+        item.opacity = opacity;
+        item.order = order;
+        out.push_back(std::move(item));
+    }
+    if (auto* text = node.GetComponent<Text>();
+        text && text->Enabled() && !text->text.empty() && text->color.a > 0) {
+        DrawItem item;
+        item.kind = DrawItem::Kind::Text;
+        item.node = &node;
+        item.text = text->text;
+        item.fontSize = text->fontSize;
+        item.align = text->align;
+        item.rectMin = node.RectMin();
+        item.rectMax = node.RectMax();
+        item.transform = world;
+        item.tint = text->color;
+        item.opacity = opacity;
+        item.order = order;
+        out.push_back(std::move(item));
+    }
+    for (auto& child : node.Children()) CollectDraw(*child, world, opacity, out);
+}
+
+DrawList Scene::BuildDrawList() const {
+    DrawList list;
+    CollectDraw(*_root, Affine{}, 1.0f, list);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
+    return list;
+}
+
+namespace {
+
+struct Candidate {
+    const Node* node = nullptr;
+    int order = 0;
+    long sequence = -1;
+};
+
+bool CatchesRays(const Node& node) {
+    if (auto* image = node.GetComponent<Image>(); image && image->Enabled() && image->raycastTarget)
+        return true;
+    if (auto* text = node.GetComponent<Text>(); text && text->Enabled() && text->raycastTarget)
+        return true;
+    if (auto* button = node.GetComponent<Button>(); button && button->Enabled()) return true;
+    return false;
+}
+
+void FindTopmost(const Node& node, Vec2 point, long& sequence, Candidate& best) {
+    if (!node.ActiveSelf() || node.IsDestroyed()) return;
+    if (auto* group = node.GetComponent<CanvasGroup>();
+        group && group->Enabled() && !group->blocksRaycasts)
+        return;
+    ++sequence;
+    if (CatchesRays(node) && node.ContainsWorldPoint(point)) {
+        const int order = node.DrawOrder();
+        if (!best.node || order > best.order || (order == best.order && sequence > best.sequence)) {
+            best = {&node, order, sequence};
+        }
+    }
+    for (auto& child : node.Children()) FindTopmost(*child, point, sequence, best);
+}
+
+bool GroupsAllowInteraction(const Node& node) {
+    for (const Node* n = &node; n; n = n->Parent()) {
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->Enabled() &&
+                                                          !group->interactable)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Scene::Hit Scene::HitTest(Vec2 point) const {
+    Candidate best;
+    long sequence = 0;
+    FindTopmost(*_root, point, sequence, best);
+    if (!best.node) return {};
+    for (const Node* n = best.node; n; n = n->Parent()) {
+        if (auto* button = n->GetComponent<Button>(); button && button->Enabled()) {
+            if (!button->interactable || !GroupsAllowInteraction(*n)) return {best.node, nullptr};
+            return {best.node, button};
+        }
+    }
+    return {best.node, nullptr};
+}
+
+Button* Scene::ButtonAt(Vec2 point) const { return HitTest(point).button; }
+
+void Scene::PointerDown(Vec2 point) {
+    const Hit hit = HitTest(point);
+    _pressedButton = hit.button;
+    _pressedNode = hit.button ? hit.button->GetNode().Ref() : NodeRef();
+    PointerPressed.Raise(point);
+}
+
+void Scene::PointerMove(Vec2 point) { PointerMoved.Raise(point); }
+
+void Scene::PointerUp(Vec2 point) {
+    Button* pressed = _pressedButton;
+    const bool pressedAlive = !_pressedNode.expired();
+    _pressedButton = nullptr;
+    _pressedNode.reset();
+    PointerReleased.Raise(point);
+    if (!pressed || !pressedAlive) return;
+    if (HitTest(point).button == pressed) pressed->Press();
+}
+
+bool Scene::Tap(Vec2 point) {
+    const Hit hit = HitTest(point);
+    PointerDown(point);
+    PointerUp(point);
+    return hit.button != nullptr;
+}
+
+bool Scene::TapNode(const Node& node) { return Tap(node.WorldCenter()); }
+
+}  // namespace Kestrix

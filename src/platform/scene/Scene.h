@@ -1,0 +1,90 @@
+#pragma once
+// The scene: the root of the tree, the component life cycle, the draw list and
+// input routing.
+//
+// Scene::Update runs from the frame loop (order ORDER_SCENE): components added
+// since the last frame get Start() once their node is active, then every started
+// component that wants updates gets Update(dt).
+//
+// Input arrives as plain pointer values in canvas coordinates (the window front
+// end converts). A press and release over the same button clicks it; the topmost
+// node under the pointer that catches rays decides, and opacity groups that are
+// not interactable, or do not block rays, keep their subtree out of it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/Singleton.h"
+#include "platform/scene/Components.h"
+#include "platform/scene/Node.h"
+
+namespace Kestrix {
+
+// One thing to draw: data only; a renderer executes the list in order.
+struct DrawItem {
+    enum class Kind { Image, Text };
+    Kind kind = Kind::Image;
+    const Node* node = nullptr;  // valid only while the list is being used this frame
+    std::string sprite;          // Image: asset name
+    std::string text;            // Text: contents, with inline sprite tags
+    float fontSize = 0;
+    Text::Align align = Text::Align::Center;
+    Vec2 rectMin, rectMax;       // local rectangle
+    Affine transform;            // local to canvas
+    Color tint;
+    float opacity = 1;           // product of the opacity groups above
+    int order = 0;               // drawing order; ties keep tree order
+};
+
+using DrawList = std::vector<DrawItem>;
+
+class Scene : public ProcessWide<Scene> {
+public:
+    static constexpr const char* LOG_TAG = "Scene";
+
+    Scene();
+    ~Scene();
+
+    Node& Root() { return *_root; }
+
+    void Register(Component* component);
+    void Unregister(Component* component);
+    void Update(float dt);
+
+    DrawList BuildDrawList() const;
+
+    // Input --------------------------------------------------------------------
+    void PointerDown(Vec2 point);
+    void PointerMove(Vec2 point);
+    void PointerUp(Vec2 point);
+    // Down and up at one point; true when a button was clicked.
+    bool Tap(Vec2 point);
+    // Taps the centre of `node`'s rectangle, as a player's finger would.
+    bool TapNode(const Node& node);
+    // The button that a tap at `point` would reach, or nullptr.
+    Button* ButtonAt(Vec2 point) const;
+
+    // Raised for every press, with the point (drag and swipe helpers listen).
+    Event<Vec2> PointerPressed;
+    Event<Vec2> PointerMoved;
+    Event<Vec2> PointerReleased;
+
+private:
+    struct Hit {
+        const Node* node = nullptr;
+        Button* button = nullptr;
+    };
+    Hit HitTest(Vec2 point) const;
+    void CollectDraw(const Node& node, const Affine& parent, float opacity, DrawList& out) const;
+
+    std::shared_ptr<Node> _root;
+    std::vector<Component*> _components;  // null entries are removed after each update
+    std::vector<Component*> _pendingStart;
+    std::vector<Component*> _starting;    // being started this frame
+    NodeRef _pressedNode;
+    Button* _pressedButton = nullptr;
+    Subscription _tick;
+};
+
+}  // namespace Kestrix
