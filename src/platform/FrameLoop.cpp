@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/Guard.h"
+
 namespace Kestrix {
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    failed = true;
+    Guarded("routine", [] { throw; });
+}
 
 void WaitSeconds::await_suspend(Routine::Handle handle) const noexcept {
     auto& promise = handle.promise();
@@ -55,7 +62,7 @@ RoutineHandle FrameLoop::Start(Routine routine) {
         return RoutineHandle(running);
     }
     handle.resume();
-    if (handle.done()) {
+    if (handle.done() || handle.promise().failed) {
         handle.destroy();
         *running = false;
         return RoutineHandle(running);
@@ -78,7 +85,7 @@ void FrameLoop::Tick(float dt) {
     // Snapshot: subscribers added while ticking run from the next frame.
     const auto snapshot = _subscribers;
     for (const auto& s : snapshot) {
-        if (*s->alive) s->tick(dt);
+        if (*s->alive) Guarded("frame tick", [&] { s->tick(dt); });
     }
     RunDueCalls();
     ResumeRoutines();
@@ -101,7 +108,7 @@ void FrameLoop::RunDueCalls() {
     for (auto& c : due) {
         if (!*c.pending) continue;  // cancelled by an earlier call this frame
         *c.pending = false;
-        c.call();
+        Guarded("delayed call", c.call);
     }
 }
 
@@ -115,7 +122,7 @@ void FrameLoop::ResumeRoutines() {
         const auto& promise = handle.promise();
         if (_frame < promise.wakeFrame || _time + 1e-9 < promise.wakeTime) continue;
         handle.resume();
-        if (handle.done()) *running = false;
+        if (handle.done() || handle.promise().failed) *running = false;
     }
     std::erase_if(_routines, [](RunningRoutine& r) {
         if (*r.running) return false;

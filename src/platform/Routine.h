@@ -30,7 +30,9 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
-        void unhandled_exception() noexcept { std::terminate(); }
+        // A routine that throws is logged and ends; the loop destroys it.
+        void unhandled_exception() noexcept;
+        bool failed = false;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -114,6 +114,10 @@ public:
     // Components --------------------------------------------------------------
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
+    // As AddComponent, with `init` run on the new component before its Awake, the
+    // way a template sets a component's references.
+    template <class T, class Init>
+    T& AddComponentWith(Init&& init);
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -166,6 +170,24 @@ private:
     T* _component = nullptr;
 };
 
+// A checked handle to a node itself.
+template <>
+class Ref<Node> {
+public:
+    Ref() = default;
+    Ref(Node* node) : _node(node ? node->Ref() : NodeRef()) {}  // NOLINT: implicit
+    Ref(NodeRef node) : _node(std::move(node)) {}               // NOLINT: implicit
+    Node* Get() const {
+        auto node = _node.lock();
+        return node && !node->IsDestroyed() ? node.get() : nullptr;
+    }
+    Node* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    NodeRef _node;
+};
+
 // ---- templates ----
 
 template <class T, class... Args>
@@ -173,6 +195,18 @@ T& Node::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    _components.push_back(std::move(component));
+    Attach(&ref);
+    return ref;
+}
+
+template <class T, class Init>
+T& Node::AddComponentWith(Init&& init) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto component = std::make_unique<T>();
+    T& ref = *component;
+    static_cast<Component&>(ref)._node = this;
+    init(ref);
     _components.push_back(std::move(component));
     Attach(&ref);
     return ref;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FrameLoop.h"
+#include "platform/Guard.h"
 
 namespace Kestrix {
 
@@ -44,7 +45,7 @@ void Scene::Update(float dt) {
         if (!c) continue;
         if (c->IsActiveAndEnabled()) {
             c->_started = true;
-            c->Start();
+            Guarded("component start", [c] { c->Start(); });
         } else {
             _pendingStart.push_back(c);
         }
@@ -53,7 +54,9 @@ void Scene::Update(float dt) {
     const size_t count = _components.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _components[i];
-        if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) c->Update(dt);
+        if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) {
+            Guarded("component update", [c, dt] { c->Update(dt); });
+        }
     }
     std::erase(_components, nullptr);
     std::erase(_pendingStart, nullptr);
@@ -184,7 +187,7 @@ void Scene::PointerUp(Vec2 point) {
     _pressedNode.reset();
     PointerReleased.Raise(point);
     if (!pressed || !pressedAlive) return;
-    if (HitTest(point).button == pressed) pressed->Press();
+    if (HitTest(point).button == pressed) Guarded("tap", [pressed] { pressed->Press(); });
 }
 
 bool Scene::Tap(Vec2 point) {

@@ -1,0 +1,20 @@
+#include "economy/StoreManager.h"
+
+#include "platform/FrameLoop.h"
+#include "platform/Log.h"
+
+namespace Kestrix {
+
+void StoreManager::Purchase(const std::string& productKey, PurchaseCallback done) {
+    Log::Warning("[StoreManager] The store is not available; cannot purchase " + productKey);
+    auto fail = [done = std::move(done), productKey] {
+        if (done) done(false, productKey);
+    };
+    if (FrameLoop* loop = FrameLoop::TryInstance()) {
+        loop->CallNextFrame(fail);
+    } else {
+        fail();
+    }
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,696 @@
+#include "round/GameController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "backend/Global.h"
+#include "economy/Analytics.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Device.h"
+#include "platform/Shuffle.h"
+#include "platform/scene/Scene.h"
+#include "profile/Preferences.h"
+#include "round/BingoCardSlot.h"
+#include "round/GameScreen.h"
+#include "round/GameTimer.h"
+#include "round/GameWidgets.h"
+#include "social/Game.h"
+#include "tutorial/Tutorial.h"
+#include "ui/AudioEngine.h"
+#include "ui/DialogScreenManager.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenManager.h"
+
+namespace Kestrix {
+namespace {
+
+constexpr float EPSILON = std::numeric_limits<float>::denorm_min();
+
+bool IsTablet() {
+    Device* device = Device::TryInstance();
+    return device && device->IsTablet();
+}
+
+AudioEngine* Audio() { return AudioEngine::TryInstance(); }
+
+template <class T>
+T* FindInScene() {
+    Scene* scene = Scene::TryInstance();
+    if (!scene) return nullptr;
+    auto found = scene->Root().GetComponentsInChildren<T>();
+    return found.empty() ? nullptr : found.front();
+}
+
+}  // namespace
+
+GameController::GameController() {
+    _startGameSubscription = Global::StartGame().Subscribe([this] { OnStartGame(); });
+    if (FrameLoop* loop = FrameLoop::TryInstance()) {
+        _tick = loop->OnTick(FrameLoop::ORDER_ROUND, [this](float dt) { Tick(dt); });
+    }
+}
+
+GameController::~GameController() = default;
+
+// ---- set-up -------------------------------------------------------------------
+
+void GameController::OnStartGame() {
+    _gameTimer = FindInScene<GameTimer>();
+    _scorePanel = FindInScene<GameScorePanel>();
+    _powerUpMeter = FindInScene<GamePowerUpMeter>();
+    _levelMeter = FindInScene<LevelMeter>();
+    if (!_gameTimer) Log::Error("[GameController] Missing round clock display (GameTimer)");
+    if (!_scorePanel) Log::Error("[GameController] Missing score label (GameScorePanel)");
+    if (!_powerUpMeter) Log::Error("[GameController] Missing power-up meter (GamePowerUpMeter)");
+    if (!_levelMeter) Log::Error("[GameController] Missing level meter (LevelMeter)");
+    _gameCards.clear();
+}
+
+void GameController::Start() {
+    _gameScreen = FindInScene<GameScreen>();
+    if (!_gameScreen) Log::Error("[GameController] Missing game screen");
+    InitBalls();
+}
+
+Node* GameController::BallHolder() const {
+    return _gameScreen ? _gameScreen->BallHolder.Get() : nullptr;
+}
+
+// ---- preparing a round ----------------------------------------------------------
+
+void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
+    _tutorial.reset();
+    if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI")) _tutorial = Tutorial::Create();
+    InitGameVariables(numCardsGame);
+    InitBalls();
+    _isOnlineGame = static_cast<bool>(game);
+    if (game && game->IsMatchComplete()) game->StartNextMatch();
+    CurrentGame = std::move(game);
+    Finished = false;
+    GetNode().SetActive(true);
+    _gameCards.clear();
+    PlaceCards(numCardsGame);
+    if (!IsTablet()) ShowActiveCard(0, true);
+    if (GameScorePanel* panel = _scorePanel.Get()) panel->SetScore(_score);
+}
+
+void GameController::PlaceCards(int numCardsGame) {
+    const bool tablet = IsTablet();
+    if (tablet && _gameScreen) _gameScreen->SetTabletLayoutCardsContainer(numCardsGame);
+    const float s = GameScreen::GetCardScale(numCardsGame, tablet);
+    for (int i = 0; i < numCardsGame; ++i) {
+        const bool missing = i >= static_cast<int>(Cards.size()) || !Cards[static_cast<size_t>(i)];
+        auto card = missing ? nullptr : Cards[static_cast<size_t>(i)]();
+        BingoCard* bingoCard = card ? card->GetComponent<BingoCard>() : nullptr;
+        if (!bingoCard) continue;
+        const size_t containerIndex = tablet ? static_cast<size_t>(std::min(i / 4, 1)) : 0;
+        Node* container = nullptr;
+        if (_gameScreen && containerIndex < _gameScreen->CardContainers.size()) {
+            container = _gameScreen->CardContainers[containerIndex].Get();
+        }
+        if (!container) {
+            Log::Error("[GameController] Missing card container " + std::to_string(containerIndex));
+            continue;
+        }
+        card->SetName("Card " + std::to_string(i + 1));
+        const int inContainer = std::min(4, numCardsGame - (i / 4) * 4);
+        card->position = _gameScreen->CardCellPosition(i % 4, inContainer, tablet);
+        card->scale = {s, s};
+        container->AddChild(std::move(card));
+        _gameCards.push_back(bingoCard);
+        const int index = ActiveCards() - 1;
+        if (i < std::min(numCardsGame, 4)) {
+            ShowCard(index, true);
+        } else {
+            bingoCard->Show(false);
+        }
+    }
+}
+
+void GameController::InitGameVariables(int numCards) {
+    const float base = Preferences::GetPref("longGame")
+                           ? 600.0f
+                           : GameDataManager::GetGlobal<float>("game_time", 70.0f);
+    const float extra = GameDataManager::GetGlobal<float>("extra_time_per_card", 22.0f);
+    for (auto& card : _gameCards) {
+        if (BingoCard* c = card.Get()) Node::Destroy(&c->GetNode());
+    }
+    _gameCards.clear();
+    _remainingNumbers.clear();
+    _timeElapsed = 0;
+    _totalTime = _timeLeft = base + extra * static_cast<float>(numCards - 1);
+    _score = 0;
+    _scoreMultiplier = 1;
+    _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time", 5.0f);
+    _numTimeExtends = 0;
+    _paused = false;
+    _coinsMultiplier = _xpMultiplier = 1;
+    _totalXp = _totalCoins = 0;
+    _gameStats.clear();
+    _items.clear();
+    _chests = 0;
+    _selectedCardIdx = 0;
+    PowerUpMeter = 0;
+    _numPowerupsUsed = _numChestsDaubed = _numCoinsDaubed = NumBingosClaimed = 0;
+    _started = Finished = false;
+    _hasCurrentPowerUp = false;
+    _freezeTimeLeft = _spotlightTimeLeft = 0;
+    _skipStep.Reset();
+    if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
+}
+
+void GameController::InitBalls() {
+    _remainingNumbers.clear();
+    if (_allBalls.empty()) MakeBalls();
+    std::vector<Ref<BingoBall>> deck(_allBalls.begin(), _allBalls.end());
+    Shuffle(deck);
+    _allBalls.assign(deck.begin(), deck.end());
+    for (auto& ball : _allBalls) _remainingNumbers.push_back(ball);
+    if (_tutorial) {
+        std::vector<BingoBall*> balls;
+        for (auto& ball : _remainingNumbers) balls.push_back(ball.Get());
+        _tutorial->ChangeCallNumbers(balls);
+    }
+}
+
+void GameController::MakeBalls() {
+    Node* holder = BallHolder();
+    if (!holder || !BallTemplate) {
+        Log::Error("[GameController] Missing ball holder or ball template; no balls made");
+        return;
+    }
+    for (int i = 1; i <= 75; ++i) {
+        auto node = BallTemplate();
+        BingoBall* ball = node ? node->GetComponent<BingoBall>() : nullptr;
+        if (!ball) {
+            Log::Error("[GameController] The ball template has no BingoBall");
+            return;
+        }
+        node->SetName("ball " + std::to_string(i));
+        node->position = {0, 0};
+        node->scale = {1, 1};
+        Node& placed = holder->AddChild(std::move(node));
+        ball->SetNumber(i);
+        placed.SetActive(false);
+        _allBalls.push_back(ball);
+    }
+}
+
+// ---- calling balls ---------------------------------------------------------------
+
+void GameController::StartGame() {
+    _started = true;
+    _curBingoBall = nullptr;
+    GenerateBall();
+    GeneratePowerUp();
+}
+
+BingoBall* GameController::GenerateBall() {
+    if (_remainingNumbers.empty()) return CurBingoBall();
+    Ref<BingoBall> next = _remainingNumbers.front();
+    _remainingNumbers.pop_front();
+    _numBallsRemaining = static_cast<int>(_remainingNumbers.size());
+    BingoBall* ball = next.Get();
+    if (!ball) {
+        Log::Error("_remainingNumbers.Count=" + std::to_string(_remainingNumbers.size()) + "\n");
+        return CurBingoBall();
+    }
+    ball->GetNode().SetActive(true);
+    if (BingoBall* previous = _curBingoBall.Get()) previous->PlayOutro();
+    _curBingoBall = ball;
+    ball->PlayIntro();
+    if (AudioEngine* audio = Audio()) {
+        std::string call = BingoBall::LetterFor(ball->Number());
+        std::transform(call.begin(), call.end(), call.begin(), ::tolower);
+        audio->PlayAnnouncer(call + std::to_string(ball->Number()));
+    }
+    NumberChanged.Raise(ball->Number());
+    return ball;
+}
+
+void GameController::ConditionallySkipBall(bool penalize) {
+    if (BingoBall* current = CurBingoBall()) {
+        const int number = current->Number();
+        for (auto& ref : _gameCards) {
+            BingoCard* card = ref.Get();
+            if (!card || !card->GetNode().ActiveInHierarchy()) continue;
+            if (card->HasNumber(number, false)) {
+                if (penalize) PenalizeTime(number);
+                return;
+            }
+        }
+    }
+    GenerateBall();
+}
+
+std::vector<int> GameController::RemainingNumbers() const {
+    std::vector<int> numbers;
+    for (auto& ball : _remainingNumbers) {
+        if (BingoBall* b = ball.Get()) numbers.push_back(b->Number());
+    }
+    return numbers;
+}
+
+// ---- claims and penalties --------------------------------------------------------
+
+bool GameController::ClaimBingo(BingoCard* card) {
+    if (!_started || _timeLeft <= EPSILON) return false;
+    if (!card) card = CardAt(_selectedCardIdx);
+    if (!card) return false;
+    if (!card->ClaimBingo(false)) {
+        PenalizeTime(-1);
+        return false;
+    }
+    ++NumBingosClaimed;
+    BingoClaimed.Raise();
+    return true;
+}
+
+void GameController::PenalizeTime(int wiggleNumber) {
+    const float penalty = GameDataManager::GetGlobal<float>("time_penalty");
+    float d = -penalty;
+    if (_freezeTimeLeft > EPSILON) {
+        const float f = _freezeTimeLeft;
+        const float nf = std::max(penalty + f, 0.01f);
+        d -= f - nf;
+        _freezeTimeLeft = nf;
+        if (nf <= 0.01f) {
+            if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
+        }
+    }
+    _timeElapsed += d;
+    _scoreMultiplier = 1;
+    if (AudioEngine* audio = Audio()) audio->PlaySoundEffect("incorrect");
+    if (wiggleNumber > 0 && CurBingoBall()) {
+        const bool tablet = IsTablet();
+        for (int i = 0; i < ActiveCards(); ++i) {
+            BingoCard* card = CardAt(i);
+            BingoCardSlot* slot = card ? card->HasNumber(wiggleNumber, false) : nullptr;
+            if (!slot) continue;
+            slot->PlayDaubTextWiggle();
+            if (_gameScreen) _gameScreen->CardSelectButtonsPlayTextWiggle(tablet ? i / 4 : i);
+        }
+    }
+    if (GameTimer* timer = _gameTimer.Get()) timer->TriggerPenaltyText();
+    TimePenalized.Raise(wiggleNumber);
+}
+
+// ---- the clock -------------------------------------------------------------------
+
+bool GameController::IsPlaying() const { return _started && _timeLeft > EPSILON && !_paused; }
+
+bool GameController::HasFinished() const { return _timeLeft <= EPSILON; }
+
+bool GameController::InLastChance() const {
+    return _lastChanceTimeLeft > EPSILON && _started && _timeLeft <= EPSILON;
+}
+
+int GameController::TimeLeft() const {
+    return std::max(static_cast<int>(std::floor(_timeLeft)), 0);
+}
+
+void GameController::Tick(float dt) {
+    if (TimeFrozen) dt = 0;
+    TickClock(dt);
+    GameSceneUpdate();
+}
+
+void GameController::TickClock(float dt) {
+    if (IsPlaying()) {
+        if (_spotlightTimeLeft > EPSILON) {
+            _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
+            if (_spotlightTimeLeft <= EPSILON) {
+                for (auto& card : _gameCards) {
+                    if (BingoCard* c = card.Get()) c->ClearSpotlightNumbers();
+                }
+            }
+        }
+        if (_freezeTimeLeft > EPSILON) {
+            const float old = _freezeTimeLeft;
+            _freezeTimeLeft = std::max(old - dt, 0.0f);
+            dt -= old - _freezeTimeLeft;
+            if (_freezeTimeLeft <= 0) {
+                if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
+            }
+        }
+        if (dt > EPSILON) {
+            _timeElapsed += dt;
+            _timeLeft = _totalTime - _timeElapsed;
+            if (_timeLeft <= EPSILON) TimeUp();
+        }
+        return;
+    }
+    if (InLastChance() && !_stopLastChanceTimer) {
+        _lastChanceTimeLeft = std::max(0.0f, _lastChanceTimeLeft - dt);
+        if (_lastChanceTimeLeft <= 0) LastChanceEnded.Raise();
+    }
+}
+
+void GameController::TimeUp() {
+    _stopLastChanceTimer = false;
+    _timeElapsed = _totalTime;
+    _timeLeft = 0;
+    if (_gameScreen) _gameScreen->StartLastChance();
+    if (!HasLastChance()) {
+        _lastChanceTimeLeft = 1;
+        AttachSkipLastChance();
+    }
+}
+
+void GameController::AttachSkipLastChance() {
+    _skipStep = LastChanceEnded.Subscribe([this] {
+        _skipStep.Reset();
+        if (_gameScreen) {
+            _gameScreen->SkipLastChance();
+        } else {
+            FinishGame();
+        }
+    });
+}
+
+void GameController::GameSceneUpdate() {
+    if (_timeLeft > EPSILON && !Finished && IsPerfect()) {
+        _paused = true;
+        if (ActiveCards() > 1) IncrementStat("perfect_2", 1);
+        FinishGame();
+    }
+}
+
+bool GameController::HasLastChance() const {
+    if (_tutorial) return false;
+    return _numTimeExtends < static_cast<float>(GameDataManager::GetGlobal<int32_t>("last_chance_max_uses"));
+}
+
+float GameController::GetTimeExtenderTime() const {
+    const float base = GameDataManager::GetGlobal<float>("time_extender_base_time");
+    return std::ceil(base * std::pow(2.0f, -_numTimeExtends));
+}
+
+void GameController::UseLastChance() {
+    UserData& profile = Global::CurrentUserData();
+    if (!profile.HasItem("time_extender", 1)) return;
+    if (AudioEngine* audio = Audio()) audio->PlaySoundEffect("use_powerup");
+    profile.RemoveItem("time_extender", 1);
+    const float t = GetTimeExtenderTime() + 1;
+    _totalTime += t;
+    _timeLeft += t;
+    _numTimeExtends += 1;
+    if (HasLastChance()) _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
+    Analytics::UseTimeExtender(static_cast<int>(_numTimeExtends));
+}
+
+// ---- cards -----------------------------------------------------------------------
+
+std::vector<BingoCard*> GameController::AllCards() const {
+    std::vector<BingoCard*> cards;
+    for (auto& card : _gameCards) {
+        if (BingoCard* c = card.Get()) cards.push_back(c);
+    }
+    return cards;
+}
+
+BingoCard* GameController::CardAt(int index) const {
+    if (index < 0 || index >= ActiveCards()) return nullptr;
+    return _gameCards[static_cast<size_t>(index)].Get();
+}
+
+void GameController::ShowActiveCard(int cardIndex, bool exclusively) {
+    BingoCard* card = CardAt(cardIndex);
+    if (!card) return;
+    card->Show(true);
+    _selectedCardIdx = cardIndex;
+    if (!exclusively) return;
+    for (int i = 0; i < ActiveCards(); ++i) {
+        if (i == cardIndex) continue;
+        if (BingoCard* other = CardAt(i)) other->Show(false);
+    }
+}
+
+void GameController::ShowCard(int cardIndex, bool show) {
+    BingoCard* card = CardAt(cardIndex);
+    if (!card) return;
+    card->Show(show);
+    _selectedCardIdx = cardIndex;
+}
+
+bool GameController::IsPerfect() const {
+    for (auto& card : _gameCards) {
+        BingoCard* c = card.Get();
+        if (c && !c->IsComplete()) return false;
+    }
+    return true;
+}
+
+// ---- totals ----------------------------------------------------------------------
+
+void GameController::AddScore(int delta) {
+    const int m = _scoreMultiplier;
+    _score += delta * m;
+    bool pulse = false;
+    if (_score != _oldScore) {
+        const int d = _score - _oldScore;
+        if (d >= 2) {
+            _oldScore += d / 2;
+        } else {
+            _oldScore = _score;
+        }
+        pulse = true;
+    }
+    if (m < GameDataManager::GetGlobal<int32_t>("max_multiplier", 5)) _scoreMultiplier = m + 1;
+    if (GameScorePanel* panel = _scorePanel.Get()) {
+        panel->SetScore(_score);
+        if (pulse) panel->TriggerPulseAnimation();
+    }
+}
+
+void GameController::AddCoins(int delta) {
+    ++_numCoinsDaubed;
+    _totalCoins += delta * _coinsMultiplier;
+}
+
+void GameController::IncrementStat(const std::string& name, int amount) { _gameStats[name] += amount; }
+
+int GameController::GetStat(const std::string& name) const {
+    auto it = _gameStats.find(name);
+    return it == _gameStats.end() ? 0 : it->second;
+}
+
+void GameController::AddItem(const std::string& item) { _items[item] += 1; }
+
+int GameController::GetItemCount(const std::string& item) const {
+    auto it = _items.find(item);
+    return it == _items.end() ? 0 : it->second;
+}
+
+void GameController::AddChest() {
+    ++_chests;
+    ++_numChestsDaubed;
+}
+
+void GameController::UpdateUI(ItemCounterSelect type, int amount) {
+    if (ItemCounterSubscribers.size() <= 2) {
+        Log::Warning(
+            "Expecting Button_ItemCounter buttons to be in GameController.Item Counter_Subscribers list!\n");
+    }
+    for (auto& ref : ItemCounterSubscribers) {
+        ItemCounterButton* counter = ref.Get();
+        if (counter && counter->Kind == type) counter->SetAmount(amount);
+    }
+}
+
+// ---- power-ups -------------------------------------------------------------------
+
+void GameController::ChargePowerUp() {
+    if (!_hasCurrentPowerUp || IsSpotlightActive() || _freezeTimeLeft > EPSILON) return;
+}
+
+bool GameController::IsPowerUpReady() const { return _hasCurrentPowerUp && PowerUpMeter >= 1; }
+
+void GameController::GeneratePowerUp() {
+    // The draw needs the power-up records and the profile's power-up inventory;
+    // without them no power-up waits and the meter stays empty.
+    Log::Once(LogLevel::Warning, "powerups-unavailable",
+              "[GameController] Power-ups are not available; the meter stays empty");
+    _hasCurrentPowerUp = false;
+    if (GamePowerUpMeter* meter = _powerUpMeter.Get()) {
+        meter->SetPowerUp(GamePowerUpMeter::PowerUpType::None);
+        meter->SetPowerUpProgress(PowerUpMeter);
+    }
+}
+
+bool GameController::UsePowerUp() { return IsPowerUpReady(); }
+
+bool GameController::IsSpotlightActive() const { return _spotlightTimeLeft > EPSILON; }
+
+void GameController::DaubRandom(int count) {
+    std::vector<BingoCardSlot*> open;
+    for (auto& ref : _gameCards) {
+        BingoCard* card = ref.Get();
+        if (!card) continue;
+        for (BingoCardSlot* slot : card->GetAllCardSlots()) {
+            if (!slot->IsFilled()) open.push_back(slot);
+        }
+    }
+    std::deque<Ref<BingoBall>> setAside;
+    int used = 0;
+    while (used < count && !_remainingNumbers.empty()) {
+        Ref<BingoBall> ball = _remainingNumbers.front();
+        _remainingNumbers.pop_front();
+        const int number = ball ? ball->Number() : 0;
+        auto hit = [number](BingoCardSlot* s) { return s->BingoNumber() == number; };
+        if (std::none_of(open.begin(), open.end(), hit)) {
+            setAside.push_back(ball);
+            continue;
+        }
+        for (BingoCardSlot* slot : open) {
+            if (!hit(slot)) continue;
+            slot->PlaceDaub(false);
+            AddScore(GameDataManager::GetGlobal<int32_t>("daub_points"));
+        }
+        std::erase_if(open, hit);
+        ++used;
+    }
+    setAside.insert(setAside.end(), _remainingNumbers.begin(), _remainingNumbers.end());
+    _remainingNumbers = std::move(setAside);
+}
+
+// ---- the end of a round -----------------------------------------------------------
+
+void GameController::FinishGame() {
+    if (Finished) return;
+    Finished = true;
+    UserData& profile = Global::CurrentUserData();
+    profile.AddXp(_totalXp);
+    profile.AddCoins(_totalCoins);
+    for (auto& [key, amount] : _gameStats) profile.IncrementStat(key, amount);
+    for (auto& [id, count] : _items) profile.AddItem(id, count, false);
+    int best = 0, squares = 0;
+    bool saw3 = false, saw4 = false;
+    for (BingoCard* card : AllCards()) {
+        best = std::max(best, card->GetNumBingos());
+        squares += card->GetNumValidDaubs();
+        saw3 = saw3 || best == 3;
+        saw4 = saw4 || best == 4;
+    }
+    if (CurrentGame && _isOnlineGame) CurrentGame->RecordRoundScore(_score);
+    SendRoundCompleted(squares);
+    if (NumBingosClaimed >= 2) QueueRoundPopups(saw3, saw4);
+    GameDataManager::SetSessionData("num_games_played",
+                                    GameDataManager::GetSessionData<int32_t>("num_games_played", 0) + 1);
+    if (_gameScreen) {
+        if (IsPerfect()) {
+            _gameScreen->FinishGameOutroPerfect();
+        } else {
+            _gameScreen->FinishGameOutro();
+        }
+    }
+    CleanupGame();
+}
+
+void GameController::SendRoundCompleted(int squares) {
+    // Social rounds add their match details once social games exist.
+    Analytics::RoundCompleted({
+        {"xpAwarded", int64_t{_totalXp}},
+        {"coinsAwarded", int64_t{_totalCoins}},
+        {"score", int64_t{_score}},
+        {"numCards", int64_t{ActiveCards()}},
+        {"numPowerUpsUsed", int64_t{_numPowerupsUsed}},
+        {"numChestsDaubed", int64_t{_numChestsDaubed}},
+        {"numCoinsDaubed", int64_t{_numCoinsDaubed}},
+        {"numBingosClaimed", int64_t{NumBingosClaimed}},
+        {"numSquaresDaubed", int64_t{squares}},
+        {"bot", false},
+        {"typeOfGame", std::string("solo")},
+        {"isOriginator", true},
+        {"round", int64_t{0}},
+        {"won", false},
+        {"isRematch", false},
+        {"isSocialBotGame", false},
+    });
+}
+
+void GameController::QueueRoundPopups(bool saw3, bool saw4) {
+    auto elite = [] {
+        Global::CurrentUserData().AddItem("elite_powerup", 1, false);
+    };
+    auto showElite = [elite](DialogScreenType type) {
+        return [elite, type] {
+            if (DialogScreenManager* d = DialogScreenManager::TryInstance()) d->ShowDialog(type, elite);
+        };
+    };
+    PopupManager::QueuePopup(
+        {"free_elite_power_with_2_bingos", "main_menu", 3, true, showElite(DialogScreenType::FreeElitePower2Bingos)});
+    PopupManager::QueuePopup({"rate_app_with_2_bingos", "main_menu", 1, true, [] {
+                                  if (DialogScreenManager* d = DialogScreenManager::TryInstance())
+                                      d->ShowDialog(DialogScreenType::RateApp2Bingos);
+                              }});
+    if (saw3 && !saw4) {
+        PopupManager::QueuePopup(
+            {"post_blackout_messaging", "main_menu", 1, true, showElite(DialogScreenType::PostBlackoutMessaging)});
+    }
+}
+
+void GameController::CleanupGame() {
+    if (_tutorial) {
+        if (NumBingosClaimed > 0) _tutorial->MarkFinished();
+        _tutorial->CleanUp();
+        _tutorial.reset();
+    }
+    OnGameExit();
+    if (GamePowerUpMeter* meter = _powerUpMeter.Get()) meter->ResetPowerMeter();
+    if (GameTimer* timer = _gameTimer.Get()) timer->ResetTimer();
+}
+
+void GameController::OnGameExit() {
+    Finished = true;
+    _timeLeft = 0;
+    if (BingoBall* ball = CurBingoBall()) ball->Hide();
+    _paused = false;
+    for (auto& card : _gameCards) {
+        if (BingoCard* c = card.Get()) Node::Destroy(&c->GetNode(), 2.0f);
+    }
+    _gameCards.clear();
+}
+
+// ---- leaving and pausing ---------------------------------------------------------
+
+void GameController::OnHomeButton() {
+    if (!IsPlaying()) return;
+    if (AudioEngine* audio = Audio()) audio->PlaySoundEffect("click");
+    Pause();
+    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
+        dialogs->ShowDialog(DialogScreenType::MessageGameExit);
+    }
+}
+
+void GameController::LeaveRound() {
+    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+        screens->ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromLeft);
+    }
+    if (_isOnlineGame && CurrentGame) CurrentGame->RecordRoundScore(-2);
+    CleanupGame();
+}
+
+void GameController::OnApplicationPause(bool paused) {
+    if (paused) {
+        if (!IsPlaying()) return;
+        if (AudioEngine* audio = Audio()) audio->FadeMusic(0, 0.5f);
+        _paused = true;
+        if (_tutorial) return;
+        auto resume = [this] {
+            if (AudioEngine* audio = Audio()) {
+                audio->ResumeMusic();
+                audio->FadeMusic(0.25f, 0.5f);
+            }
+            _paused = false;
+        };
+        if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
+            dialogs->ShowDialog(DialogScreenType::GamePaused, resume, {}, {}, {}, resume);
+        }
+        return;
+    }
+    if (_tutorial) _paused = false;
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,221 @@
+#pragma once
+// GameController: the one, process-wide controller of a bingo round.
+//
+// It lays out the cards, owns the 75-ball deck and calls balls by the calling rule
+// (a new ball comes when no card in play still shows the current number undaubed,
+// or on a next-ball press), runs the round clock every frame, routes claims to the
+// cards, keeps the round's totals and hands them to the profile at the end.
+//
+// The same controller serves every round of the app's life. Main thread only.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/FrameLoop.h"
+#include "platform/Singleton.h"
+#include "platform/scene/Node.h"
+#include "round/BingoBall.h"
+#include "round/BingoCard.h"
+
+namespace Kestrix {
+
+class Game;
+class GameScreen;
+class GameTimer;
+class GameScorePanel;
+class GamePowerUpMeter;
+class LevelMeter;
+class ItemCounterButton;
+class Tutorial;
+
+class GameController : public Component, public ProcessWide<GameController> {
+public:
+    static constexpr const char* LOG_TAG = "GameController";
+    using CardTemplate = std::function<std::shared_ptr<Node>()>;
+
+    // Kinds of the header counters refreshed through UpdateUI.
+    enum class ItemCounterSelect { Chips = 0, Coins = 1, Powers = 2 };
+
+    GameController();
+    ~GameController() override;
+
+    // Set up with the screen's assets --------------------------------------
+    std::vector<CardTemplate> Cards;          // one per card position (at least 8)
+    CardTemplate BallTemplate;
+    std::vector<Ref<ItemCounterButton>> ItemCounterSubscribers;
+
+    // Events ------------------------------------------------------------------
+    Event<int> NumberChanged;
+    Event<int> TimePenalized;
+    Event<std::string> PowerUpUsed;
+    Event<> BingoClaimed;
+    Event<> LastChanceEnded;
+
+    // Round flow ------------------------------------------------------------
+    void NewGame(int numCardsGame, std::shared_ptr<Game> game);
+    void StartGame();
+    BingoBall* GenerateBall();
+    void ConditionallySkipBall(bool penalize);
+    bool ClaimBingo(BingoCard* card);
+    void PenalizeTime(int wiggleNumber);
+    void FinishGame();
+    void CleanupGame();
+    void Pause() { _paused = true; }
+    void Unpause() { _paused = false; }
+    // The app went to the background (true) or came back (false).
+    void OnApplicationPause(bool paused);
+    // The exit dialog's destructive choice: leave the round without settling it.
+    void LeaveRound();
+    // The pause button in the round.
+    void OnHomeButton();
+
+    bool IsPlaying() const;
+    bool HasStarted() const { return _started; }
+    bool HasFinished() const;
+    bool InLastChance() const;
+    int TimeLeft() const;
+    bool IsPaused() const { return _paused; }
+    int ActiveCards() const { return static_cast<int>(_gameCards.size()); }
+    std::vector<BingoCard*> AllCards() const;
+    BingoCard* CardAt(int index) const;
+    void ShowActiveCard(int cardIndex, bool exclusively);
+    void ShowCard(int cardIndex, bool show);
+    int SelectedCardIndex() const { return _selectedCardIdx; }
+    BingoBall* CurBingoBall() const { return _curBingoBall.Get(); }
+    int RemainingBallCount() const { return static_cast<int>(_remainingNumbers.size()); }
+    std::vector<int> RemainingNumbers() const;
+
+    // Totals ----------------------------------------------------------------
+    void AddScore(int delta);
+    void AddXp(int delta) { _totalXp += delta * _xpMultiplier; }
+    void AddCoins(int delta);
+    void IncrementStat(const std::string& name, int amount);
+    int GetStat(const std::string& name) const;
+    void AddItem(const std::string& item);
+    int GetItemCount(const std::string& item) const;
+    void ResetScoreMultiplier() { _scoreMultiplier = 1; }
+    int GetScore() const { return _score; }
+    int GetScoreMultiplier() const { return _scoreMultiplier; }
+    int GetTotalXp() const { return _totalXp; }
+    int GetTotalCoins() const { return _totalCoins; }
+    int XpMultiplier() const { return _xpMultiplier; }
+    int CoinsMultiplier() const { return _coinsMultiplier; }
+    const std::map<std::string, int>& GameStats() const { return _gameStats; }
+    const std::map<std::string, int>& Items() const { return _items; }
+    void AddChest();
+    int GetChests() const { return _chests; }
+    int ChestOpened() { return --_chests; }
+    bool IsPerfect() const;
+    // Counts a coin award paid inline (not through AddCoins).
+    void CountCoinAward() { ++_numCoinsDaubed; }
+
+    // Power-ups ---------------------------------------------------------------
+    void ChargePowerUp();
+    bool IsPowerUpReady() const;
+    void GeneratePowerUp();
+    bool UsePowerUp();
+    void DaubRandom(int count);
+    bool IsSpotlightActive() const;
+    float PowerUpMeter = 0;
+
+    // Clock and last chance --------------------------------------------------
+    bool HasLastChance() const;
+    void UseLastChance();
+    float GetTimeExtenderTime() const;
+    void StopLastChanceTimer() { _stopLastChanceTimer = true; }
+    float GetLastChanceTimeLeft() const { return _lastChanceTimeLeft; }
+    // The game screen's skip step runs once when the last-chance window ends.
+    void AttachSkipLastChance();
+    float TotalTime() const { return _totalTime; }
+    float TimeElapsed() const { return _timeElapsed; }
+    float ExactTimeLeft() const { return _timeLeft; }
+    float FreezeTimeLeft() const { return _freezeTimeLeft; }
+    int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
+    // The tutorial stops the clock.
+    bool TimeFrozen = false;
+
+    // Header counters -------------------------------------------------------
+    void UpdateUI(ItemCounterSelect type, int amount);
+
+    bool IsOnline() const { return _isOnlineGame; }
+    std::shared_ptr<Game> CurrentGame;
+    Tutorial* CurrentTutorial() const { return _tutorial.get(); }
+    bool Finished = true;
+    int NumBingosClaimed = 0;
+    int NumPowerupsUsed() const { return _numPowerupsUsed; }
+    int NumChestsDaubed() const { return _numChestsDaubed; }
+    int NumCoinsDaubed() const { return _numCoinsDaubed; }
+
+    // The per-frame tick (run by the frame loop; public for tests).
+    void Tick(float dt);
+
+protected:
+    void Start() override;
+
+private:
+    void OnStartGame();
+    void FindWidgets();
+    void InitGameVariables(int numCards);
+    void InitBalls();
+    void MakeBalls();
+    void PlaceCards(int numCardsGame);
+    void TickClock(float dt);
+    void TimeUp();
+    void GameSceneUpdate();
+    void QueueRoundPopups(bool saw3, bool saw4);
+    void SendRoundCompleted(int squares);
+    void OnGameExit();
+    Node* BallHolder() const;
+
+    GameScreen* _gameScreen = nullptr;
+    Ref<GameTimer> _gameTimer;
+    Ref<GameScorePanel> _scorePanel;
+    Ref<GamePowerUpMeter> _powerUpMeter;
+    Ref<LevelMeter> _levelMeter;
+
+    std::vector<Ref<BingoCard>> _gameCards;
+    std::vector<Ref<BingoBall>> _allBalls;
+    std::deque<Ref<BingoBall>> _remainingNumbers;
+    int _numBallsRemaining = 0;
+    Ref<BingoBall> _curBingoBall;
+
+    float _totalTime = 0;
+    float _timeElapsed = 0;
+    float _timeLeft = 0;
+    float _lastChanceTimeLeft = 0;
+    bool _stopLastChanceTimer = false;
+    float _numTimeExtends = 0;
+    bool _started = false;
+    bool _paused = false;
+
+    int _score = 0;
+    int _scoreMultiplier = 1;
+    int _oldScore = 0;
+    int _coinsMultiplier = 1;
+    int _xpMultiplier = 1;
+    int _totalXp = 0;
+    int _totalCoins = 0;
+    std::map<std::string, int> _gameStats;
+    std::map<std::string, int> _items;
+    int _chests = 0;
+    int _selectedCardIdx = 0;
+
+    bool _hasCurrentPowerUp = false;
+    float _freezeTimeLeft = 0;
+    float _spotlightTimeLeft = 0;
+    int _numPowerupsUsed = 0;
+    int _numChestsDaubed = 0;
+    int _numCoinsDaubed = 0;
+    bool _isOnlineGame = false;
+    std::unique_ptr<Tutorial> _tutorial;
+
+    Subscription _startGameSubscription;
+    Subscription _tick;
+    Subscription _skipStep;
+};
+
+}  // namespace Kestrix

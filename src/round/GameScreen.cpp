@@ -1,0 +1,297 @@
+#include "round/GameScreen.h"
+
+#include "backend/Global.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "round/BingoCardControls.h"
+#include "round/GameController.h"
+#include "round/GameTimer.h"
+#include "round/GameWidgets.h"
+#include "round/LastChanceNotification.h"
+#include "ui/AudioEngine.h"
+#include "ui/DialogScreenManager.h"
+
+namespace Kestrix {
+namespace {
+
+bool IsTablet() {
+    Device* device = Device::TryInstance();
+    return device && device->IsTablet();
+}
+
+const char* ToString(GameScreen::GameMessageType type) {
+    switch (type) {
+        case GameScreen::GameMessageType::None: return "None";
+        case GameScreen::GameMessageType::Intro: return "Intro";
+        case GameScreen::GameMessageType::Outro: return "Outro";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void GameScreen::Awake() {
+    for (auto& ref : CardContainers) {
+        _containerHomes.push_back(ref ? ref->position : Vec2{});
+    }
+    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->RegisterScreen(*this);
+}
+
+void GameScreen::OnDestroy() {
+    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->UnregisterScreen(*this);
+}
+
+float GameScreen::GetCardScale(int numCards, bool tablet) {
+    if (!tablet) return 1.0f;
+    if (numCards <= 1) return 1.2f;
+    if (numCards == 2) return 0.9f;
+    return 0.64f;
+}
+
+void GameScreen::SetTabletLayoutCardsContainer(int numCards) {
+    const bool two = numCards == 2;
+    CardCellWidth = two ? 460.0f : 320.0f;
+    for (size_t i = 0; i < CardContainers.size() && i < _containerHomes.size(); ++i) {
+        if (Node* container = CardContainers[i].Get()) {
+            container->position.x = _containerHomes[i].x + (two ? -100.0f : 0.0f);
+        }
+    }
+}
+
+Vec2 GameScreen::CardCellPosition(int indexInContainer, int cardsInContainer, bool tablet) const {
+    if (!tablet || cardsInContainer <= 1) return {0, 0};
+    // Up to two columns of cells, centred on the container.
+    const int columns = 2, rows = (cardsInContainer + 1) / 2;
+    const int column = indexInContainer % columns, row = indexInContainer / columns;
+    const float cellHeight = 500.0f * 0.64f + 16.0f;
+    return {(column - 0.5f) * CardCellWidth, (row - (rows - 1) * 0.5f) * cellHeight};
+}
+
+void GameScreen::PreLoad(std::function<void()> loadComplete) {
+    SetUpCardSelector();
+    loadComplete();
+}
+
+void GameScreen::SetUpCardSelector() {
+    BingoCardControls* selector = CardSelector.Get();
+    GameController* controller = GameController::TryInstance();
+    if (!selector || !controller) return;
+    selector->ClearButtons();
+    const int n = controller->ActiveCards();
+    const bool tablet = IsTablet();
+    const int buttons = tablet ? (n < 5 ? 0 : 2) : (n > 1 ? n : 0);
+    selector->GetNode().SetActive(buttons > 0);
+    Ref<GameScreen> self = this;
+    auto press = [self](int index) {
+        if (GameScreen* screen = self.Get()) screen->OnCardSelectButtonClick(index);
+    };
+    for (int i = 0; i < buttons; ++i) selector->AddButton(i, press);
+    selector->ButtonPress = press;
+}
+
+void GameScreen::Initialize() {
+    GameController* controller = GameController::TryInstance();
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlayMusic("game", 0.25f);
+    if (GameTimer* timer = Timer.Get()) timer->ResetTimer();
+    const int n = controller ? controller->ActiveCards() : 0;
+    const bool manyCards = IsTablet() ? n > 4 : n > 1;
+    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+    if (manyCards && dialogs && !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
+        Ref<GameScreen> self = this;
+        auto next = [self] {
+            Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+            if (GameScreen* screen = self.Get()) screen->StartIntro();
+        };
+        dialogs->ShowDialog(DialogScreenType::TutorialCardWheel, next, {}, {}, {}, next);
+        return;
+    }
+    StartIntro();
+}
+
+void GameScreen::StartIntro() {
+    if (_gameMessageType != GameMessageType::None) {
+        Log::Warning(std::string("[GameScreen] Previous _gameMessageType not cleared ") +
+                     ToString(_gameMessageType));
+    }
+    _messageQueue.clear();
+    _gameMessageType = GameMessageType::Intro;
+    _messageQueue.push_back(Ready);
+    _messageQueue.push_back(Go);
+    TextPlusAudio start;
+    start.Delay = GoSoundLength + 0.5f;
+    start.PlayNextMessageAfterwards = true;
+    start.Call = [] {
+        if (GameController* controller = GameController::TryInstance()) controller->StartGame();
+    };
+    _messageQueue.push_back(std::move(start));
+    TextPlusAudio end;
+    end.Delay = 0.5f;
+    Ref<GameScreen> self = this;
+    end.Call = [self] {
+        if (GameScreen* screen = self.Get()) screen->EndOfSequence();
+    };
+    _messageQueue.push_back(std::move(end));
+    ShowMessages();
+}
+
+void GameScreen::ShowMessages() {
+    if (_messageQueue.empty()) {
+        EndOfSequence();
+        return;
+    }
+    TextPlusAudio message = std::move(_messageQueue.front());
+    _messageQueue.pop_front();
+    const bool next = message.PlayNextMessageAfterwards;
+    Ref<GameScreen> self = this;
+    const int sequence = _sequence;
+    if (FrameLoop* loop = FrameLoop::TryInstance()) {
+        loop->Delay(message.Delay, [self, message, sequence] {
+            GameScreen* screen = self.Get();
+            if (!screen) return;
+            // A call that belongs to an ended sequence still runs (the intro's
+            // StartGame outlives its end-of-sequence); a text of one does not show.
+            if (!message.Call && sequence != screen->_sequence) return;
+            screen->RunMessage(message);
+        });
+    }
+    if (next) ShowMessages();
+}
+
+void GameScreen::RunMessage(const TextPlusAudio& message) {
+    const int sequence = _sequence;
+    Ref<GameScreen> self = this;
+    auto continueQueue = [self, sequence, next = message.PlayNextMessageAfterwards,
+                          keep = message.KeepOnScreen] {
+        GameScreen* screen = self.Get();
+        if (!screen || sequence != screen->_sequence) return;
+        if (!keep) screen->ShowText("");
+        if (!next) screen->ShowMessages();
+    };
+    if (message.Call) {
+        message.Call();
+        if (!message.PlayNextMessageAfterwards) {
+            GameScreen* screen = self.Get();
+            if (screen && sequence == screen->_sequence) screen->ShowMessages();
+        }
+        return;
+    }
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlayAnnouncer(message.Sound);
+    ShowText(message.Text);
+    Node* container = GameMessageContainer.Get();
+    auto* anim = container ? container->GetComponent<Animation>() : nullptr;
+    if (!anim || !anim->Play("intro", continueQueue, message.AnimationSpeed)) continueQueue();
+}
+
+void GameScreen::ShowText(const std::string& text) {
+    _shownMessage = text;
+    if (Text* t = GameMessageText.Get()) t->text = text;
+    if (Text* t = GameMessageShadowText.Get()) t->text = text;
+}
+
+void GameScreen::EndOfSequence() {
+    _gameMessageType = GameMessageType::None;
+    _messageQueue.clear();
+    ++_sequence;
+}
+
+void GameScreen::StartLastChance() {
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0, 0.5f);
+    _messageQueue.clear();
+    ++_sequence;
+    _gameMessageType = GameMessageType::Outro;
+    _messageQueue.push_back(TimesUp);
+    GameController* controller = GameController::TryInstance();
+    if (controller && controller->HasLastChance()) {
+        LastChanceNotification::Instantiate();
+        TextPlusAudio end;
+        end.Delay = 0.01f;
+        Ref<GameScreen> self = this;
+        end.Call = [self] {
+            if (GameScreen* screen = self.Get()) screen->EndOfSequence();
+        };
+        _messageQueue.push_back(std::move(end));
+    }
+    ShowMessages();
+}
+
+void GameScreen::SkipLastChance() {
+    TextMessageOutro([] {
+        if (GameController* controller = GameController::TryInstance()) controller->FinishGame();
+    });
+}
+
+void GameScreen::TextMessageOutro(std::function<void()> done) {
+    Node* container = GameMessageContainer.Get();
+    auto* anim = container ? container->GetComponent<Animation>() : nullptr;
+    Ref<GameScreen> self = this;
+    auto gone = [self, done = std::move(done)] {
+        if (GameScreen* screen = self.Get()) screen->ShowText("");
+        if (done) done();
+    };
+    if (!anim || !anim->Play("outro", gone)) gone();
+}
+
+void GameScreen::FinishGameOutro() {
+    if (_gameMessageType != GameMessageType::None) return;
+    if (GameController* controller = GameController::TryInstance()) controller->Pause();
+    ShowText("");
+    _gameMessageType = GameMessageType::Outro;
+    TextPlusAudio post;
+    Ref<GameScreen> self = this;
+    post.Call = [self] {
+        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
+    };
+    _messageQueue.push_back(std::move(post));
+    ShowMessages();
+}
+
+void GameScreen::FinishGameOutroPerfect() {
+    if (_gameMessageType != GameMessageType::None) return;
+    if (GameController* controller = GameController::TryInstance()) controller->Pause();
+    _gameMessageType = GameMessageType::Outro;
+    _messageQueue.push_back(Perfect);
+    TextPlusAudio post;
+    Ref<GameScreen> self = this;
+    post.Call = [self] {
+        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
+    };
+    _messageQueue.push_back(std::move(post));
+    ShowMessages();
+}
+
+void GameScreen::DisplayPostGame() {
+    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+        screens->ShowScreen(KestrixScreenType::PostGame, TransitionSlideDirection::FromLeft);
+    }
+    EndOfSequence();
+}
+
+void GameScreen::OnCardSelectButtonClick(int buttonIndex) {
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
+    GameController* controller = GameController::TryInstance();
+    if (!controller) return;
+    if (IsTablet()) {
+        for (int i = 0; i < controller->ActiveCards(); ++i) {
+            controller->ShowCard(i, i / MAX_VISIBLE_CARDS == buttonIndex);
+        }
+        // The selected card is the first of the group shown.
+        controller->ShowCard(buttonIndex * MAX_VISIBLE_CARDS, true);
+    } else {
+        controller->ShowActiveCard(buttonIndex, true);
+    }
+    CardSelectButtonSetSelected(buttonIndex);
+}
+
+void GameScreen::CardSelectButtonSetSelected(int i) {
+    if (BingoCardControls* selector = CardSelector.Get()) selector->CardSelectButtonSetSelected(i);
+}
+
+void GameScreen::CardSelectButtonSetHighlight(int i, bool on) {
+    if (BingoCardControls* selector = CardSelector.Get()) selector->CardSelectButtonHighlight(i, on);
+}
+
+void GameScreen::CardSelectButtonsPlayTextWiggle(int i) {
+    if (BingoCardControls* selector = CardSelector.Get()) selector->PlayButtonTextWiggle(i);
+}
+
+}  // namespace Kestrix

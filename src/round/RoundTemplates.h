@@ -1,0 +1,30 @@
+#pragma once
+// The round's templates: builder functions that make the subtrees of the game
+// screen, a card, a ball, the last-chance banner, the penalty label and the card
+// selector's button, with their layout for phones (1136 x 640) and tablets
+// (1136 x 852). The look (pictures by name, sizes, animations) is set up here;
+// the rules live in the components.
+#include <memory>
+
+#include "platform/scene/Node.h"
+
+namespace Kestrix {
+
+class RoundTemplates {
+public:
+    static constexpr float SLOT_SIZE = 80;
+    static constexpr float SLOT_PITCH = 84;
+
+    static std::shared_ptr<Node> BuildCard();
+    static std::shared_ptr<Node> BuildBall();
+    static std::shared_ptr<Node> BuildGameScreen(bool tablet);
+    static std::shared_ptr<Node> BuildLastChanceNotification();
+    static std::shared_ptr<Node> BuildPenaltyLabel();
+    static std::shared_ptr<Node> BuildCardSelectButton();
+
+    // Registers the templates that are loaded by name and builds the game screen
+    // and the round controller (with its 8 card templates) under `root`.
+    static void InstallRound(Node& root, bool tablet);
+};
+
+}  // namespace Kestrix
