@@ -1,3 +1,64 @@
+// kestrix: the game. For now it plays solo rounds headless by itself; the window
+// and the backend join it as they are built.
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() { return 0; }
+#include "app/CommandLine.h"
+#include "autoplay/Autoplayer.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+using namespace Kestrix;
+
+namespace {
+
+int RunAutoplay(const CommandLine& cl) {
+    Autoplayer::Options options;
+    options.cards = cl.cards;
+    options.seed = cl.seed;
+    options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
+    options.tablet = cl.tablet;
+    options.contentFile =
+        cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string() : cl.content;
+    Autoplayer player(options);
+    if (!player.Game().ContentLoaded()) {
+        std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";
+        return 1;
+    }
+    const Autoplayer::Result result = player.PlayRound();
+    if (cl.json) {
+        std::cout << Autoplayer::ToJson(result).dump() << "\n";
+    } else {
+        std::cout << "Round of " << result.cards << " cards (" << Autoplayer::ToString(result.skill)
+                  << ", seed " << result.seed << "): score " << result.score << ", " << result.bingos
+                  << " bingos, " << result.balls.size() << " balls, " << result.xp << " XP, "
+                  << result.coins << " coins, " << result.chests << " chests, " << result.keys
+                  << " keys, " << result.penalties << " penalties"
+                  << (result.perfect ? ", perfect" : "") << "\n";
+    }
+    return result.finished ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto cl = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!cl) {
+        std::cerr << "kestrix: " << error << "\n" << CommandLine::Usage();
+        return 2;
+    }
+    if (cl->help) {
+        std::cout << CommandLine::Usage();
+        return 0;
+    }
+    Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
+    if (!cl->headless || !cl->autoplay) {
+        std::cerr << "kestrix: this build plays headless rounds only; try --headless --autoplay\n"
+                  << CommandLine::Usage();
+        return 2;
+    }
+    return RunAutoplay(*cl);
+}

@@ -1,0 +1,206 @@
+#include "autoplay/Autoplayer.h"
+
+#include "backend/Global.h"
+#include "round/BingoCardControls.h"
+#include "round/BingoCardSlot.h"
+#include "round/GameWidgets.h"
+#include "round/LastChanceNotification.h"
+
+namespace Kestrix {
+namespace {
+
+HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
+    HeadlessGame::Options game;
+    game.platform.seed = options.seed;
+    game.platform.tablet = options.tablet;
+    game.platform.debugBuild = false;
+    game.contentFile = options.contentFile;
+    return game;
+}
+
+}  // namespace
+
+const char* Autoplayer::ToString(Skill skill) { return skill == Skill::Perfect ? "perfect" : "sloppy"; }
+
+Autoplayer::Autoplayer(const Options& options)
+    : _options(options), _game(GameOptions(options)), _player(options.seed ^ 0x9E3779B9u) {
+    // A returning player: the first-time tutorial is behind them.
+    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
+}
+
+bool Autoplayer::Chance(double p) {
+    return std::uniform_real_distribution<double>(0, 1)(_player) < p;
+}
+
+float Autoplayer::ThinkTime() {
+    const bool perfect = _options.skill == Skill::Perfect;
+    std::uniform_real_distribution<float> think(perfect ? 0.25f : 0.45f, perfect ? 0.45f : 1.0f);
+    return think(_player);
+}
+
+bool Autoplayer::Tap(const Node& node) { return _game.platform.scene.TapNode(node); }
+
+Autoplayer::Result Autoplayer::PlayRound() {
+    GameController& controller = _game.Controller();
+    Subscription balls = controller.NumberChanged.Subscribe([this](int n) { _result.balls.push_back(n); });
+    Subscription penalties = controller.TimePenalized.Subscribe([this](int) { ++_result.penalties; });
+    _game.StartSoloRound(_options.cards);
+    while (!controller.Finished && _game.platform.loop.Time() < controller.TotalTime() + 120.0) {
+        Act();
+        if (!controller.Finished && controller.ActiveCards() > 0 && controller.IsPerfect()) {
+            _result.perfect = true;
+        }
+        _game.platform.Step();
+    }
+    // Let the outro and the cards' clean-up run.
+    _game.platform.Advance(3.0f);
+    _result.finished = controller.Finished;
+    _result.cards = _options.cards;
+    _result.seed = _options.seed;
+    _result.skill = _options.skill;
+    _result.score = controller.GetScore();
+    _result.xp = controller.GetTotalXp();
+    _result.coins = controller.GetTotalCoins();
+    _result.chests = controller.GetChests();
+    _result.keys = controller.GetItemCount("key");
+    _result.stats = controller.GameStats();
+    _result.timeUsed = controller.TimeElapsed();
+    _result.roundLength = controller.TotalTime();
+    _result.bingos = controller.NumBingosClaimed;
+    _result.extensions = controller.NumTimeExtends();
+    _result.frames = _game.platform.loop.FrameCount();
+    return _result;
+}
+
+void Autoplayer::Act() {
+    if (_game.platform.loop.Time() < _nextActionTime) return;
+    const bool acted = HandleDialog() || HandleLastChance() ||
+                       (_game.Controller().IsPlaying() &&
+                        (SloppyMistake() || ClaimIfAny() || DaubCurrent()));
+    if (acted) _nextActionTime = _game.platform.loop.Time() + ThinkTime();
+}
+
+bool Autoplayer::HandleDialog() {
+    if (!_game.dialogs.GetActiveDialog()) return false;
+    _game.dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
+    return true;
+}
+
+bool Autoplayer::HandleLastChance() {
+    LastChanceNotification* banner = LastChanceNotification::Instance();
+    if (!banner || !banner->ButtonsEnabled() || banner->ChanceEnded()) return false;
+    const bool owns = Global::CurrentUserData().HasItem("time_extender", 1);
+    Button* button = owns ? banner->BuyButton.Get() : banner->CloseButton.Get();
+    return button && Tap(button->GetNode());
+}
+
+bool Autoplayer::Reach(BingoCard& card) {
+    if (card.IsVisible) return true;
+    GameController& controller = _game.Controller();
+    BingoCardControls* selector = _game.Screen().CardSelector.Get();
+    if (!selector) return false;
+    const auto cards = controller.AllCards();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        if (cards[i] != &card) continue;
+        const int button = _options.tablet ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS
+                                           : static_cast<int>(i);
+        if (BingoCardSelectButton* b = selector->ButtonAt(button)) Tap(b->GetNode());
+        break;
+    }
+    return card.IsVisible;
+}
+
+bool Autoplayer::ClaimIfAny() {
+    for (BingoCard* card : _game.Controller().AllCards()) {
+        if (!card->CheckBingo()) continue;
+        if (!Reach(*card)) return true;  // switched cards; claim on the next action
+        GameBingoButton* button =
+            _options.tablet ? card->BingoButtonTablet.Get() : _game.Screen().BingoButton.Get();
+        if (button) Tap(button->GetNode());
+        return true;
+    }
+    return false;
+}
+
+bool Autoplayer::DaubCurrent() {
+    GameController& controller = _game.Controller();
+    BingoBall* ball = controller.CurBingoBall();
+    if (!ball) return false;
+    for (BingoCard* card : controller.AllCards()) {
+        BingoCardSlot* slot = card->HasNumber(ball->Number(), false);
+        if (!slot) continue;
+        if (Reach(*card)) Tap(slot->GetNode());
+        return true;
+    }
+    // The number is on no card, or daubed everywhere: ask for the next ball.
+    if (Node* next = _game.Screen().NextBallButton.Get()) Tap(*next);
+    return true;
+}
+
+bool Autoplayer::SloppyMistake() {
+    if (_options.skill != Skill::Sloppy) return false;
+    GameController& controller = _game.Controller();
+    BingoBall* ball = controller.CurBingoBall();
+    if (!ball) return false;
+    BingoCard* selected = controller.CardAt(controller.SelectedCardIndex());
+    if (!selected || !selected->IsVisible) return false;
+    if (Chance(0.06)) {
+        // A wrong tap: a square that does not hold the number just called.
+        std::vector<BingoCardSlot*> wrong;
+        for (BingoCardSlot* slot : selected->GetAllCardSlots()) {
+            if (!slot->IsFilled() && slot->BingoNumber() != ball->Number()) wrong.push_back(slot);
+        }
+        if (wrong.empty()) return false;
+        std::uniform_int_distribution<size_t> pick(0, wrong.size() - 1);
+        ++_result.wrongTaps;
+        Tap(wrong[pick(_player)]->GetNode());
+        return true;
+    }
+    if (Chance(0.03)) {
+        bool stillShown = false;
+        for (BingoCard* card : controller.AllCards()) stillShown |= card->HasNumber(ball->Number(), false) != nullptr;
+        Node* next = _game.Screen().NextBallButton.Get();
+        if (!stillShown || !next) return false;
+        ++_result.earlyNextBalls;
+        Tap(*next);
+        return true;
+    }
+    if (Chance(0.02) && !selected->CheckBingo()) {
+        GameBingoButton* button =
+            _options.tablet ? selected->BingoButtonTablet.Get() : _game.Screen().BingoButton.Get();
+        if (!button || !button->GetNode().ActiveInHierarchy()) return false;
+        ++_result.falseClaims;
+        Tap(button->GetNode());
+        return true;
+    }
+    return false;
+}
+
+nlohmann::ordered_json Autoplayer::ToJson(const Result& r) {
+    nlohmann::ordered_json json;
+    json["cards"] = r.cards;
+    json["seed"] = r.seed;
+    json["skill"] = ToString(r.skill);
+    json["balls"] = r.balls;
+    json["score"] = r.score;
+    json["xp"] = r.xp;
+    json["coins"] = r.coins;
+    json["stats"] = nlohmann::ordered_json::object();
+    for (auto& [key, value] : r.stats) json["stats"][key] = value;
+    json["chests"] = r.chests;
+    json["keys"] = r.keys;
+    json["time_used"] = r.timeUsed;
+    json["penalties"] = r.penalties;
+    json["bingos"] = r.bingos;
+    json["perfect"] = r.perfect;
+    json["round_length"] = r.roundLength;
+    json["extensions"] = r.extensions;
+    json["finished"] = r.finished;
+    json["frames"] = r.frames;
+    json["mistakes"] = {{"wrong_taps", r.wrongTaps},
+                        {"early_next_balls", r.earlyNextBalls},
+                        {"false_claims", r.falseClaims}};
+    return json;
+}
+
+}  // namespace Kestrix

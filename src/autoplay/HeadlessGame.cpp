@@ -1,0 +1,38 @@
+#include "autoplay/HeadlessGame.h"
+
+#include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Log.h"
+#include "round/RoundTemplates.h"
+
+namespace Kestrix {
+
+HeadlessGame::HeadlessGame(const Options& options) : platform(options.platform) {
+    GameDataManager::ClearSessionData();
+    if (!options.contentFile.empty()) {
+        _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
+    }
+    RoundTemplates::InstallRound(platform.scene.Root(), options.platform.tablet);
+    auto controllers = platform.scene.Root().GetComponentsInChildren<GameController>();
+    auto screens = platform.scene.Root().GetComponentsInChildren<GameScreen>();
+    _controller = controllers.front();
+    _screen = screens.front();
+    // First frame: components start (the controller makes its balls); then the
+    // start signal lets the controller find the screen's widgets.
+    platform.Step();
+    Global::StartGame().Raise();
+    Global::StartGame().RemoveAllListeners();
+}
+
+HeadlessGame::~HeadlessGame() {
+    GameDataManager::Reset();
+    Global::Reset();
+    BingoCard::ResetRNGSeed();
+}
+
+void HeadlessGame::StartSoloRound(int numCards) {
+    _controller->NewGame(numCards, nullptr);
+    screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+}
+
+}  // namespace Kestrix

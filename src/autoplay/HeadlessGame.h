@@ -1,0 +1,53 @@
+#pragma once
+// The game's round on the headless platform: the platform services, the game's
+// process-wide components, the content and the round's scene (game screen and
+// controller), ready for a round to be started. Autoplay, benchmarks and tests
+// build one per run; destroying it resets every class-level store.
+#include <memory>
+#include <string>
+
+#include "platform/headless/HeadlessPlatform.h"
+#include "round/GameController.h"
+#include "round/GameScreen.h"
+#include "ui/AudioEngine.h"
+#include "ui/DialogScreenManager.h"
+#include "ui/Localization.h"
+#include "ui/ScreenManager.h"
+
+namespace Kestrix {
+
+class HeadlessGame {
+public:
+    struct Options {
+        HeadlessPlatform::Options platform;
+        // A file of the static data's shape; empty: none (tests set globals).
+        std::string contentFile;
+    };
+
+    explicit HeadlessGame(const Options& options);
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    // True when the content file (if any) was read.
+    bool ContentLoaded() const { return _contentLoaded; }
+
+    GameController& Controller() const { return *_controller; }
+    GameScreen& Screen() const { return *_screen; }
+
+    // Prepares a solo round and switches to the game screen, as the solo menu does.
+    void StartSoloRound(int numCards);
+
+    HeadlessPlatform platform;
+    ScreenManager screens;
+    DialogScreenManager dialogs;
+    AudioEngine audio;
+    Localization localization;
+
+private:
+    bool _contentLoaded = true;
+    GameController* _controller = nullptr;
+    GameScreen* _screen = nullptr;
+};
+
+}  // namespace Kestrix
