@@ -28,10 +28,9 @@ bool IsTablet() {
 GameController* Controller() { return GameController::TryInstance(); }
 
 GameBingoButton* SharedBingoButton() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front()->BingoButton.Get();
+    GameController* controller = Controller();
+    GameScreen* screen = controller ? controller->Screen() : nullptr;
+    return screen ? screen->BingoButton.Get() : nullptr;
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ public:
     void ShowActiveCard(int cardIndex, bool exclusively);
     void ShowCard(int cardIndex, bool show);
     int SelectedCardIndex() const { return _selectedCardIdx; }
+    // The game screen found at start-up, or nullptr.
+    GameScreen* Screen() const { return _gameScreen; }
     BingoBall* CurBingoBall() const { return _curBingoBall.Get(); }
     int RemainingBallCount() const { return static_cast<int>(_remainingNumbers.size()); }
     std::vector<int> RemainingNumbers() const;

@@ -20,10 +20,8 @@ const char* const TIME_EXTENDER = "time_extender";
 const char* const TIME_EXTENDER_PRODUCT = "1_time_extenders";
 
 GameScreen* FindGameScreen() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front();
+    GameController* controller = GameController::TryInstance();
+    return controller ? controller->Screen() : nullptr;
 }
 
 void TimesUpOutro() {

@@ -32,7 +32,6 @@ public:
     float Duration(const std::string& name) const;
 
 protected:
-    void Awake() override { SetWantsUpdate(true); }
     void Update(float dt) override;
 
 private:

@@ -27,6 +27,10 @@ namespace Kestrix {
 
 class Node;
 class Scene;
+class Image;
+class Text;
+class Button;
+class CanvasGroup;
 
 class Component {
 public:
@@ -54,6 +58,7 @@ private:
     bool _started = false;
     bool _wantsUpdate = false;
     bool _registered = false;
+    bool _queued = false;  // in the scene's list of components waiting to start
 };
 
 class Node : public std::enable_shared_from_this<Node> {
@@ -84,7 +89,8 @@ public:
 
     // Activity ----------------------------------------------------------------
     bool ActiveSelf() const { return _active; }
-    void SetActive(bool active) { _active = active; }
+    // Activating a node lets the components below it that never started start.
+    void SetActive(bool active);
     bool ActiveInHierarchy() const;
 
     // Transform and rectangle ------------------------------------------------
@@ -136,6 +142,7 @@ private:
     explicit Node(std::string name) : _name(std::move(name)) {}
     void Attach(Component* component);
     void MarkDestroyed();
+    void QueueUnstarted(Scene& scene);
     template <class T>
     void Collect(std::vector<T*>& out, bool includeInactive) const;
 
@@ -147,6 +154,12 @@ private:
     Node* _parent = nullptr;
     std::vector<std::shared_ptr<Node>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+    // The interface components every frame's drawing and hit testing asks for,
+    // found once when they are added (the first of each kind).
+    Image* _image = nullptr;
+    Text* _text = nullptr;
+    Button* _button = nullptr;
+    CanvasGroup* _group = nullptr;
 };
 
 using NodeRef = std::weak_ptr<Node>;
@@ -214,6 +227,10 @@ T& Node::AddComponentWith(Init&& init) {
 
 template <class T>
 T* Node::GetComponent() const {
+    if constexpr (std::is_same_v<T, Image>) return _image;
+    if constexpr (std::is_same_v<T, Text>) return _text;
+    if constexpr (std::is_same_v<T, Button>) return _button;
+    if constexpr (std::is_same_v<T, CanvasGroup>) return _group;
     for (auto& c : _components) {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }

@@ -19,46 +19,63 @@ Scene::~Scene() {
     _tick.Reset();
     // Components unregister as the tree goes; keep the lists valid meanwhile.
     _root.reset();
-    _components.clear();
+    _updaters.clear();
     _pendingStart.clear();
     _starting.clear();
 }
 
 void Scene::Register(Component* component) {
-    _components.push_back(component);
+    component->_registered = true;
+    QueueStart(component);
+    if (component->_wantsUpdate) _updaters.push_back(component);
+}
+
+void Scene::QueueStart(Component* component) {
+    if (component->_queued) return;
+    component->_queued = true;
     _pendingStart.push_back(component);
 }
 
+void Scene::UpdateWanted(Component* component, bool wants) {
+    if (wants) {
+        _updaters.push_back(component);
+    } else {
+        std::replace(_updaters.begin(), _updaters.end(), component, static_cast<Component*>(nullptr));
+    }
+}
+
 void Scene::Unregister(Component* component) {
-    std::replace(_components.begin(), _components.end(), component, static_cast<Component*>(nullptr));
-    std::replace(_pendingStart.begin(), _pendingStart.end(), component,
-                 static_cast<Component*>(nullptr));
-    std::replace(_starting.begin(), _starting.end(), component, static_cast<Component*>(nullptr));
+    auto clear = [component](std::vector<Component*>& list) {
+        std::replace(list.begin(), list.end(), component, static_cast<Component*>(nullptr));
+    };
+    if (component->_wantsUpdate) clear(_updaters);
+    if (component->_queued) {
+        clear(_pendingStart);
+        clear(_starting);
+    }
     if (_pressedButton == component) _pressedButton = nullptr;
 }
 
 void Scene::Update(float dt) {
-    // Start: only components that were pending when the frame began.
+    // Start: only components that were waiting when the frame began.
     _starting.swap(_pendingStart);
     for (size_t i = 0; i < _starting.size(); ++i) {
         Component* c = _starting[i];  // Unregister nulls entries that go meanwhile
         if (!c) continue;
-        if (c->IsActiveAndEnabled()) {
-            c->_started = true;
-            Guarded("component start", [c] { c->Start(); });
-        } else {
-            _pendingStart.push_back(c);
-        }
+        c->_queued = false;
+        if (c->_started || !c->IsActiveAndEnabled()) continue;  // re-queued on activation
+        c->_started = true;
+        Guarded("component start", [c] { c->Start(); });
     }
     _starting.clear();
-    const size_t count = _components.size();
+    const size_t count = _updaters.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = _components[i];
+        Component* c = _updaters[i];
         if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) {
             Guarded("component update", [c, dt] { c->Update(dt); });
         }
     }
-    std::erase(_components, nullptr);
+    std::erase(_updaters, nullptr);
     std::erase(_pendingStart, nullptr);
 }
 

@@ -50,6 +50,9 @@ public:
 
     void Register(Component* component);
     void Unregister(Component* component);
+    // A component that has not started and may start now (its node became active).
+    void QueueStart(Component* component);
+    void UpdateWanted(Component* component, bool wants);
     void Update(float dt);
 
     DrawList BuildDrawList() const;
@@ -79,7 +82,10 @@ private:
     void CollectDraw(const Node& node, const Affine& parent, float opacity, DrawList& out) const;
 
     std::shared_ptr<Node> _root;
-    std::vector<Component*> _components;  // null entries are removed after each update
+    // Components that want Update(dt) (null entries are removed after each update)
+    // and components waiting for their first active frame to start. Components on
+    // inactive nodes leave the waiting list until their node is activated.
+    std::vector<Component*> _updaters;
     std::vector<Component*> _pendingStart;
     std::vector<Component*> _starting;    // being started this frame
     NodeRef _pressedNode;
