@@ -37,7 +37,10 @@ void BM_RoundFrame8Cards(benchmark::State& state) {
     }
     Log::Reset();
 }
-BENCHMARK(BM_RoundFrame8Cards)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RoundFrame8Cards)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void BM_AutoplayedRound8Cards(benchmark::State& state) {
     MemoryLogSink quiet;
@@ -55,7 +58,10 @@ void BM_AutoplayedRound8Cards(benchmark::State& state) {
     }
     Log::Reset();
 }
-BENCHMARK(BM_AutoplayedRound8Cards)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_AutoplayedRound8Cards)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace Kestrix

@@ -19,7 +19,8 @@ struct CommandLine {
     std::string content;
 
     // Parses argv; on a mistake returns nullopt and sets `error`.
-    static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+    static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
+                                            std::string& error);
     static const char* Usage();
 };
 

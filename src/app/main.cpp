@@ -32,10 +32,10 @@ int RunAutoplay(const CommandLine& cl) {
         std::cout << Autoplayer::ToJson(result).dump() << "\n";
     } else {
         std::cout << "Round of " << result.cards << " cards (" << Autoplayer::ToString(result.skill)
-                  << ", seed " << result.seed << "): score " << result.score << ", " << result.bingos
-                  << " bingos, " << result.balls.size() << " balls, " << result.xp << " XP, "
-                  << result.coins << " coins, " << result.chests << " chests, " << result.keys
-                  << " keys, " << result.penalties << " penalties"
+                  << ", seed " << result.seed << "): score " << result.score << ", "
+                  << result.bingos << " bingos, " << result.balls.size() << " balls, " << result.xp
+                  << " XP, " << result.coins << " coins, " << result.chests << " chests, "
+                  << result.keys << " keys, " << result.penalties << " penalties"
                   << (result.perfect ? ", perfect" : "") << "\n";
     }
     return result.finished ? 0 : 1;

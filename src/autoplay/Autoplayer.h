@@ -9,10 +9,10 @@
 // deck and the cards are the same for both skills.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "autoplay/HeadlessGame.h"
 
@@ -22,7 +22,7 @@ class BingoCard;
 class BingoCardSlot;
 
 class Autoplayer {
-public:
+  public:
     enum class Skill { Perfect, Sloppy };
 
     struct Options {
@@ -59,7 +59,7 @@ public:
 
     HeadlessGame& Game() { return _game; }
 
-private:
+  private:
     void Act();
     bool HandleDialog();
     bool HandleLastChance();

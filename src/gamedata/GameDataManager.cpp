@@ -120,20 +120,26 @@ const Json* GameDataManager::GetGlobal(const std::string& key) {
         return nullptr;
     }
     if (!it->is_object()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a Dictionary");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a Dictionary");
         return nullptr;
     }
     auto value = it->find("value");
     if (value == it->end()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a value entry");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a value entry");
         return nullptr;
     }
     return &*value;
 }
 
-std::string GameDataManager::FormatDefault(bool value) { return value ? "True" : "False"; }
+std::string GameDataManager::FormatDefault(bool value) {
+    return value ? "True" : "False";
+}
 
-std::string GameDataManager::FormatDefault(int64_t value) { return std::to_string(value); }
+std::string GameDataManager::FormatDefault(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string GameDataManager::FormatDefault(float value) {
     // Shortest text that reads back as the same float: 70 -> "70", 0.5 -> "0.5".
@@ -155,7 +161,9 @@ Json GameDataManager::GetSessionData(const std::string& key) {
     return *it;
 }
 
-void GameDataManager::ClearSessionData() { _sessionData = Json::object(); }
+void GameDataManager::ClearSessionData() {
+    _sessionData = Json::object();
+}
 
 bool GameDataManager::GetGlobalsData() {
     auto it = _data.find("Globals");
@@ -175,15 +183,15 @@ void GameDataManager::SetData(Json data) {
 
 void GameDataManager::GetData(const std::function<void()>& callback) {
     if (!GetGlobalsData()) {
-        LogError("Error loading Global Data " + ToString(static_cast<GameDataLoadedFlag>(_loadedGroups)) +
+        LogError("Error loading Global Data " +
+                 ToString(static_cast<GameDataLoadedFlag>(_loadedGroups)) +
                  ": The given key 'Globals' was not present in the dictionary.");
     }
     Log::Info("[GameDataManager] Data Loaded, " + std::to_string(_data.size()) + " items!");
     if (callback) callback();
 }
 
-bool GameDataManager::LoadFromFile(const std::string& path,
-                                   const std::function<void()>& callback) {
+bool GameDataManager::LoadFromFile(const std::string& path, const std::function<void()>& callback) {
     auto text = ReadWholeFile(path);
     if (!text) {
         LogError("Content file " + path + " could not be read");

@@ -13,10 +13,10 @@
 // there; the engine's dispatch points (frame ticks, taps, delayed calls) contain it.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <nlohmann/json.hpp>
 
 #include "gamedata/GameDataLoadedFlag.h"
 
@@ -25,12 +25,12 @@ namespace Kestrix {
 using Json = nlohmann::ordered_json;
 
 class GlobalReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class GameDataManager {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameDataManager";
 
     // Globals -------------------------------------------------------------------
@@ -86,7 +86,7 @@ public:
     template <class T>
     static std::optional<T> Convert(const Json& value);
 
-private:
+  private:
     static std::string FormatDefault(bool value);
     static std::string FormatDefault(int64_t value);
     static std::string FormatDefault(float value);

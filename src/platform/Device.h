@@ -10,7 +10,7 @@
 namespace Kestrix {
 
 class Device : public ProcessWide<Device> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Device";
     static constexpr int APP_VERSION = 55;
 
@@ -43,7 +43,7 @@ public:
     void Quit() { _quitRequested = true; }
     bool QuitRequested() const { return _quitRequested; }
 
-private:
+  private:
     Screen _screen;
     std::optional<bool> _tabletOverride;
     bool _debugBuild = false;

@@ -14,7 +14,7 @@
 namespace Kestrix {
 
 class UserData {
-public:
+  public:
     static constexpr const char* LOG_TAG = "USER_DATA";
 
     int32_t GetCoins() const { return _coins; }
@@ -48,7 +48,7 @@ public:
     // Raised after every change of currency or inventory.
     Event<> InventoryChanged;
 
-private:
+  private:
     int32_t _coins = 0;
     int32_t _chips = 0;
     int32_t _level = 1;

@@ -33,7 +33,7 @@ class ItemCounterButton;
 class Tutorial;
 
 class GameController : public Component, public ProcessWide<GameController> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameController";
     using CardTemplate = std::function<std::shared_ptr<Node>()>;
 
@@ -44,7 +44,7 @@ public:
     ~GameController() override;
 
     // Set up with the screen's assets --------------------------------------
-    std::vector<CardTemplate> Cards;          // one per card position (at least 8)
+    std::vector<CardTemplate> Cards;  // one per card position (at least 8)
     CardTemplate BallTemplate;
     std::vector<Ref<ItemCounterButton>> ItemCounterSubscribers;
 
@@ -155,10 +155,10 @@ public:
     // The per-frame tick (run by the frame loop; public for tests).
     void Tick(float dt);
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     void OnStartGame();
     void FindWidgets();
     void InitGameVariables(int numCards);

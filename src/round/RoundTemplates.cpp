@@ -43,7 +43,9 @@ Image& AddImage(Node& node, const std::string& sprite, bool raycast = false) {
     return image;
 }
 
-float Ease(float t) { return 1 - (1 - t) * (1 - t); }
+float Ease(float t) {
+    return 1 - (1 - t) * (1 - t);
+}
 
 // Grows in from nothing while fading in; the reverse for "outro".
 void AddPopClips(Animation& anim, float duration) {
@@ -92,9 +94,10 @@ Button& AddButton(Node& node, const std::string& normal, const std::string& pres
 
 BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     const std::string name = std::string("Slot_") + LETTERS[column] + std::to_string(row + 1);
-    Node& node = Child(slots, name,
-                       {(column - 2) * RoundTemplates::SLOT_PITCH, (row - 2) * RoundTemplates::SLOT_PITCH},
-                       {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
+    Node& node =
+        Child(slots, name,
+              {(column - 2) * RoundTemplates::SLOT_PITCH, (row - 2) * RoundTemplates::SLOT_PITCH},
+              {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
     AddImage(node, "slot", true);
     auto& button = node.AddComponent<Button>();
 
@@ -123,7 +126,8 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     auto& floatAnim = floating.AddComponent<Animation>();
     floatAnim.AddClip("float", {0.8f, [](Node& n, float t) {
                                     n.position.y = -30 - 30 * t;
-                                    if (auto* group = n.GetComponent<CanvasGroup>()) group->alpha = 1 - t;
+                                    if (auto* group = n.GetComponent<CanvasGroup>())
+                                        group->alpha = 1 - t;
                                     if (t >= 1) n.SetActive(false);
                                 }});
     floating.SetActive(false);
@@ -138,9 +142,9 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     AddPopClips(pickupAnim, 0.2f);
     auto& pickup = pickupNode.AddComponentWith<Pickup>([](Pickup& p) {
         using T = Pickup::PickupType;
-        p.PickupUiData = {{T::Chest, "pickup_chest"},         {T::Coin, "pickup_coin"},
-                          {T::Freeze, "pickup_freeze"},       {T::InstantBingo, "pickup_instant_bingo"},
-                          {T::Key, "pickup_key"},             {T::Spotlight, "pickup_spotlight"}};
+        p.PickupUiData = {{T::Chest, "pickup_chest"},   {T::Coin, "pickup_coin"},
+                          {T::Freeze, "pickup_freeze"}, {T::InstantBingo, "pickup_instant_bingo"},
+                          {T::Key, "pickup_key"},       {T::Spotlight, "pickup_spotlight"}};
     });
     pickupNode.SetActive(false);
 
@@ -180,13 +184,14 @@ void BuildPatterns(Node& card, const std::vector<BingoCardSlot*>& slots) {
 // ---- game screen ------------------------------------------------------------------
 
 struct ScreenLayout {
-    Vec2 canvas, container, ball, bingo, nextBall, meter, home, timer, score, message, selector, level;
+    Vec2 canvas, container, ball, bingo, nextBall, meter, home, timer, score, message, selector,
+        level;
 };
 
 ScreenLayout LayoutFor(bool tablet) {
     if (tablet) {
         return {{1136, 852}, {520, 480}, {1000, 170}, {1000, 420}, {1000, 540}, {1000, 650},
-                {56, 48},    {1000, 60}, {560, 48},   {520, 480}, {60, 200},   {220, 48}};
+                {56, 48},    {1000, 60}, {560, 48},   {520, 480},  {60, 200},   {220, 48}};
     }
     return {{1136, 640}, {430, 352}, {930, 150}, {930, 340}, {930, 450}, {930, 560},
             {50, 40},    {930, 40},  {600, 40},  {430, 352}, {100, 110}, {220, 40}};
@@ -234,10 +239,12 @@ void BuildHeader(Node& screen, const ScreenLayout& at) {
         {Kind::Chips, "chip_icon"}, {Kind::Coins, "coin_icon"}, {Kind::Powers, "powerup_icon"}};
     float x = at.level.x + 150;
     for (auto& [kind, icon] : counters) {
-        Node& counter = Child(screen, std::string("ItemCounter_") + icon, {x, at.level.y}, {110, 40});
+        Node& counter =
+            Child(screen, std::string("ItemCounter_") + icon, {x, at.level.y}, {110, 40});
         AddButton(counter, "counter_background", "counter_background");
         AddImage(Child(counter, "Icon", {-40, 0}, {30, 30}), icon);
-        auto& amount = AddText(Child(counter, "Amount", {15, 0}, {70, 40}), "0", 22, Color::White());
+        auto& amount =
+            AddText(Child(counter, "Amount", {15, 0}, {70, 40}), "0", 22, Color::White());
         counter.AddComponentWith<ItemCounterButton>([&, kind = kind](ItemCounterButton& c) {
             c.Kind = kind;
             c.AmountText = &amount;
@@ -256,7 +263,8 @@ void BuildButtons(Node& screen, const ScreenLayout& at, GameScreen::TextPlusAudi
     AddButton(bingo, "button_bingo", "button_bingo_pressed");
     auto& bingoFace = *bingo.GetComponent<Image>();
     AddText(Child(bingo, "Label", {}, {240, 90}), "BINGO!", 40, Color::White());
-    bingoOut = &bingo.AddComponentWith<GameBingoButton>([&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
+    bingoOut = &bingo.AddComponentWith<GameBingoButton>(
+        [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
 
     Node& next = Child(buttons, "NextBallButton", at.nextBall, {240, 80});
     AddButton(next, "button_next_ball", "button_next_ball_pressed");
@@ -307,7 +315,8 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
     Node& boardTablet = Child(*card, "BoardTablet", {0, -20}, {440, 500});
     auto& boardTabletImage = AddImage(boardTablet, "tablet/bingo_card");
     for (int c = 0; c < 5; ++c) {
-        AddText(Child(*card, std::string("Header") + LETTERS[c], {(c - 2) * SLOT_PITCH, -230}, {80, 40}),
+        AddText(Child(*card, std::string("Header") + LETTERS[c], {(c - 2) * SLOT_PITCH, -230},
+                      {80, 40}),
                 LETTERS[c], 36, Color::White());
     }
     Node& slotsNode = Child(*card, "Slots", {0, 25}, {440, 440});
@@ -324,8 +333,8 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
     AddButton(ownButton, "button_bingo", "button_bingo_pressed");
     auto& ownFace = *ownButton.GetComponent<Image>();
     AddText(Child(ownButton, "Label", {}, {300, 80}), "BINGO!", 40, Color::White());
-    auto& bingoButton =
-        ownButton.AddComponentWith<GameBingoButton>([&](GameBingoButton& b) { b.FaceImage = &ownFace; });
+    auto& bingoButton = ownButton.AddComponentWith<GameBingoButton>(
+        [&](GameBingoButton& b) { b.FaceImage = &ownFace; });
     auto& bingoCard = card->AddComponentWith<BingoCard>([&](BingoCard& c) {
         c.BoardImage = &boardImage;
         c.BoardImageTablet = &boardTabletImage;
@@ -352,7 +361,8 @@ std::shared_ptr<Node> RoundTemplates::BuildBall() {
                            }});
     anim.AddClip("outro", {0.3f, [](Node& n, float t) {
                                n.position.x = -200 * t;
-                               if (auto* group = n.GetComponent<CanvasGroup>()) group->alpha = 1 - t;
+                               if (auto* group = n.GetComponent<CanvasGroup>())
+                                   group->alpha = 1 - t;
                            }});
     ball->AddComponentWith<BingoBall>([&](BingoBall& b) {
         b.BallImages = {"ball_b", "ball_i", "ball_n", "ball_g", "ball_o"};
@@ -368,7 +378,8 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     auto screen = Node::Create("GameScreen");
     screen->size = at.canvas;
     screen->pivot = {0, 0};
-    Node& background = Child(*screen, "BackgroundImage", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
+    Node& background =
+        Child(*screen, "BackgroundImage", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
     AddImage(background, "game_background");
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
@@ -424,7 +435,8 @@ std::shared_ptr<Node> RoundTemplates::BuildLastChanceNotification() {
     auto& closeButton = AddButton(close, "button_cancel", "button_cancel_pressed");
     AddText(Child(close, "Label", {}, {160, 70}), "X", 30, Color::White());
     auto& slide = content.AddComponent<Animation>();
-    slide.AddClip("slide_in", {0.3f, [](Node& n, float t) { n.position.y = 320 + 400 * (1 - Ease(t)); }});
+    slide.AddClip("slide_in",
+                  {0.3f, [](Node& n, float t) { n.position.y = 320 + 400 * (1 - Ease(t)); }});
     slide.AddClip("slide_out", {0.3f, [](Node& n, float t) { n.position.y = 320 + 400 * t; }});
     banner->AddComponentWith<LastChanceNotification>([&](LastChanceNotification& n) {
         n.MessageText = &message;

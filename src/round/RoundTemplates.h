@@ -11,7 +11,7 @@
 namespace Kestrix {
 
 class RoundTemplates {
-public:
+  public:
     static constexpr float SLOT_SIZE = 80;
     static constexpr float SLOT_PITCH = 84;
 

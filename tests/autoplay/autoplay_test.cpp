@@ -86,8 +86,9 @@ TEST(Autoplay, SloppyPlayerMakesMistakesThatCostTime) {
 
 TEST(Autoplay, ReportHasEveryMember) {
     const auto json = Autoplayer::ToJson(Play(1, Autoplayer::Skill::Perfect, 1));
-    for (const char* key : {"cards", "seed", "balls", "score", "xp", "coins", "stats", "chests", "keys",
-                            "time_used", "penalties", "bingos", "perfect", "round_length"}) {
+    for (const char* key :
+         {"cards", "seed", "balls", "score", "xp", "coins", "stats", "chests", "keys", "time_used",
+          "penalties", "bingos", "perfect", "round_length"}) {
         EXPECT_TRUE(json.contains(key)) << key;
     }
 }

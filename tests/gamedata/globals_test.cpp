@@ -8,7 +8,7 @@ namespace Kestrix {
 namespace {
 
 class Globals : public ::testing::Test {
-protected:
+  protected:
     Globals() { Log::SetSink(&log); }
     ~Globals() override {
         GameDataManager::Reset();
@@ -24,8 +24,9 @@ protected:
 TEST_F(Globals, DefaultingFormBeforeLoadingLogsOnlyTheNotFoundLine) {
     EXPECT_EQ(GameDataManager::GetGlobal<int32_t>("max_bingos", 3), 3);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].text,
-              "<color=#FF0000>[GameDataManager] ERROR: Global max_bingos not found, assigning 3</color>");
+    EXPECT_EQ(
+        log.Lines()[0].text,
+        "<color=#FF0000>[GameDataManager] ERROR: Global max_bingos not found, assigning 3</color>");
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
     EXPECT_FLOAT_EQ(GameDataManager::GetGlobal<float>("game_time", 70.0f), 70.0f);
     EXPECT_TRUE(log.Contains("Global game_time not found, assigning 70"));
@@ -52,18 +53,18 @@ TEST_P(Conversion, FollowsTheNumericRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Conversion,
-    ::testing::Values(ConversionCase{"Integer", 2, true, 2, 2.0f},
-                      ConversionCase{"RealRoundsToNearest", 2.5, true, 2, 2.5f},
-                      ConversionCase{"RealTieGoesToEven", 3.5, true, 4, 3.5f},
-                      ConversionCase{"Zero", 0, false, 0, 0.0f},
-                      ConversionCase{"Negative", -5, true, -5, -5.0f},
-                      ConversionCase{"TrueText", "true", true, std::nullopt, std::nullopt},
-                      ConversionCase{"FalseTextAnyCase", "False", false, std::nullopt, std::nullopt},
-                      ConversionCase{"NumericText", "12", std::nullopt, 12, 12.0f},
-                      ConversionCase{"Boolean", true, true, 1, 1.0f},
-                      ConversionCase{"Object", Json::object(), std::nullopt, std::nullopt, std::nullopt},
-                      ConversionCase{"Null", nullptr, std::nullopt, std::nullopt, std::nullopt},
-                      ConversionCase{"TooLarge", 1e12, true, std::nullopt, 1e12f}),
+    ::testing::Values(
+        ConversionCase{"Integer", 2, true, 2, 2.0f},
+        ConversionCase{"RealRoundsToNearest", 2.5, true, 2, 2.5f},
+        ConversionCase{"RealTieGoesToEven", 3.5, true, 4, 3.5f},
+        ConversionCase{"Zero", 0, false, 0, 0.0f}, ConversionCase{"Negative", -5, true, -5, -5.0f},
+        ConversionCase{"TrueText", "true", true, std::nullopt, std::nullopt},
+        ConversionCase{"FalseTextAnyCase", "False", false, std::nullopt, std::nullopt},
+        ConversionCase{"NumericText", "12", std::nullopt, 12, 12.0f},
+        ConversionCase{"Boolean", true, true, 1, 1.0f},
+        ConversionCase{"Object", Json::object(), std::nullopt, std::nullopt, std::nullopt},
+        ConversionCase{"Null", nullptr, std::nullopt, std::nullopt, std::nullopt},
+        ConversionCase{"TooLarge", 1e12, true, std::nullopt, 1e12f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MalformedCase {
@@ -87,12 +88,13 @@ TEST_P(Malformed, LogsTheReasonAndFailsTheRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, Malformed,
-    ::testing::Values(
-        MalformedCase{"Missing", Json{{"other", {{"value", 1}}}}, "Error global not found daub_points"},
-        MalformedCase{"NotAnObject", Json{{"daub_points", 10}},
-                      "data not formated properly on server, expected a Dictionary"},
-        MalformedCase{"NoValue", Json{{"daub_points", {{"val", 10}}}},
-                      "data not formated properly on server, expected a value entry"}),
+    ::testing::Values(MalformedCase{"Missing", Json{{"other", {{"value", 1}}}},
+                                    "Error global not found daub_points"},
+                      MalformedCase{"NotAnObject", Json{{"daub_points", 10}},
+                                    "data not formated properly on server, expected a Dictionary"},
+                      MalformedCase{
+                          "NoValue", Json{{"daub_points", {{"val", 10}}}},
+                          "data not formated properly on server, expected a value entry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Globals, ValueOfTheWrongKindFailsTheTypedReadOnly) {
@@ -145,12 +147,28 @@ TEST_F(Globals, SessionValuesDefaultSilentlyAndLogWhenReadWithoutDefault) {
 TEST_F(Globals, ShippedContentHasEveryGlobalTheRoundReads) {
     const std::string path = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
     ASSERT_TRUE(GameDataManager::LoadFromFile(path, nullptr));
-    for (const char* key : {"game_time", "extra_time_per_card", "time_penalty", "last_chance_time",
-                            "last_chance_max_uses", "time_extender_base_time", "daub_points",
-                            "daub_xp", "first_daub_coins", "coins_per_5_daubs", "bingo1_points",
-                            "bingo2_points", "bingo3_points", "bingo_xp", "bingo_coins",
-                            "blackout_points", "blackout_xp", "blackout_coins", "max_bingos",
-                            "max_multiplier", "gold_square_minimum", "gold_square_coins"}) {
+    for (const char* key : {"game_time",
+                            "extra_time_per_card",
+                            "time_penalty",
+                            "last_chance_time",
+                            "last_chance_max_uses",
+                            "time_extender_base_time",
+                            "daub_points",
+                            "daub_xp",
+                            "first_daub_coins",
+                            "coins_per_5_daubs",
+                            "bingo1_points",
+                            "bingo2_points",
+                            "bingo3_points",
+                            "bingo_xp",
+                            "bingo_coins",
+                            "blackout_points",
+                            "blackout_xp",
+                            "blackout_coins",
+                            "max_bingos",
+                            "max_multiplier",
+                            "gold_square_minimum",
+                            "gold_square_coins"}) {
         EXPECT_TRUE(GameDataManager::HasKey<float>(key)) << key;
     }
     EXPECT_LT(GameDataManager::GetGlobal<float>("time_penalty"), 0) << "a penalty is negative";

@@ -10,11 +10,11 @@ namespace Kestrix {
 namespace {
 
 class FileStore : public ::testing::Test {
-protected:
+  protected:
     FileStore() {
         dir = std::filesystem::temp_directory_path() /
-              ("kestrix-kv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("kestrix-kv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         path = dir / "nested" / "preferences.json";
         Log::SetSink(&log);

@@ -8,7 +8,7 @@ namespace Kestrix {
 namespace {
 
 class SceneTest : public Testing::HeadlessWorldTest {
-protected:
+  protected:
     Node& MakeButton(Node& parent, const std::string& name, Vec2 at, int* clicks) {
         Node& node = parent.CreateChild(name);
         node.position = at;
@@ -101,11 +101,11 @@ TEST_F(SceneTest, DrawListMultipliesGroupOpacityAndSkipsInvisibleThings) {
 }
 
 class Counter : public Component {
-public:
+  public:
     int starts = 0, updates = 0;
     bool* destroyed = nullptr;
 
-protected:
+  protected:
     void Awake() override { SetWantsUpdate(true); }
     void Start() override { ++starts; }
     void Update(float) override { ++updates; }

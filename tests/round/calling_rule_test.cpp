@@ -19,12 +19,13 @@ struct LengthCase {
 };
 
 class RoundLength : public RoundTest, public ::testing::WithParamInterface<LengthCase> {
-protected:
-    RoundLength() : RoundTest([] {
-        HeadlessPlatform::Options o;
-        o.debugBuild = GetParam().debugBuild;
-        return o;
-    }()) {}
+  protected:
+    RoundLength()
+        : RoundTest([] {
+              HeadlessPlatform::Options o;
+              o.debugBuild = GetParam().debugBuild;
+              return o;
+          }()) {}
 };
 
 TEST_P(RoundLength, FollowsGameTimeAndExtraTimePerCard) {
@@ -35,13 +36,14 @@ TEST_P(RoundLength, FollowsGameTimeAndExtraTimePerCard) {
     EXPECT_EQ(Controller().TimeLeft(), static_cast<int>(c.seconds));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cards, RoundLength,
-    ::testing::Values(LengthCase{"one", 1, false, true, 70}, LengthCase{"two", 2, false, true, 92},
-                      LengthCase{"four", 4, false, true, 136}, LengthCase{"eight", 8, false, true, 224},
-                      LengthCase{"longGameDebug", 1, true, true, 600},
-                      LengthCase{"longGameRelease", 1, true, false, 70}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cards, RoundLength,
+                         ::testing::Values(LengthCase{"one", 1, false, true, 70},
+                                           LengthCase{"two", 2, false, true, 92},
+                                           LengthCase{"four", 4, false, true, 136},
+                                           LengthCase{"eight", 8, false, true, 224},
+                                           LengthCase{"longGameDebug", 1, true, true, 600},
+                                           LengthCase{"longGameRelease", 1, true, false, 70}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoundTest, MissingRoundGlobalsFallBackToTheirDefaultsWithALogLine) {
     RemoveGlobal("game_time");

@@ -54,7 +54,7 @@ TEST_F(RoundTest, DiagonalThroughTheFreeCentreIsAPattern) {
 }
 
 class Blackout : public RoundTest {
-protected:
+  protected:
     void SetUp() override {
         StartRound(1);
         ClearPickups(Card(0));
@@ -67,10 +67,10 @@ protected:
 
 TEST_F(Blackout, ThirdBingoTurnsTheCardToBlackoutAndDropsCompleteLines) {
     BingoCard& card = Card(0);
-    CompleteAndClaim({0, 1, 2, 3, 4});       // row 1
-    CompleteAndClaim({5, 6, 7, 8, 9});       // row 2
+    CompleteAndClaim({0, 1, 2, 3, 4});                               // row 1
+    CompleteAndClaim({5, 6, 7, 8, 9});                               // row 2
     DaubWithoutTap(card, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24});  // rows 4 and 5
-    TapBingo();                              // claims row 4 (3rd) — row 5 is dropped
+    TapBingo();  // claims row 4 (3rd) — row 5 is dropped
     EXPECT_EQ(card.GetNumBingos(), 3);
     EXPECT_TRUE(card.BlackoutMode);
     ASSERT_EQ(card.Patterns().size(), 1u);

@@ -11,13 +11,13 @@ namespace Kestrix::Testing {
 namespace {
 
 TEST(GameTimerFormat, MinutesWithoutLeadingZeroAndTwoDigitSeconds) {
-    const std::pair<int, const char*> cases[] = {{70, "1:10"}, {0, "0:00"}, {5, "0:05"},
-                                                 {600, "10:00"}, {-3, "0:00"}};
+    const std::pair<int, const char*> cases[] = {
+        {70, "1:10"}, {0, "0:00"}, {5, "0:05"}, {600, "10:00"}, {-3, "0:00"}};
     for (auto& [seconds, text] : cases) EXPECT_EQ(GameTimer::Format(seconds), text) << seconds;
 }
 
 class Clock : public RoundTest {
-protected:
+  protected:
     // Runs the clock down to `secondsLeft`.
     void RunDownTo(float secondsLeft) {
         while (Controller().ExactTimeLeft() > secondsLeft) Step();
@@ -144,7 +144,8 @@ TEST_F(Clock, FailedPurchaseLeavesTheWindowOpenWithItsCountdownStopped) {
 }
 
 TEST_F(Clock, MissingBannerTemplateStillFinishesTheRoundWhenTheWindowEnds) {
-    game->platform.assets.RegisterTemplate(LastChanceNotification::TEMPLATE, [] { return nullptr; });
+    game->platform.assets.RegisterTemplate(LastChanceNotification::TEMPLATE,
+                                           [] { return nullptr; });
     StartRound(1);
     RunToTimeUp();
     Advance(6.0f);
@@ -156,8 +157,8 @@ TEST_F(RoundTest, BlackingOutEveryCardEndsTheRoundAtOnceAsPerfect) {
     for (BingoCard* card : Controller().AllCards()) {
         ClearPickups(*card);
         for (int claim = 0; claim < 4; ++claim) {
-            DaubWithoutTap(*card, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18,
-                                   19, 20, 21, 22, 23, 24});
+            DaubWithoutTap(*card, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24});
             Controller().ClaimBingo(card);
         }
     }
@@ -174,7 +175,8 @@ TEST_F(RoundTest, LeavingThroughTheExitDialogHandsNothingToTheProfile) {
     StartRound(1);
     Controller().AddXp(50);
     Controller().AddItem("key");
-    ASSERT_TRUE(game->platform.scene.TapNode(*game->Screen().GetNode().FindDescendant("HomeButton")));
+    ASSERT_TRUE(
+        game->platform.scene.TapNode(*game->Screen().GetNode().FindDescendant("HomeButton")));
     EXPECT_FALSE(Controller().IsPlaying());
     auto dialog = game->dialogs.GetActiveDialog();
     ASSERT_NE(dialog, nullptr);

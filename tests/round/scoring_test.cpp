@@ -7,7 +7,7 @@ namespace Kestrix::Testing {
 namespace {
 
 class Scoring : public RoundTest {
-protected:
+  protected:
     void SetUp() override {
         StartRound(1);
         ClearPickups(Card(0));

@@ -96,12 +96,13 @@ TEST_F(RoundTest, CardWheelTutorialDialogComesBeforeTheIntroOnce) {
 }
 
 class TabletRound : public RoundTest {
-protected:
-    TabletRound() : RoundTest([] {
-        HeadlessPlatform::Options o;
-        o.tablet = true;
-        return o;
-    }()) {}
+  protected:
+    TabletRound()
+        : RoundTest([] {
+              HeadlessPlatform::Options o;
+              o.tablet = true;
+              return o;
+          }()) {}
 };
 
 TEST_F(TabletRound, FiveCardsHaveTwoGroupButtonsAndTheSecondShowsOnlyTheFifthCard) {

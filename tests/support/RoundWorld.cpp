@@ -66,6 +66,11 @@ void RoundTest::SetGlobal(const std::string& key, Json value) {
     ApplyGlobals();
 }
 
+void RoundTest::SetRawGlobal(const std::string& key, Json entry) {
+    _globals[key] = std::move(entry);
+    ApplyGlobals();
+}
+
 void RoundTest::RemoveGlobal(const std::string& key) {
     _globals.erase(key);
     ApplyGlobals();
@@ -118,7 +123,8 @@ void RoundTest::TapNextBall() {
 }
 
 void RoundTest::TapBingo(BingoCard* card) {
-    GameBingoButton* button = card ? card->BingoButtonTablet.Get() : game->Screen().BingoButton.Get();
+    GameBingoButton* button =
+        card ? card->BingoButtonTablet.Get() : game->Screen().BingoButton.Get();
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(game->platform.scene.TapNode(button->GetNode()));
 }

@@ -20,7 +20,7 @@ namespace Kestrix::Testing {
 Json DefaultGlobals();
 
 class RoundTest : public ::testing::Test {
-protected:
+  protected:
     RoundTest() : RoundTest(HeadlessPlatform::Options{}) {}
     explicit RoundTest(const HeadlessPlatform::Options& platform);
     ~RoundTest() override;
@@ -28,6 +28,8 @@ protected:
     // Replaces globals (key -> value) before a round starts.
     void SetGlobal(const std::string& key, Json value);
     void RemoveGlobal(const std::string& key);
+    // Stores an entry as it is, without wrapping it in {"value": ...}.
+    void SetRawGlobal(const std::string& key, Json entry);
 
     // NewGame + the game screen, then frames until the first ball is called.
     void StartRound(int cards);
@@ -55,7 +57,7 @@ protected:
     MemoryLogSink log;
     std::unique_ptr<HeadlessGame> game;
 
-private:
+  private:
     void ApplyGlobals();
     Json _globals;
     int _neverCalled = 100;

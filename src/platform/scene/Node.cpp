@@ -42,11 +42,14 @@ Node& Node::AddChild(std::shared_ptr<Node> child) {
     child->_parent = this;
     _children.push_back(std::move(child));
     // A subtree built elsewhere may now be active in the scene.
-    if (Scene* scene = Scene::TryInstance(); scene && ref.ActiveInHierarchy()) ref.QueueUnstarted(*scene);
+    if (Scene* scene = Scene::TryInstance(); scene && ref.ActiveInHierarchy())
+        ref.QueueUnstarted(*scene);
     return ref;
 }
 
-Node& Node::CreateChild(std::string name) { return AddChild(Create(std::move(name))); }
+Node& Node::CreateChild(std::string name) {
+    return AddChild(Create(std::move(name)));
+}
 
 std::shared_ptr<Node> Node::Detach() {
     if (!_parent) return shared_from_this();
@@ -106,7 +109,8 @@ void Node::SetActive(bool active) {
     const bool wasActive = _active;
     _active = active;
     if (active && !wasActive) {
-        if (Scene* scene = Scene::TryInstance(); scene && ActiveInHierarchy()) QueueUnstarted(*scene);
+        if (Scene* scene = Scene::TryInstance(); scene && ActiveInHierarchy())
+            QueueUnstarted(*scene);
     }
 }
 

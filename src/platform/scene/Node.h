@@ -33,7 +33,7 @@ class Button;
 class CanvasGroup;
 
 class Component {
-public:
+  public:
     virtual ~Component();
     Node& GetNode() const { return *_node; }
     bool Enabled() const { return _enabled; }
@@ -42,7 +42,7 @@ public:
     bool IsActiveAndEnabled() const;
     bool Started() const { return _started; }
 
-protected:
+  protected:
     Component() = default;
     virtual void Awake() {}
     virtual void Start() {}
@@ -50,7 +50,7 @@ protected:
     virtual void OnDestroy() {}
     void SetWantsUpdate(bool wants);
 
-private:
+  private:
     friend class Node;
     friend class Scene;
     Node* _node = nullptr;
@@ -62,7 +62,7 @@ private:
 };
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> Create(std::string name);
     ~Node();
     Node(const Node&) = delete;
@@ -138,7 +138,7 @@ public:
     bool IsDestroyed() const { return _destroyed; }
     std::weak_ptr<Node> Ref() { return weak_from_this(); }
 
-private:
+  private:
     explicit Node(std::string name) : _name(std::move(name)) {}
     void Attach(Component* component);
     void MarkDestroyed();
@@ -167,7 +167,7 @@ using NodeRef = std::weak_ptr<Node>;
 // A checked handle to a component: empty once its node is gone or destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* component)  // NOLINT: implicit, a handle stands in for the pointer
         : _node(component ? component->GetNode().Ref() : NodeRef()), _component(component) {}
@@ -178,7 +178,7 @@ public:
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     NodeRef _node;
     T* _component = nullptr;
 };
@@ -186,7 +186,7 @@ private:
 // A checked handle to a node itself.
 template <>
 class Ref<Node> {
-public:
+  public:
     Ref() = default;
     Ref(Node* node) : _node(node ? node->Ref() : NodeRef()) {}  // NOLINT: implicit
     Ref(NodeRef node) : _node(std::move(node)) {}               // NOLINT: implicit
@@ -197,7 +197,7 @@ public:
     Node* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     NodeRef _node;
 };
 

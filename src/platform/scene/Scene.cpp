@@ -40,7 +40,8 @@ void Scene::UpdateWanted(Component* component, bool wants) {
     if (wants) {
         _updaters.push_back(component);
     } else {
-        std::replace(_updaters.begin(), _updaters.end(), component, static_cast<Component*>(nullptr));
+        std::replace(_updaters.begin(), _updaters.end(), component,
+                     static_cast<Component*>(nullptr));
     }
 }
 
@@ -163,8 +164,8 @@ void FindTopmost(const Node& node, Vec2 point, long& sequence, Candidate& best) 
 
 bool GroupsAllowInteraction(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent()) {
-        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->Enabled() &&
-                                                          !group->interactable)
+        if (auto* group = n->GetComponent<CanvasGroup>();
+            group && group->Enabled() && !group->interactable)
             return false;
     }
     return true;
@@ -186,7 +187,9 @@ Scene::Hit Scene::HitTest(Vec2 point) const {
     return {best.node, nullptr};
 }
 
-Button* Scene::ButtonAt(Vec2 point) const { return HitTest(point).button; }
+Button* Scene::ButtonAt(Vec2 point) const {
+    return HitTest(point).button;
+}
 
 void Scene::PointerDown(Vec2 point) {
     const Hit hit = HitTest(point);
@@ -195,7 +198,9 @@ void Scene::PointerDown(Vec2 point) {
     PointerPressed.Raise(point);
 }
 
-void Scene::PointerMove(Vec2 point) { PointerMoved.Raise(point); }
+void Scene::PointerMove(Vec2 point) {
+    PointerMoved.Raise(point);
+}
 
 void Scene::PointerUp(Vec2 point) {
     Button* pressed = _pressedButton;
@@ -214,6 +219,8 @@ bool Scene::Tap(Vec2 point) {
     return hit.button != nullptr;
 }
 
-bool Scene::TapNode(const Node& node) { return Tap(node.WorldCenter()); }
+bool Scene::TapNode(const Node& node) {
+    return Tap(node.WorldCenter());
+}
 
 }  // namespace Kestrix

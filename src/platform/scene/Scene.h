@@ -30,17 +30,17 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    Vec2 rectMin, rectMax;       // local rectangle
-    Affine transform;            // local to canvas
+    Vec2 rectMin, rectMax;  // local rectangle
+    Affine transform;       // local to canvas
     Color tint;
-    float opacity = 1;           // product of the opacity groups above
-    int order = 0;               // drawing order; ties keep tree order
+    float opacity = 1;  // product of the opacity groups above
+    int order = 0;      // drawing order; ties keep tree order
 };
 
 using DrawList = std::vector<DrawItem>;
 
 class Scene : public ProcessWide<Scene> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Scene";
 
     Scene();
@@ -73,7 +73,7 @@ public:
     Event<Vec2> PointerMoved;
     Event<Vec2> PointerReleased;
 
-private:
+  private:
     struct Hit {
         const Node* node = nullptr;
         Button* button = nullptr;
@@ -87,7 +87,7 @@ private:
     // inactive nodes leave the waiting list until their node is activated.
     std::vector<Component*> _updaters;
     std::vector<Component*> _pendingStart;
-    std::vector<Component*> _starting;    // being started this frame
+    std::vector<Component*> _starting;  // being started this frame
     NodeRef _pressedNode;
     Button* _pressedButton = nullptr;
     Subscription _tick;
