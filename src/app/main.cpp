@@ -14,12 +14,19 @@ using namespace Kestrix;
 
 namespace {
 
+#ifdef KESTRIX_DEVELOPER_BUILD
+constexpr bool DEVELOPER_BUILD = true;
+#else
+constexpr bool DEVELOPER_BUILD = false;
+#endif
+
 int RunAutoplay(const CommandLine& cl) {
     Autoplayer::Options options;
     options.cards = cl.cards;
     options.seed = cl.seed;
     options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
     options.tablet = cl.tablet;
+    options.debugBuild = DEVELOPER_BUILD;
     options.contentFile =
         cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string() : cl.content;
     Autoplayer player(options);
@@ -54,7 +61,8 @@ int main(int argc, char** argv) {
         std::cout << CommandLine::Usage();
         return 0;
     }
-    Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
+    Log::SetMinimumLevel(LogLevel::Info);
+    Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
     if (!cl->headless || !cl->autoplay) {
         std::cerr << "kestrix: this build plays headless rounds only; try --headless --autoplay\n"
                   << CommandLine::Usage();

@@ -13,7 +13,7 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
     HeadlessGame::Options game;
     game.platform.seed = options.seed;
     game.platform.tablet = options.tablet;
-    game.platform.debugBuild = false;
+    game.platform.debugBuild = options.debugBuild;
     game.contentFile = options.contentFile;
     return game;
 }

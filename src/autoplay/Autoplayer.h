@@ -30,6 +30,7 @@ class Autoplayer {
         uint32_t seed = 1;
         Skill skill = Skill::Perfect;
         bool tablet = false;
+        bool debugBuild = false;  // developer switches count only in debug builds
         std::string contentFile;
     };
 

@@ -365,6 +365,11 @@ void GameController::TimeUp() {
     }
 }
 
+void GameController::AddFreezeTime(float seconds) {
+    _freezeTimeLeft += seconds;
+    if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(true);
+}
+
 void GameController::AttachSkipLastChance() {
     _skipStep = LastChanceEnded.Subscribe([this] {
         _skipStep.Reset();

@@ -136,6 +136,9 @@ class GameController : public Component, public ProcessWide<GameController> {
     float TimeElapsed() const { return _timeElapsed; }
     float ExactTimeLeft() const { return _timeLeft; }
     float FreezeTimeLeft() const { return _freezeTimeLeft; }
+    // Stops the clock for `seconds` more (the freeze power-up): frozen time is not
+    // clock time, and the clock shows its frozen look until it runs again.
+    void AddFreezeTime(float seconds);
     int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
     // The tutorial stops the clock.
     bool TimeFrozen = false;

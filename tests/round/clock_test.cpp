@@ -79,6 +79,43 @@ TEST_F(Clock, PenaltyWithLessTimeLeftThanItCostsEndsPlayOnTheNextFrame) {
     EXPECT_TRUE(Controller().InLastChance());
 }
 
+struct FreezeCase {
+    const char* name;
+    float freeze;
+    float freezeAfter;
+    float clockLost;
+};
+
+class PenaltyDuringFreeze : public Clock, public ::testing::WithParamInterface<FreezeCase> {};
+
+TEST_P(PenaltyDuringFreeze, EatsFreezeTimeFirst) {
+    const FreezeCase& c = GetParam();
+    StartRound(1);
+    Controller().AddFreezeTime(c.freeze);
+    const float elapsed = Controller().TimeElapsed();
+    Controller().PenalizeTime(-1);
+    EXPECT_NEAR(Controller().FreezeTimeLeft(), c.freezeAfter, 1e-4);
+    EXPECT_NEAR(Controller().TimeElapsed() - elapsed, c.clockLost, 1e-4);
+    EXPECT_EQ(Controller().GetScoreMultiplier(), 1) << "a penalty always resets the multiplier";
+    EXPECT_EQ(game->Screen().Timer->IsFrozenLook(), c.freezeAfter > 0.011f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Freezes, PenaltyDuringFreeze,
+                         ::testing::Values(FreezeCase{"LongFreeze", 10, 5, 0},
+                                           FreezeCase{"ShortFreeze", 2, 0.01f, 3.01f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Clock, FrozenTimeIsNotClockTime) {
+    StartRound(1);
+    Controller().AddFreezeTime(3);
+    const float elapsed = Controller().TimeElapsed();
+    Advance(2.0f);
+    EXPECT_NEAR(Controller().TimeElapsed(), elapsed, 1e-4);
+    Advance(2.0f);
+    EXPECT_NEAR(Controller().TimeElapsed(), elapsed + 1.0f, 0.02f);
+    EXPECT_FALSE(game->Screen().Timer->IsFrozenLook());
+}
+
 TEST_F(Clock, PenaltyLabelShowsThePenaltyAndGoesAway) {
     StartRound(1);
     TapBingo();  // nothing to claim: a penalty
