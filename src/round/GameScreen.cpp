@@ -128,14 +128,18 @@ void GameScreen::StartIntro() {
         if (GameController* controller = GameController::TryInstance()) controller->StartGame();
     };
     _messageQueue.push_back(std::move(start));
-    TextPlusAudio end;
-    end.Delay = 0.5f;
-    Ref<GameScreen> self = this;
-    end.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->EndOfSequence();
-    };
-    _messageQueue.push_back(std::move(end));
+    _messageQueue.push_back(ScreenCall(0.5f, &GameScreen::EndOfSequence));
     ShowMessages();
+}
+
+GameScreen::TextPlusAudio GameScreen::ScreenCall(float delay, void (GameScreen::*operation)()) {
+    TextPlusAudio message;
+    message.Delay = delay;
+    Ref<GameScreen> self = this;
+    message.Call = [self, operation] {
+        if (GameScreen* screen = self.Get()) (screen->*operation)();
+    };
+    return message;
 }
 
 void GameScreen::ShowMessages() {
@@ -207,13 +211,7 @@ void GameScreen::StartLastChance() {
     GameController* controller = GameController::TryInstance();
     if (controller && controller->HasLastChance()) {
         LastChanceNotification::Instantiate();
-        TextPlusAudio end;
-        end.Delay = 0.01f;
-        Ref<GameScreen> self = this;
-        end.Call = [self] {
-            if (GameScreen* screen = self.Get()) screen->EndOfSequence();
-        };
-        _messageQueue.push_back(std::move(end));
+        _messageQueue.push_back(ScreenCall(0.01f, &GameScreen::EndOfSequence));
     }
     ShowMessages();
 }
@@ -240,12 +238,7 @@ void GameScreen::FinishGameOutro() {
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
     ShowText("");
     _gameMessageType = GameMessageType::Outro;
-    TextPlusAudio post;
-    Ref<GameScreen> self = this;
-    post.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
-    };
-    _messageQueue.push_back(std::move(post));
+    _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();
 }
 
@@ -254,12 +247,7 @@ void GameScreen::FinishGameOutroPerfect() {
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
     _gameMessageType = GameMessageType::Outro;
     _messageQueue.push_back(Perfect);
-    TextPlusAudio post;
-    Ref<GameScreen> self = this;
-    post.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
-    };
-    _messageQueue.push_back(std::move(post));
+    _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();
 }
 

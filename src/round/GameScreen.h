@@ -91,6 +91,8 @@ class GameScreen : public KestrixScreen {
 
   private:
     void SetUpCardSelector();
+    // A scripted message that calls one of the screen's own operations.
+    TextPlusAudio ScreenCall(float delay, void (GameScreen::*operation)());
     void ShowMessages();
     void RunMessage(const TextPlusAudio& message);
     void ShowText(const std::string& text);
