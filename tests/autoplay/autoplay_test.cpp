@@ -1,6 +1,8 @@
 // Whole rounds played by the autoplayer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 #include "autoplay/Autoplayer.h"
@@ -30,6 +32,7 @@ struct RoundCase {
     Autoplayer::Skill skill;
     bool tablet;
     float length;
+    friend void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AutoplayedRound : public ::testing::TestWithParam<RoundCase> {};

@@ -1,6 +1,8 @@
 // Globals and session values of GameDataManager.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 
@@ -40,6 +42,7 @@ struct ConversionCase {
     std::optional<bool> asBool;
     std::optional<int32_t> asInt;
     std::optional<float> asFloat;
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Conversion : public Globals, public ::testing::WithParamInterface<ConversionCase> {};
@@ -71,6 +74,7 @@ struct MalformedCase {
     const char* name;
     Json globals;
     const char* line;
+    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Malformed : public Globals, public ::testing::WithParamInterface<MalformedCase> {};

@@ -1,6 +1,8 @@
 // The round's clock length, the deck and the calling rule.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <set>
 
@@ -16,6 +18,7 @@ struct LengthCase {
     bool longGame;
     bool debugBuild;
     float seconds;
+    friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RoundLength : public RoundTest, public ::testing::WithParamInterface<LengthCase> {

@@ -1,6 +1,8 @@
 // The clock, penalties, time up, last chance, the end of a round and leaving it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "backend/Global.h"
 #include "round/GameScreen.h"
 #include "round/GameTimer.h"
@@ -84,6 +86,7 @@ struct FreezeCase {
     float freeze;
     float freezeAfter;
     float clockLost;
+    friend void PrintTo(const FreezeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PenaltyDuringFreeze : public Clock, public ::testing::WithParamInterface<FreezeCase> {};

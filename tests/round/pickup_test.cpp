@@ -1,6 +1,8 @@
 // Pickups placed on new cards and collected by daubs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "backend/Global.h"
 #include "round/Pickup.h"
 #include "support/RoundWorld.h"
@@ -62,6 +64,7 @@ struct CollectCase {
     const char* name;
     Type type;
     int coins, chests, keys;
+    friend void PrintTo(const CollectCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Collecting : public RoundTest, public ::testing::WithParamInterface<CollectCase> {};
