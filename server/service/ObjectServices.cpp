@@ -1,0 +1,247 @@
+// object.get, object.multi_get, object.set, object.query and config.get.
+#include <algorithm>
+
+#include "server/service/ErrorCode.h"
+#include "server/service/Objects.h"
+#include "server/service/Params.h"
+#include "server/service/Services.h"
+
+namespace Kestrix::Server {
+namespace {
+
+// Query answers hold at most this many objects.
+constexpr int QUERY_LIMIT = 100;
+// "_Random" draws again this often when the drawn object may not be read.
+constexpr int RANDOM_ATTEMPTS = 8;
+
+Json ReadableWire(const StoredObject& object, int depth, RequestContext& context) {
+    Json wire = ToWire(object);
+    ExpandReferences(
+        wire["data"], depth, [&](int64_t id) { return context.db.GetObject(id); },
+        [&](const StoredObject& target) { return context.MayRead(target); });
+    return wire;
+}
+
+std::string Describe(const StoredObject& object) {
+    return object.className + " " + WireId(object.id);
+}
+
+// The stored object that `id` and `className` name; DataNotFound when there is none.
+StoredObject FindObject(const std::string& id, const std::string& className,
+                        RequestContext& context) {
+    auto objectId = ParseWireId(id);
+    std::optional<StoredObject> object;
+    if (objectId) object = context.db.GetObject(*objectId);
+    if (!object || object->className != className) {
+        throw ServiceError(ErrorCode::DataNotFound, "no " + className + " with id \"" + id + "\"");
+    }
+    return *object;
+}
+
+void RequireKnownClass(const std::string& className) {
+    if (!IsKnownClass(className)) {
+        throw ServiceError(ErrorCode::InvalidClass, "unknown class \"" + className + "\"");
+    }
+}
+
+void RequireAccess(const StoredObject& object, int32_t policy, const RequestContext& context,
+                   const char* what) {
+    if (!Acl::Allows(Json::parse(object.acl), context.appId, context.userId, policy)) {
+        throw ServiceError(ErrorCode::AccessDenied,
+                           std::string("no ") + what + " access to " + Describe(object));
+    }
+}
+
+// "data" of a save request: an object, null or absent (nullopt: leave it as stored).
+std::optional<Json> SavedData(const Json& params) {
+    auto data = params.find("data");
+    if (data == params.end()) return std::nullopt;
+    if (!data->is_object() && !data->is_null()) {
+        throw ServiceError(
+            ErrorCode::InvalidData,
+            std::string("parameter \"data\" must be an object, not ") + data->type_name());
+    }
+    return *data;
+}
+
+std::optional<Json> SavedAcl(const Json& params) {
+    auto acls = params.find("acls");
+    if (acls == params.end() || acls->is_null()) return std::nullopt;
+    if (!Acl::IsWellFormed(*acls)) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"acls\" must map application ids to members and "
+                           "access bits 0-15");
+    }
+    return *acls;
+}
+
+Json SaveAnswer(const StoredObject& object) {
+    return Json{{"id", WireId(object.id)},
+                {"className", object.className},
+                {"version", object.version},
+                {"created_at", object.createdAt},
+                {"updated_at", object.updatedAt}};
+}
+
+StoredObject CreateObject(const Json& params, const std::string& className,
+                          RequestContext& context) {
+    int64_t user = context.RequireUser();
+    if (!IsClientCreatable(className)) {
+        throw ServiceError(ErrorCode::AccessDenied,
+                           "objects of class " + className + " are made by the server");
+    }
+    StoredObject object;
+    object.className = className;
+    object.data = SavedData(params).value_or(Json()).dump();
+    object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user)).dump();
+    object.version = std::max(1, Params::OptionalInt32(params, "version").value_or(1));
+    object.createdAt = object.updatedAt = context.now;
+    context.db.Transaction([&] { object.id = context.db.InsertObject(object); });
+    return object;
+}
+
+StoredObject UpdateObject(const Json& params, const std::string& id, const std::string& className,
+                          RequestContext& context) {
+    context.RequireUser();
+    auto version = Params::OptionalInt32(params, "version");
+    if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
+    auto data = SavedData(params);
+    auto acl = SavedAcl(params);
+    StoredObject object;
+    context.db.Transaction([&] {
+        object = FindObject(id, className, context);
+        RequireAccess(object, ACL_WRITE, context, "write");
+        if (acl) RequireAccess(object, ACL_ADMIN, context, "admin");
+        if (*version <= object.version) {
+            throw ServiceError(ErrorCode::InvalidData,
+                               "version conflict: " + Describe(object) + " is at version " +
+                                   std::to_string(object.version) + ", the save carries version " +
+                                   std::to_string(*version));
+        }
+        if (data) object.data = data->dump();
+        if (acl) object.acl = acl->dump();
+        object.version = *version;
+        object.updatedAt = context.now;
+        context.db.UpdateObject(object);
+    });
+    return object;
+}
+
+Json RandomQuery(const std::string& className, int depth, RequestContext& context) {
+    Json answer = Json::object();
+    for (int attempt = 0; attempt < RANDOM_ATTEMPTS; ++attempt) {
+        auto object = context.db.RandomObject(className, context.userId.value_or(0));
+        if (!object) break;
+        if (context.MayRead(*object)) {
+            answer[WireId(object->id)] = ReadableWire(*object, depth, context);
+            break;
+        }
+    }
+    return answer;
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+Json AttributeQuery(const Json& params, const std::string& className, const std::string& attribute,
+                    int depth, RequestContext& context) {
+    if (!IsPlainName(attribute)) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"attribute\" must be a plain name (letters, digits, _)");
+    }
+    const Json& value = Params::Require(params, "value");
+    if (!value.is_primitive()) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"value\" must be a string, number or boolean");
+    }
+    Json answer = Json::object();
+    for (const auto& object :
+         context.db.FindByAttribute(className, attribute, value.dump(), QUERY_LIMIT)) {
+        if (context.MayRead(object)) {
+            answer[WireId(object.id)] = ReadableWire(object, depth, context);
+        }
+    }
+    return answer;
+}
+
+}  // namespace
+
+bool RequestContext::MayRead(const StoredObject& object) const {
+    return Acl::Allows(Json::parse(object.acl), appId, userId, ACL_READ);
+}
+
+int64_t RequestContext::RequireUser() const {
+    if (!userId) throw ServiceError(ErrorCode::AccessDenied, "this service needs a session token");
+    return *userId;
+}
+
+namespace Services {
+
+Json ConfigGet(const Json&, RequestContext& context) {
+    auto id = context.db.GetSetting(SettingKeys::CONFIG_OBJECT);
+    if (!id) throw ServiceError(ErrorCode::DataNotFound, "the configuration is not set up");
+    StoredObject config = FindObject(*id, ClassNames::CONFIG, context);
+    RequireAccess(config, ACL_READ, context, "read");
+    return ToWire(config);
+}
+
+Json ObjectGet(const Json& params, RequestContext& context) {
+    std::string id = Params::RequireString(params, "id");
+    std::string className = Params::RequireString(params, "className");
+    int depth = Params::ReferenceDepth(params);
+    RequireKnownClass(className);
+    StoredObject object = FindObject(id, className, context);
+    RequireAccess(object, ACL_READ, context, "read");
+    return ReadableWire(object, depth, context);
+}
+
+Json ObjectMultiGet(const Json& params, RequestContext& context) {
+    const Json& requested = Params::RequireArray(params, "objects");
+    Json objects = Json::array();
+    for (const Json& entry : requested) {
+        if (!entry.is_object()) {
+            throw ServiceError(ErrorCode::InvalidData,
+                               "every entry of \"objects\" must be an "
+                               "object with \"id\" and \"className\"");
+        }
+        std::string id = Params::RequireString(entry, "id");
+        std::string className = Params::RequireString(entry, "className");
+        int depth = Params::ReferenceDepth(entry);
+        RequireKnownClass(className);
+        // Objects that are missing or may not be read are left out of the answer.
+        auto objectId = ParseWireId(id);
+        auto object = objectId ? context.db.GetObject(*objectId) : std::nullopt;
+        if (object && object->className == className && context.MayRead(*object)) {
+            objects.push_back(ReadableWire(*object, depth, context));
+        }
+    }
+    return Json{{"objects", std::move(objects)}};
+}
+
+Json ObjectSet(const Json& params, RequestContext& context) {
+    std::string className = Params::RequireString(params, "className");
+    RequireKnownClass(className);
+    auto id = Params::OptionalString(params, "id");
+    StoredObject saved = id ? UpdateObject(params, *id, className, context)
+                            : CreateObject(params, className, context);
+    return SaveAnswer(saved);
+}
+
+Json ObjectQuery(const Json& params, RequestContext& context) {
+    std::string className = Params::RequireString(params, "className");
+    std::string attribute = Params::RequireString(params, "attribute");
+    int depth = Params::ReferenceDepth(params);
+    RequireKnownClass(className);
+    if (attribute == "_Random") return RandomQuery(className, depth, context);
+    return AttributeQuery(params, className, attribute, depth, context);
+}
+
+}  // namespace Services
+}  // namespace Kestrix::Server

@@ -1,0 +1,171 @@
+#include "server/storage/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <string_view>
+#include <unordered_map>
+
+#include "server/storage/SqlConnection.h"
+
+namespace Kestrix::Server {
+namespace {
+
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS objects (
+    seq INTEGER PRIMARY KEY,
+    class_name TEXT NOT NULL,
+    data TEXT,
+    internal TEXT NOT NULL,
+    acl TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name, seq);
+CREATE TABLE IF NOT EXISTS accounts (
+    anon_hash TEXT PRIMARY KEY,
+    app_user INTEGER NOT NULL,
+    user_data INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+    token_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL,
+    created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS receipts (
+    receipt_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL,
+    receipt TEXT NOT NULL,
+    created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL);
+)sql";
+
+// SQLite has no row locks: the process-wide write lock already keeps writers apart.
+const SqlDialect SQLITE_DIALECT{
+    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
+    "FROM objects WHERE seq = $1",
+    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
+    "FROM objects WHERE class_name = $1 AND data -> $2 = $3 ORDER BY seq LIMIT $4",
+};
+
+class SqliteConnection : public SqlConnection {
+  public:
+    SqliteConnection(const std::string& path, Durability durability, std::mutex& writeLock)
+        : SqlConnection(SQLITE_DIALECT), _writeLock(writeLock) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
+            std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
+            sqlite3_close(_db);
+            throw StorageError("cannot open SQLite database: " + message);
+        }
+        sqlite3_busy_timeout(_db, 5000);  // other processes (content import) may write
+        Exec("PRAGMA journal_mode = WAL");
+        Exec(durability == Durability::Full ? "PRAGMA synchronous = FULL"
+                                            : "PRAGMA synchronous = NORMAL");
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : _statements) sqlite3_finalize(statement);
+        sqlite3_close(_db);
+    }
+
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(_db);
+            sqlite3_free(error);
+            throw StorageError("SQLite: " + message);
+        }
+    }
+
+  protected:
+    std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* statement = Prepare(sql);
+        struct ResetGuard {
+            sqlite3_stmt* s;
+            ~ResetGuard() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } guard{statement};
+        Bind(statement, params);
+        std::vector<SqlRow> rows;
+        for (;;) {
+            int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(_db));
+            rows.push_back(ReadRow(statement));
+        }
+        return rows;
+    }
+
+    void Begin() override { Exec("BEGIN IMMEDIATE"); }
+    void Commit() override { Exec("COMMIT"); }
+    void Rollback() override { Exec("ROLLBACK"); }
+    std::unique_lock<std::mutex> LockWrites() override {
+        return std::unique_lock<std::mutex>(_writeLock);
+    }
+
+  private:
+    sqlite3_stmt* Prepare(const char* sql) {
+        auto found = _statements.find(sql);
+        if (found != _statements.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK) {
+            throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(_db));
+        }
+        _statements.emplace(sql, statement);
+        return statement;
+    }
+
+    void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params) {
+        for (size_t i = 0; i < params.size(); ++i) {
+            std::string name = "$" + std::to_string(i + 1);
+            int index = sqlite3_bind_parameter_index(statement, name.c_str());
+            if (index == 0) continue;
+            int rc = SQLITE_OK;
+            if (auto* number = std::get_if<int64_t>(&params[i])) {
+                rc = sqlite3_bind_int64(statement, index, *number);
+            } else if (auto* text = std::get_if<std::string>(&params[i])) {
+                rc = sqlite3_bind_text(statement, index, text->data(),
+                                       static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(statement, index);
+            }
+            if (rc != SQLITE_OK) throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(_db));
+        }
+    }
+
+    static SqlRow ReadRow(sqlite3_stmt* statement) {
+        SqlRow row;
+        int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                row.emplace_back(std::nullopt);
+                continue;
+            }
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            row.emplace_back(std::string(text, sqlite3_column_bytes(statement, c)));
+        }
+        return row;
+    }
+
+    sqlite3* _db = nullptr;
+    std::mutex& _writeLock;
+    std::unordered_map<const char*, sqlite3_stmt*> _statements;
+};
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
+    : _path(std::move(path)), _durability(durability) {
+    SqliteConnection connection(_path, _durability, _writeLock);
+    std::lock_guard lock(_writeLock);
+    connection.Exec(SCHEMA);
+}
+
+std::unique_ptr<Connection> SqliteDatabase::Connect() {
+    return std::make_unique<SqliteConnection>(_path, _durability, _writeLock);
+}
+
+}  // namespace Kestrix::Server
