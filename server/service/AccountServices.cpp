@@ -50,13 +50,13 @@ Account CreateAccount(const std::string& anonHash, const std::string& displayNam
 }
 
 // Signs the account in: its last login becomes now, and a new session token is issued.
-Json SignIn(const Account& account, RequestContext& context) {
+std::string SignIn(const Account& account, RequestContext& context) {
     auto appUser = context.db.GetObject(account.appUserId);
     auto userData = context.db.GetObject(account.userDataId);
     if (!appUser || !userData) {
         throw ServiceError(ErrorCode::Generic, "the account's objects are missing");
     }
-    Json internal = Json::parse(appUser->internal);
+    SortedJson internal = SortedJson::parse(appUser->internal);
     internal["login"] = context.now;
     appUser->internal = internal.dump();
     context.db.UpdateObject(*appUser);
@@ -64,13 +64,13 @@ Json SignIn(const Account& account, RequestContext& context) {
     std::string token = NewToken();
     context.db.InsertSession(Sha256Hex(token), account.appUserId, context.now);
     context.newToken = token;
-    return Json{
-        {"success", true}, {"app_user", ToWire(*appUser)}, {"user_data", ToWire(*userData)}};
+    return "{\"success\":true,\"app_user\":" + WireText(*appUser) +
+           ",\"user_data\":" + WireText(*userData) + "}";
 }
 
-Json RegisterOnce(const std::string& anonHash, const std::string& displayName,
-                  RequestContext& context) {
-    Json answer;
+std::string RegisterOnce(const std::string& anonHash, const std::string& displayName,
+                         RequestContext& context) {
+    std::string answer;
     context.db.Transaction([&] {
         auto account = context.db.FindAccount(anonHash);
         answer =
@@ -83,8 +83,8 @@ Json RegisterOnce(const std::string& anonHash, const std::string& displayName,
 
 namespace Services {
 
-Json UserRegister(const Json& params, RequestContext& context) {
-    const Json& user = Params::RequireObject(params, "user");
+std::string UserRegister(const SortedJson& params, RequestContext& context) {
+    const SortedJson& user = Params::RequireObject(params, "user");
     std::string anon = Params::RequireString(user, "anon");
     if (anon.empty()) throw ServiceError(ErrorCode::InvalidData, "parameter \"anon\" is empty");
     std::string displayName = Params::OptionalString(user, "game").value_or("");
@@ -97,23 +97,23 @@ Json UserRegister(const Json& params, RequestContext& context) {
     }
 }
 
-Json SessionLogout(const Json&, RequestContext& context) {
+std::string SessionLogout(const SortedJson&, RequestContext& context) {
     if (context.tokenHash) {
         context.db.Transaction([&] { context.db.DeleteSession(*context.tokenHash); });
     }
-    return Json{{"success", true}};
+    return R"({"success":true})";
 }
 
-Json MessageGet(const Json& params, RequestContext& context) {
+std::string MessageGet(const SortedJson& params, RequestContext& context) {
     int64_t user = context.RequireUser();
     std::string id = Params::RequireString(params, "id");
     if (ParseWireId(id) != user) {
         throw ServiceError(ErrorCode::AccessDenied, "messages are only given to their user");
     }
-    return Json{{"messages", Json::object()}};
+    return R"({"messages":{}})";
 }
 
-Json StoreSaveReceipt(const Json& params, RequestContext& context) {
+std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) {
     int64_t user = context.RequireUser();
     std::string receipt = Params::RequireString(params, "receipt");
     if (receipt.empty()) {
@@ -123,7 +123,7 @@ Json StoreSaveReceipt(const Json& params, RequestContext& context) {
     bool stored = false;
     context.db.Transaction(
         [&] { stored = context.db.InsertReceipt(receiptHash, user, receipt, context.now); });
-    return Json{{"id", receiptHash}, {"duplicate", !stored}};
+    return Json{{"id", receiptHash}, {"duplicate", !stored}}.dump();
 }
 
 }  // namespace Services

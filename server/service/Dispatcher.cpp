@@ -11,7 +11,7 @@
 namespace Kestrix::Server {
 namespace {
 
-using Handler = Json (*)(const Json&, RequestContext&);
+using Handler = std::string (*)(const SortedJson&, RequestContext&);
 
 struct ServiceEntry {
     std::string_view name;
@@ -52,9 +52,11 @@ const ServiceEntry* FindService(std::string_view name) {
     return nullptr;
 }
 
-std::string Envelope(const Json& data, const std::string& token, int64_t now) {
-    return Json{{"error", 0}, {"message", ""}, {"token", token}, {"time", now}, {"data", data}}
-        .dump();
+// The success envelope around `data`, which is JSON text already.
+std::string Envelope(const std::string& data, const std::string& token, int64_t now) {
+    std::string text = R"({"error":0,"message":"","token":)" + Json(token).dump() +
+                       ",\"time\":" + std::to_string(now) + ",\"data\":";
+    return text.append(data).append("}");
 }
 
 Handler RequireHandler(std::string_view service) {
@@ -99,7 +101,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
             throw ServiceError(ErrorCode::AccessDenied, "unknown application id");
         }
         Handler handler = RequireHandler(request.service);
-        Json params = Params::ParseRequest(request.data);
+        SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
         RequestContext context{*lease, _appId, std::nullopt, std::nullopt, UnixNow(), {}};
         if (request.token && !request.token->empty()) {
@@ -109,7 +111,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
                 throw ServiceError(ErrorCode::InvalidToken, "the session token is not valid");
             }
         }
-        Json data = handler(params, context);
+        std::string data = handler(params, context);
         return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};
     } catch (const ServiceError& error) {
         return {error.Code(), ErrorEnvelope(error.Code(), error.what())};

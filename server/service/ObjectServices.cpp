@@ -14,14 +14,6 @@ constexpr int QUERY_LIMIT = 100;
 // "_Random" draws again this often when the drawn object may not be read.
 constexpr int RANDOM_ATTEMPTS = 8;
 
-Json ReadableWire(const StoredObject& object, int depth, RequestContext& context) {
-    Json wire = ToWire(object);
-    ExpandReferences(
-        wire["data"], depth, [&](int64_t id) { return context.db.GetObject(id); },
-        [&](const StoredObject& target) { return context.MayRead(target); });
-    return wire;
-}
-
 std::string Describe(const StoredObject& object) {
     return object.className + " " + WireId(object.id);
 }
@@ -46,14 +38,14 @@ void RequireKnownClass(const std::string& className) {
 
 void RequireAccess(const StoredObject& object, int32_t policy, const RequestContext& context,
                    const char* what) {
-    if (!Acl::Allows(Json::parse(object.acl), context.appId, context.userId, policy)) {
+    if (!Acl::Allows(object.acl, context.appId, context.userId, policy)) {
         throw ServiceError(ErrorCode::AccessDenied,
                            std::string("no ") + what + " access to " + Describe(object));
     }
 }
 
 // "data" of a save request: an object, null or absent (nullopt: leave it as stored).
-std::optional<Json> SavedData(const Json& params) {
+std::optional<std::string> SavedData(const SortedJson& params) {
     auto data = params.find("data");
     if (data == params.end()) return std::nullopt;
     if (!data->is_object() && !data->is_null()) {
@@ -61,10 +53,10 @@ std::optional<Json> SavedData(const Json& params) {
             ErrorCode::InvalidData,
             std::string("parameter \"data\" must be an object, not ") + data->type_name());
     }
-    return *data;
+    return data->dump();
 }
 
-std::optional<Json> SavedAcl(const Json& params) {
+std::optional<std::string> SavedAcl(const SortedJson& params) {
     auto acls = params.find("acls");
     if (acls == params.end() || acls->is_null()) return std::nullopt;
     if (!Acl::IsWellFormed(*acls)) {
@@ -72,18 +64,19 @@ std::optional<Json> SavedAcl(const Json& params) {
                            "parameter \"acls\" must map application ids to members and "
                            "access bits 0-15");
     }
-    return *acls;
+    return acls->dump();
 }
 
-Json SaveAnswer(const StoredObject& object) {
+std::string SaveAnswer(const StoredObject& object) {
     return Json{{"id", WireId(object.id)},
                 {"className", object.className},
                 {"version", object.version},
                 {"created_at", object.createdAt},
-                {"updated_at", object.updatedAt}};
+                {"updated_at", object.updatedAt}}
+        .dump();
 }
 
-StoredObject CreateObject(const Json& params, const std::string& className,
+StoredObject CreateObject(const SortedJson& params, const std::string& className,
                           RequestContext& context) {
     int64_t user = context.RequireUser();
     if (!IsClientCreatable(className)) {
@@ -92,16 +85,16 @@ StoredObject CreateObject(const Json& params, const std::string& className,
     }
     StoredObject object;
     object.className = className;
-    object.data = SavedData(params).value_or(Json()).dump();
-    object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user)).dump();
+    object.data = SavedData(params).value_or("null");
+    object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user).dump());
     object.version = std::max(1, Params::OptionalInt32(params, "version").value_or(1));
     object.createdAt = object.updatedAt = context.now;
     context.db.Transaction([&] { object.id = context.db.InsertObject(object); });
     return object;
 }
 
-StoredObject UpdateObject(const Json& params, const std::string& id, const std::string& className,
-                          RequestContext& context) {
+StoredObject UpdateObject(const SortedJson& params, const std::string& id,
+                          const std::string& className, RequestContext& context) {
     context.RequireUser();
     auto version = Params::OptionalInt32(params, "version");
     if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
@@ -118,8 +111,8 @@ StoredObject UpdateObject(const Json& params, const std::string& id, const std::
                                    std::to_string(object.version) + ", the save carries version " +
                                    std::to_string(*version));
         }
-        if (data) object.data = data->dump();
-        if (acl) object.acl = acl->dump();
+        if (data) object.data = *data;
+        if (acl) object.acl = *acl;
         object.version = *version;
         object.updatedAt = context.now;
         context.db.UpdateObject(object);
@@ -127,54 +120,69 @@ StoredObject UpdateObject(const Json& params, const std::string& id, const std::
     return object;
 }
 
-Json RandomQuery(const std::string& className, int depth, RequestContext& context) {
-    Json answer = Json::object();
+// {"<id>": object, …} in the order given.
+class QueryAnswer {
+  public:
+    void Add(const StoredObject& object, std::string wire) {
+        _text.append(_text.size() > 1 ? ",\"" : "\"").append(WireId(object.id)).append("\":");
+        _text.append(wire);
+    }
+    std::string Text() && { return std::move(_text) + "}"; }
+
+  private:
+    std::string _text = "{";
+};
+
+std::string RandomQuery(const std::string& className, int depth, RequestContext& context) {
+    QueryAnswer answer;
     for (int attempt = 0; attempt < RANDOM_ATTEMPTS; ++attempt) {
         auto object = context.db.RandomObject(className, context.userId.value_or(0));
         if (!object) break;
         if (context.MayRead(*object)) {
-            answer[WireId(object->id)] = ReadableWire(*object, depth, context);
+            answer.Add(*object, context.Wire(*object, depth));
             break;
         }
     }
-    return answer;
+    return std::move(answer).Text();
 }
 
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
-    for (char c : name) {
-        bool plain =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!plain) return false;
-    }
-    return true;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
 }
 
-Json AttributeQuery(const Json& params, const std::string& className, const std::string& attribute,
-                    int depth, RequestContext& context) {
+std::string AttributeQuery(const SortedJson& params, const std::string& className,
+                           const std::string& attribute, int depth, RequestContext& context) {
     if (!IsPlainName(attribute)) {
         throw ServiceError(ErrorCode::InvalidData,
                            "parameter \"attribute\" must be a plain name (letters, digits, _)");
     }
-    const Json& value = Params::Require(params, "value");
+    const SortedJson& value = Params::Require(params, "value");
     if (!value.is_primitive()) {
         throw ServiceError(ErrorCode::InvalidData,
                            "parameter \"value\" must be a string, number or boolean");
     }
-    Json answer = Json::object();
+    QueryAnswer answer;
     for (const auto& object :
          context.db.FindByAttribute(className, attribute, value.dump(), QUERY_LIMIT)) {
-        if (context.MayRead(object)) {
-            answer[WireId(object.id)] = ReadableWire(object, depth, context);
-        }
+        if (context.MayRead(object)) answer.Add(object, context.Wire(object, depth));
     }
-    return answer;
+    return std::move(answer).Text();
 }
 
 }  // namespace
 
 bool RequestContext::MayRead(const StoredObject& object) const {
-    return Acl::Allows(Json::parse(object.acl), appId, userId, ACL_READ);
+    return Acl::Allows(object.acl, appId, userId, ACL_READ);
+}
+
+std::string RequestContext::Wire(const StoredObject& object, int depth) {
+    return WireText(
+        object, depth, [this](int64_t id) { return db.GetObject(id); },
+        [this](const StoredObject& target) { return MayRead(target); });
 }
 
 int64_t RequestContext::RequireUser() const {
@@ -184,28 +192,28 @@ int64_t RequestContext::RequireUser() const {
 
 namespace Services {
 
-Json ConfigGet(const Json&, RequestContext& context) {
+std::string ConfigGet(const SortedJson&, RequestContext& context) {
     auto id = context.db.GetSetting(SettingKeys::CONFIG_OBJECT);
     if (!id) throw ServiceError(ErrorCode::DataNotFound, "the configuration is not set up");
     StoredObject config = FindObject(*id, ClassNames::CONFIG, context);
     RequireAccess(config, ACL_READ, context, "read");
-    return ToWire(config);
+    return WireText(config);
 }
 
-Json ObjectGet(const Json& params, RequestContext& context) {
+std::string ObjectGet(const SortedJson& params, RequestContext& context) {
     std::string id = Params::RequireString(params, "id");
     std::string className = Params::RequireString(params, "className");
     int depth = Params::ReferenceDepth(params);
     RequireKnownClass(className);
     StoredObject object = FindObject(id, className, context);
     RequireAccess(object, ACL_READ, context, "read");
-    return ReadableWire(object, depth, context);
+    return context.Wire(object, depth);
 }
 
-Json ObjectMultiGet(const Json& params, RequestContext& context) {
-    const Json& requested = Params::RequireArray(params, "objects");
-    Json objects = Json::array();
-    for (const Json& entry : requested) {
+std::string ObjectMultiGet(const SortedJson& params, RequestContext& context) {
+    const SortedJson& requested = Params::RequireArray(params, "objects");
+    std::string objects;
+    for (const SortedJson& entry : requested) {
         if (!entry.is_object()) {
             throw ServiceError(ErrorCode::InvalidData,
                                "every entry of \"objects\" must be an "
@@ -219,13 +227,13 @@ Json ObjectMultiGet(const Json& params, RequestContext& context) {
         auto objectId = ParseWireId(id);
         auto object = objectId ? context.db.GetObject(*objectId) : std::nullopt;
         if (object && object->className == className && context.MayRead(*object)) {
-            objects.push_back(ReadableWire(*object, depth, context));
+            objects.append(objects.empty() ? "" : ",").append(context.Wire(*object, depth));
         }
     }
-    return Json{{"objects", std::move(objects)}};
+    return "{\"objects\":[" + objects + "]}";
 }
 
-Json ObjectSet(const Json& params, RequestContext& context) {
+std::string ObjectSet(const SortedJson& params, RequestContext& context) {
     std::string className = Params::RequireString(params, "className");
     RequireKnownClass(className);
     auto id = Params::OptionalString(params, "id");
@@ -234,7 +242,7 @@ Json ObjectSet(const Json& params, RequestContext& context) {
     return SaveAnswer(saved);
 }
 
-Json ObjectQuery(const Json& params, RequestContext& context) {
+std::string ObjectQuery(const SortedJson& params, RequestContext& context) {
     std::string className = Params::RequireString(params, "className");
     std::string attribute = Params::RequireString(params, "attribute");
     int depth = Params::ReferenceDepth(params);

@@ -27,7 +27,7 @@ const ClassRule* FindClass(const std::string& className) {
     return nullptr;
 }
 
-int32_t MemberBits(const Json& acl, const std::string& app, const std::string& member) {
+int32_t MemberBits(const SortedJson& acl, const std::string& app, const std::string& member) {
     auto appEntry = acl.find(app);
     if (appEntry == acl.end() || !appEntry->is_object()) return 0;
     auto bits = appEntry->find(member);
@@ -35,8 +35,44 @@ int32_t MemberBits(const Json& acl, const std::string& app, const std::string& m
     return bits->get<int32_t>();
 }
 
-Json ParseStored(const std::string& text) {
-    return Json::parse(text);
+void Expand(SortedJson& data, int depth, const ObjectReader& read, const ReadCheck& mayRead);
+
+// The wire form of `object` as a document, its data expanded to `depth`.
+SortedJson WireDocument(const StoredObject& object, int depth, const ObjectReader& read,
+                        const ReadCheck& mayRead) {
+    SortedJson data = SortedJson::parse(object.data);
+    Expand(data, depth, read, mayRead);
+    return SortedJson{{"id", WireId(object.id)},
+                      {"className", object.className},
+                      {"data", std::move(data)},
+                      {"internal", SortedJson::parse(object.internal)},
+                      {"acl", SortedJson::parse(object.acl)},
+                      {"version", object.version},
+                      {"created_at", object.createdAt},
+                      {"updated_at", object.updatedAt}};
+}
+
+void Expand(SortedJson& data, int depth, const ObjectReader& read, const ReadCheck& mayRead) {
+    if (depth <= 0) return;
+    if (data.is_array()) {
+        for (auto& element : data) Expand(element, depth, read, mayRead);
+        return;
+    }
+    if (!data.is_object()) return;
+    if (!IsReferenceShaped(data)) {
+        for (auto& [key, member] : data.items()) Expand(member, depth, read, mayRead);
+        return;
+    }
+    if (data["type"] != "Reference" || !data["id"].is_string() || !data["className"].is_string()) {
+        return;
+    }
+    auto id = ParseWireId(data["id"].get<std::string>());
+    if (!id) return;
+    auto object = read(*id);
+    if (!object || object->className != data["className"] || !mayRead(*object)) return;
+    SortedJson blob = WireDocument(*object, depth - 1, read, mayRead);
+    blob["type"] = "Blob";
+    data = std::move(blob);
 }
 
 }  // namespace
@@ -50,7 +86,8 @@ bool IsClientCreatable(const std::string& className) {
     return rule && rule->clientCreatable;
 }
 
-int32_t Acl::Grants(const Json& acl, const std::string& appId, std::optional<int64_t> userId) {
+int32_t Acl::Grants(const SortedJson& acl, const std::string& appId,
+                    std::optional<int64_t> userId) {
     if (!acl.is_object()) return 0;
     int32_t bits = MemberBits(acl, "0", "0") | MemberBits(acl, appId, "0");
     if (userId) {
@@ -60,7 +97,12 @@ int32_t Acl::Grants(const Json& acl, const std::string& appId, std::optional<int
     return bits;
 }
 
-bool Acl::IsWellFormed(const Json& acl) {
+bool Acl::Allows(const std::string& aclText, const std::string& appId,
+                 std::optional<int64_t> userId, int32_t policy) {
+    return (Grants(SortedJson::parse(aclText), appId, userId) & policy) == policy;
+}
+
+bool Acl::IsWellFormed(const SortedJson& acl) {
     if (!acl.is_object()) return false;
     for (const auto& [app, members] : acl.items()) {
         if (!members.is_object()) return false;
@@ -94,18 +136,11 @@ std::optional<int64_t> ParseWireId(const std::string& text) {
     return id;
 }
 
-Json ToWire(const StoredObject& object) {
-    return Json{{"id", WireId(object.id)},          {"className", object.className},
-                {"data", ParseStored(object.data)}, {"internal", ParseStored(object.internal)},
-                {"acl", ParseStored(object.acl)},   {"version", object.version},
-                {"created_at", object.createdAt},   {"updated_at", object.updatedAt}};
-}
-
 Json Reference(int64_t id, const std::string& className) {
     return Json{{"id", WireId(id)}, {"className", className}, {"type", "Reference"}};
 }
 
-bool IsReferenceShaped(const Json& value) {
+bool IsReferenceShaped(const SortedJson& value) {
     if (!value.is_object()) return false;
     auto id = value.find("id");
     auto className = value.find("className");
@@ -114,28 +149,29 @@ bool IsReferenceShaped(const Json& value) {
     return *type == "Reference" || *type == "Blob";
 }
 
-void ExpandReferences(Json& data, int depth, const ObjectReader& read, const ReadCheck& mayRead) {
-    if (depth <= 0) return;
-    if (data.is_array()) {
-        for (auto& element : data) ExpandReferences(element, depth, read, mayRead);
-        return;
+std::string WireText(const StoredObject& object, int depth, const ObjectReader& read,
+                     const ReadCheck& mayRead) {
+    // Only data that mentions a reference is parsed; the rest is copied as stored, which
+    // keeps its member order (the static data's order matters to the game).
+    bool mayHoldReferences = object.data.find("\"Reference\"") != std::string::npos;
+    if (depth > 0 && mayHoldReferences) {
+        return WireDocument(object, depth, read, mayRead).dump();
     }
-    if (!data.is_object()) return;
-    if (!IsReferenceShaped(data)) {
-        for (auto& [key, member] : data.items()) ExpandReferences(member, depth, read, mayRead);
-        return;
-    }
-    if (data["type"] != "Reference" || !data["id"].is_string() || !data["className"].is_string()) {
-        return;
-    }
-    auto id = ParseWireId(data["id"].get<std::string>());
-    if (!id) return;
-    auto object = read(*id);
-    if (!object || object->className != data["className"] || !mayRead(*object)) return;
-    Json blob = ToWire(*object);
-    ExpandReferences(blob["data"], depth - 1, read, mayRead);
-    blob["type"] = "Blob";
-    data = std::move(blob);
+    std::string text;
+    text.reserve(object.data.size() + object.internal.size() + object.acl.size() + 160);
+    text.append("{\"id\":\"").append(WireId(object.id)).append("\",\"className\":");
+    text.append(SortedJson(object.className).dump());
+    text.append(",\"data\":").append(object.data);
+    text.append(",\"internal\":").append(object.internal);
+    text.append(",\"acl\":").append(object.acl);
+    text.append(",\"version\":").append(std::to_string(object.version));
+    text.append(",\"created_at\":").append(std::to_string(object.createdAt));
+    text.append(",\"updated_at\":").append(std::to_string(object.updatedAt)).append("}");
+    return text;
+}
+
+std::string WireText(const StoredObject& object) {
+    return WireText(object, 0, nullptr, nullptr);
 }
 
 }  // namespace Kestrix::Server

@@ -31,13 +31,12 @@ inline constexpr int32_t ACL_ALL = 15;
 class Acl {
   public:
     // The bits `acl` grants to `userId` (none: a caller without a session) in `appId`.
-    static int32_t Grants(const Json& acl, const std::string& appId, std::optional<int64_t> userId);
-    static bool Allows(const Json& acl, const std::string& appId, std::optional<int64_t> userId,
-                       int32_t policy) {
-        return (Grants(acl, appId, userId) & policy) == policy;
-    }
+    static int32_t Grants(const SortedJson& acl, const std::string& appId,
+                          std::optional<int64_t> userId);
+    static bool Allows(const std::string& aclText, const std::string& appId,
+                       std::optional<int64_t> userId, int32_t policy);
     // An object of objects of integers 0–15.
-    static bool IsWellFormed(const Json& acl);
+    static bool IsWellFormed(const SortedJson& acl);
     static Json OwnerOnly(const std::string& appId, int64_t userId);
     static Json PublicRead(const std::string& appId, std::optional<int64_t> ownerId);
 };
@@ -46,17 +45,20 @@ std::string WireId(int64_t id);
 // The id of a wire id text, or nullopt when the text names no stored object.
 std::optional<int64_t> ParseWireId(const std::string& text);
 
-// {"id", "className", "data", "internal", "acl", "version", "created_at", "updated_at"}.
-Json ToWire(const StoredObject& object);
 Json Reference(int64_t id, const std::string& className);
 // An object with "id", "className" and "type" "Reference" or "Blob".
-bool IsReferenceShaped(const Json& value);
+bool IsReferenceShaped(const SortedJson& value);
 
-// Replaces every reference inside `data` (at any nesting) whose object exists and may be
-// read with that object's wire form marked "type": "Blob", whose own data is expanded in
-// turn while `depth` lasts. Other references stay as they are.
 using ObjectReader = std::function<std::optional<StoredObject>(int64_t id)>;
 using ReadCheck = std::function<bool(const StoredObject&)>;
-void ExpandReferences(Json& data, int depth, const ObjectReader& read, const ReadCheck& mayRead);
+
+// The wire form of a stored object, as JSON text: {"id", "className", "data", "internal",
+// "acl", "version", "created_at", "updated_at"}. With `depth` > 0, every reference inside
+// the data whose object exists and may be read is replaced by that object's wire form
+// marked "type": "Blob", whose own data is expanded in turn while `depth` lasts; other
+// references stay as they are. Data without references goes out exactly as stored.
+std::string WireText(const StoredObject& object, int depth, const ObjectReader& read,
+                     const ReadCheck& mayRead);
+std::string WireText(const StoredObject& object);
 
 }  // namespace Kestrix::Server

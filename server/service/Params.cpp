@@ -38,13 +38,13 @@ bool WithinNesting(std::string_view text) {
     return true;
 }
 
-std::string KindName(const Json& value) {
+std::string KindName(const SortedJson& value) {
     return value.type_name();
 }
 
 }  // namespace
 
-const Json& Require(const Json& params, const char* name) {
+const SortedJson& Require(const SortedJson& params, const char* name) {
     auto found = params.find(name);
     if (found == params.end() || found->is_null()) {
         Refuse(std::string("missing parameter \"") + name + "\"");
@@ -52,15 +52,15 @@ const Json& Require(const Json& params, const char* name) {
     return *found;
 }
 
-std::string RequireString(const Json& params, const char* name) {
-    const Json& value = Require(params, name);
+std::string RequireString(const SortedJson& params, const char* name) {
+    const SortedJson& value = Require(params, name);
     if (!value.is_string()) {
         Refuse(std::string("parameter \"") + name + "\" must be a string, not " + KindName(value));
     }
     return value.get<std::string>();
 }
 
-std::optional<std::string> OptionalString(const Json& params, const char* name) {
+std::optional<std::string> OptionalString(const SortedJson& params, const char* name) {
     auto found = params.find(name);
     if (found == params.end() || found->is_null()) return std::nullopt;
     if (!found->is_string()) {
@@ -69,23 +69,23 @@ std::optional<std::string> OptionalString(const Json& params, const char* name) 
     return found->get<std::string>();
 }
 
-const Json& RequireObject(const Json& params, const char* name) {
-    const Json& value = Require(params, name);
+const SortedJson& RequireObject(const SortedJson& params, const char* name) {
+    const SortedJson& value = Require(params, name);
     if (!value.is_object()) {
         Refuse(std::string("parameter \"") + name + "\" must be an object, not " + KindName(value));
     }
     return value;
 }
 
-const Json& RequireArray(const Json& params, const char* name) {
-    const Json& value = Require(params, name);
+const SortedJson& RequireArray(const SortedJson& params, const char* name) {
+    const SortedJson& value = Require(params, name);
     if (!value.is_array()) {
         Refuse(std::string("parameter \"") + name + "\" must be an array, not " + KindName(value));
     }
     return value;
 }
 
-std::optional<int32_t> OptionalInt32(const Json& params, const char* name) {
+std::optional<int32_t> OptionalInt32(const SortedJson& params, const char* name) {
     auto found = params.find(name);
     if (found == params.end() || found->is_null()) return std::nullopt;
     if (!found->is_number_integer()) {
@@ -103,7 +103,7 @@ std::optional<int32_t> OptionalInt32(const Json& params, const char* name) {
     return static_cast<int32_t>(value);
 }
 
-int ReferenceDepth(const Json& params) {
+int ReferenceDepth(const SortedJson& params) {
     auto found = params.find("references");
     if (found == params.end() || found->is_null()) return 0;
     if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
@@ -115,10 +115,10 @@ int ReferenceDepth(const Json& params) {
     return depth >= MAX_REFERENCE_DEPTH ? MAX_REFERENCE_DEPTH : static_cast<int>(depth);
 }
 
-Json ParseRequest(std::string_view text) {
-    if (text.empty()) return Json::object();
+SortedJson ParseRequest(std::string_view text) {
+    if (text.empty()) return SortedJson::object();
     if (!WithinNesting(text)) Refuse("malformed data: nested too deeply");
-    Json params = Json::parse(text, nullptr, false);
+    SortedJson params = SortedJson::parse(text, nullptr, false);
     if (params.is_discarded()) Refuse("malformed data: not JSON");
     if (!params.is_object()) Refuse("malformed data: expected a JSON object");
     return params;

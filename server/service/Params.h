@@ -10,17 +10,17 @@
 
 namespace Kestrix::Server::Params {
 
-const Json& Require(const Json& params, const char* name);
-std::string RequireString(const Json& params, const char* name);
-std::optional<std::string> OptionalString(const Json& params, const char* name);
-const Json& RequireObject(const Json& params, const char* name);
-const Json& RequireArray(const Json& params, const char* name);
-std::optional<int32_t> OptionalInt32(const Json& params, const char* name);
+const SortedJson& Require(const SortedJson& params, const char* name);
+std::string RequireString(const SortedJson& params, const char* name);
+std::optional<std::string> OptionalString(const SortedJson& params, const char* name);
+const SortedJson& RequireObject(const SortedJson& params, const char* name);
+const SortedJson& RequireArray(const SortedJson& params, const char* name);
+std::optional<int32_t> OptionalInt32(const SortedJson& params, const char* name);
 // "references": a number or a boolean; 0 when absent.
-int ReferenceDepth(const Json& params);
+int ReferenceDepth(const SortedJson& params);
 
 // Parses the request's JSON text: an empty text is an empty object; anything but a JSON
 // object, or nesting deeper than the limit, is refused as InvalidData.
-Json ParseRequest(std::string_view text);
+SortedJson ParseRequest(std::string_view text);
 
 }  // namespace Kestrix::Server::Params

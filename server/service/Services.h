@@ -1,6 +1,6 @@
 #pragma once
 // The services the game issues. Each takes the request's parameters and the caller's
-// context and returns the envelope's "data", or throws ServiceError.
+// context and returns the envelope's "data" as JSON text, or throws ServiceError.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,20 +19,22 @@ struct RequestContext {
     std::string newToken;                  // a token issued by this request, for the envelope
 
     bool MayRead(const StoredObject& object) const;
+    // The object's wire text, its readable references expanded to `depth`.
+    std::string Wire(const StoredObject& object, int depth);
     // The id of the signed-in caller; AccessDenied without a session.
     int64_t RequireUser() const;
 };
 
 namespace Services {
-Json ConfigGet(const Json& params, RequestContext& context);
-Json ObjectGet(const Json& params, RequestContext& context);
-Json ObjectMultiGet(const Json& params, RequestContext& context);
-Json ObjectSet(const Json& params, RequestContext& context);
-Json ObjectQuery(const Json& params, RequestContext& context);
-Json UserRegister(const Json& params, RequestContext& context);
-Json SessionLogout(const Json& params, RequestContext& context);
-Json MessageGet(const Json& params, RequestContext& context);
-Json StoreSaveReceipt(const Json& params, RequestContext& context);
+std::string ConfigGet(const SortedJson& params, RequestContext& context);
+std::string ObjectGet(const SortedJson& params, RequestContext& context);
+std::string ObjectMultiGet(const SortedJson& params, RequestContext& context);
+std::string ObjectSet(const SortedJson& params, RequestContext& context);
+std::string ObjectQuery(const SortedJson& params, RequestContext& context);
+std::string UserRegister(const SortedJson& params, RequestContext& context);
+std::string SessionLogout(const SortedJson& params, RequestContext& context);
+std::string MessageGet(const SortedJson& params, RequestContext& context);
+std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context);
 }  // namespace Services
 
 // Settings under which the configuration and static data objects' ids are kept.
