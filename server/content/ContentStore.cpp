@@ -38,27 +38,27 @@ bool IsSeeded(Connection& db) {
 
 bool SeedContent(Connection& db, const Json& content, const std::string& appId, int64_t now) {
     bool created = false;
-    db.Transaction([&] {
-        if (IsSeeded(db)) return;
-        Create(db, content, appId, now);
+    db.Transaction([&](Connection& tx) {
+        if (IsSeeded(tx)) return;
+        Create(tx, content, appId, now);
         created = true;
     });
     return created;
 }
 
 void ImportContent(Connection& db, const Json& content, const std::string& appId, int64_t now) {
-    db.Transaction([&] {
-        auto id = db.GetSetting(SettingKeys::STATIC_OBJECT);
+    db.Transaction([&](Connection& tx) {
+        auto id = tx.GetSetting(SettingKeys::STATIC_OBJECT);
         auto staticId = id ? ParseWireId(*id) : std::nullopt;
-        auto object = staticId ? db.GetObject(*staticId) : std::nullopt;
+        auto object = staticId ? tx.GetObject(*staticId) : std::nullopt;
         if (!object) {
-            Create(db, content, appId, now);
+            Create(tx, content, appId, now);
             return;
         }
         object->data = content.dump();
         object->version += 1;
         object->updatedAt = now;
-        db.UpdateObject(*object);
+        tx.UpdateObject(*object);
     });
 }
 

@@ -19,14 +19,14 @@ Json UserName(const std::string& displayName) {
     return Json{{"first_name", first}, {"last_name", last}};
 }
 
-Account CreateAccount(const std::string& anonHash, const std::string& displayName,
-                      RequestContext& context) {
+Account CreateAccount(const std::string& anonHash, const std::string& displayName, Connection& tx,
+                      const RequestContext& context) {
     StoredObject appUser;
     appUser.className = ClassNames::APP_USER;
     appUser.data = "{}";
     appUser.version = 1;
     appUser.createdAt = appUser.updatedAt = context.now;
-    appUser.id = context.db.InsertObject(appUser);
+    appUser.id = tx.InsertObject(appUser);
     // The account's identity: its name, last login and how it signs in. The anonymous id
     // itself is a credential and is kept only as a hash, outside the (public) object.
     appUser.internal = Json{{"user", UserName(displayName)},
@@ -34,7 +34,7 @@ Account CreateAccount(const std::string& anonHash, const std::string& displayNam
                             {"auth", Json{{"_Random", Reference(appUser.id, appUser.className)}}}}
                            .dump();
     appUser.acl = Acl::PublicRead(context.appId, appUser.id).dump();
-    context.db.UpdateObject(appUser);
+    tx.UpdateObject(appUser);
 
     StoredObject userData;
     userData.className = ClassNames::USER_DATA;
@@ -42,27 +42,27 @@ Account CreateAccount(const std::string& anonHash, const std::string& displayNam
     userData.acl = Acl::OwnerOnly(context.appId, appUser.id).dump();
     userData.version = 1;
     userData.createdAt = userData.updatedAt = context.now;
-    userData.id = context.db.InsertObject(userData);
+    userData.id = tx.InsertObject(userData);
 
     Account account{anonHash, appUser.id, userData.id};
-    if (!context.db.InsertAccount(account)) throw RegistrationRace{};
+    if (!tx.InsertAccount(account)) throw RegistrationRace{};
     return account;
 }
 
 // Signs the account in: its last login becomes now, and a new session token is issued.
-std::string SignIn(const Account& account, RequestContext& context) {
-    auto appUser = context.db.GetObject(account.appUserId);
-    auto userData = context.db.GetObject(account.userDataId);
+std::string SignIn(const Account& account, Connection& tx, RequestContext& context) {
+    auto appUser = tx.GetObject(account.appUserId);
+    auto userData = tx.GetObject(account.userDataId);
     if (!appUser || !userData) {
         throw ServiceError(ErrorCode::Generic, "the account's objects are missing");
     }
     SortedJson internal = SortedJson::parse(appUser->internal);
     internal["login"] = context.now;
     appUser->internal = internal.dump();
-    context.db.UpdateObject(*appUser);
+    tx.UpdateObject(*appUser);
 
     std::string token = NewToken();
-    context.db.InsertSession(Sha256Hex(token), account.appUserId, context.now);
+    tx.InsertSession(Sha256Hex(token), account.appUserId, context.now);
     context.newToken = token;
     return "{\"success\":true,\"app_user\":" + WireText(*appUser) +
            ",\"user_data\":" + WireText(*userData) + "}";
@@ -71,10 +71,10 @@ std::string SignIn(const Account& account, RequestContext& context) {
 std::string RegisterOnce(const std::string& anonHash, const std::string& displayName,
                          RequestContext& context) {
     std::string answer;
-    context.db.Transaction([&] {
-        auto account = context.db.FindAccount(anonHash);
-        answer =
-            SignIn(account ? *account : CreateAccount(anonHash, displayName, context), context);
+    context.db.Transaction([&](Connection& tx) {
+        auto account = tx.FindAccount(anonHash);
+        answer = SignIn(account ? *account : CreateAccount(anonHash, displayName, tx, context), tx,
+                        context);
     });
     return answer;
 }
@@ -99,7 +99,7 @@ std::string UserRegister(const SortedJson& params, RequestContext& context) {
 
 std::string SessionLogout(const SortedJson&, RequestContext& context) {
     if (context.tokenHash) {
-        context.db.Transaction([&] { context.db.DeleteSession(*context.tokenHash); });
+        context.db.Transaction([&](Connection& tx) { tx.DeleteSession(*context.tokenHash); });
     }
     return R"({"success":true})";
 }
@@ -121,8 +121,9 @@ std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) 
     }
     std::string receiptHash = Sha256Hex(receipt);
     bool stored = false;
-    context.db.Transaction(
-        [&] { stored = context.db.InsertReceipt(receiptHash, user, receipt, context.now); });
+    context.db.Transaction([&](Connection& tx) {
+        stored = tx.InsertReceipt(receiptHash, user, receipt, context.now);
+    });
     return Json{{"id", receiptHash}, {"duplicate", !stored}}.dump();
 }
 

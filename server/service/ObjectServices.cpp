@@ -19,11 +19,10 @@ std::string Describe(const StoredObject& object) {
 }
 
 // The stored object that `id` and `className` name; DataNotFound when there is none.
-StoredObject FindObject(const std::string& id, const std::string& className,
-                        RequestContext& context) {
+StoredObject FindObject(const std::string& id, const std::string& className, Connection& db) {
     auto objectId = ParseWireId(id);
     std::optional<StoredObject> object;
-    if (objectId) object = context.db.GetObject(*objectId);
+    if (objectId) object = db.GetObject(*objectId);
     if (!object || object->className != className) {
         throw ServiceError(ErrorCode::DataNotFound, "no " + className + " with id \"" + id + "\"");
     }
@@ -89,7 +88,7 @@ StoredObject CreateObject(const SortedJson& params, const std::string& className
     object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user).dump());
     object.version = std::max(1, Params::OptionalInt32(params, "version").value_or(1));
     object.createdAt = object.updatedAt = context.now;
-    context.db.Transaction([&] { object.id = context.db.InsertObject(object); });
+    context.db.Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
     return object;
 }
 
@@ -101,8 +100,8 @@ StoredObject UpdateObject(const SortedJson& params, const std::string& id,
     auto data = SavedData(params);
     auto acl = SavedAcl(params);
     StoredObject object;
-    context.db.Transaction([&] {
-        object = FindObject(id, className, context);
+    context.db.Transaction([&](Connection& tx) {
+        object = FindObject(id, className, tx);
         RequireAccess(object, ACL_WRITE, context, "write");
         if (acl) RequireAccess(object, ACL_ADMIN, context, "admin");
         if (*version <= object.version) {
@@ -115,7 +114,7 @@ StoredObject UpdateObject(const SortedJson& params, const std::string& id,
         if (acl) object.acl = *acl;
         object.version = *version;
         object.updatedAt = context.now;
-        context.db.UpdateObject(object);
+        tx.UpdateObject(object);
     });
     return object;
 }
@@ -195,7 +194,7 @@ namespace Services {
 std::string ConfigGet(const SortedJson&, RequestContext& context) {
     auto id = context.db.GetSetting(SettingKeys::CONFIG_OBJECT);
     if (!id) throw ServiceError(ErrorCode::DataNotFound, "the configuration is not set up");
-    StoredObject config = FindObject(*id, ClassNames::CONFIG, context);
+    StoredObject config = FindObject(*id, ClassNames::CONFIG, context.db);
     RequireAccess(config, ACL_READ, context, "read");
     return WireText(config);
 }
@@ -205,7 +204,7 @@ std::string ObjectGet(const SortedJson& params, RequestContext& context) {
     std::string className = Params::RequireString(params, "className");
     int depth = Params::ReferenceDepth(params);
     RequireKnownClass(className);
-    StoredObject object = FindObject(id, className, context);
+    StoredObject object = FindObject(id, className, context.db);
     RequireAccess(object, ACL_READ, context, "read");
     return context.Wire(object, depth);
 }

@@ -68,16 +68,15 @@ int64_t ToInt64(const std::optional<std::string>& text) {
     return std::stoll(*text);
 }
 
-void SqlConnection::Transaction(const std::function<void()>& work) {
+void SqlConnection::Transaction(const std::function<void(Connection&)>& work) {
     if (_inTransaction) {
-        work();
+        work(*this);
         return;
     }
-    auto lock = LockWrites();
     Begin();
     _inTransaction = true;
     try {
-        work();
+        work(*this);
         _inTransaction = false;
         Commit();
     } catch (...) {

@@ -6,7 +6,6 @@
 // Placeholders are written $1, $2, … in both dialects. Every value reaches the database
 // as a bound parameter.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,7 +25,7 @@ struct SqlDialect {
 
 class SqlConnection : public Connection {
   public:
-    void Transaction(const std::function<void()>& work) override;
+    void Transaction(const std::function<void(Connection&)>& work) override;
 
     std::optional<StoredObject> GetObject(int64_t id) override;
     int64_t InsertObject(const StoredObject& object) override;
@@ -54,8 +53,8 @@ class SqlConnection : public Connection {
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
-    // The lock a write transaction holds in this process (none for PostgreSQL).
-    virtual std::unique_lock<std::mutex> LockWrites() { return {}; }
+    bool InTransaction() const { return _inTransaction; }
+    void SetInTransaction(bool inTransaction) { _inTransaction = inTransaction; }
 
   private:
     const SqlDialect& _dialect;

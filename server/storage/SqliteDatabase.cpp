@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "server/storage/SqlConnection.h"
@@ -49,8 +52,9 @@ const SqlDialect SQLITE_DIALECT{
 
 class SqliteConnection : public SqlConnection {
   public:
-    SqliteConnection(const std::string& path, Durability durability, std::mutex& writeLock)
-        : SqlConnection(SQLITE_DIALECT), _writeLock(writeLock) {
+    // `committer`: where this connection's write transactions go; none for the writer's own.
+    SqliteConnection(const std::string& path, Durability durability, GroupCommitter* committer)
+        : SqlConnection(SQLITE_DIALECT), _committer(committer) {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
             std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -67,6 +71,16 @@ class SqliteConnection : public SqlConnection {
         for (auto& [sql, statement] : _statements) sqlite3_finalize(statement);
         sqlite3_close(_db);
     }
+
+    void Transaction(const std::function<void(Connection&)>& work) override;
+
+    // Runs a batch of transactions on the writer connection (see GroupCommitter).
+    struct Job {
+        const std::function<void(Connection&)>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    void RunBatch(const std::vector<Job*>& batch);
 
     void Exec(const char* sql) {
         char* error = nullptr;
@@ -101,9 +115,6 @@ class SqliteConnection : public SqlConnection {
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
     void Commit() override { Exec("COMMIT"); }
     void Rollback() override { Exec("ROLLBACK"); }
-    std::unique_lock<std::mutex> LockWrites() override {
-        return std::unique_lock<std::mutex>(_writeLock);
-    }
 
   private:
     sqlite3_stmt* Prepare(const char* sql) {
@@ -151,21 +162,128 @@ class SqliteConnection : public SqlConnection {
     }
 
     sqlite3* _db = nullptr;
-    std::mutex& _writeLock;
+    GroupCommitter* _committer;
     std::unordered_map<const char*, sqlite3_stmt*> _statements;
 };
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
-    : _path(std::move(path)), _durability(durability) {
-    SqliteConnection connection(_path, _durability, _writeLock);
-    std::lock_guard lock(_writeLock);
-    connection.Exec(SCHEMA);
+// The writer thread and its queue of write transactions.
+class GroupCommitter {
+  public:
+    explicit GroupCommitter(std::unique_ptr<SqliteConnection> writer)
+        : _writer(std::move(writer)), _thread([this] { Loop(); }) {}
+
+    ~GroupCommitter() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    // Blocks until `work` is committed (or rolled back: then its exception is rethrown).
+    void Run(const std::function<void(Connection&)>& work) {
+        SqliteConnection::Job job{&work, nullptr, false};
+        std::unique_lock lock(_mutex);
+        _queue.push_back(&job);
+        _wake.notify_one();
+        _done.wait(lock, [&] { return job.done; });
+        lock.unlock();
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+  private:
+    void Loop() {
+        std::vector<SqliteConnection::Job*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+                if (_queue.empty()) return;  // stopping, and nothing is left to write
+                batch.swap(_queue);
+            }
+            _writer->RunBatch(batch);
+            {
+                std::lock_guard lock(_mutex);
+                for (auto* job : batch) job->done = true;
+            }
+            _done.notify_all();
+            batch.clear();
+        }
+    }
+
+    std::unique_ptr<SqliteConnection> _writer;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _done;
+    std::vector<SqliteConnection::Job*> _queue;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+namespace {
+
+void SqliteConnection::Transaction(const std::function<void(Connection&)>& work) {
+    if (_committer && !InTransaction()) {
+        _committer->Run(work);
+    } else {
+        SqlConnection::Transaction(work);
+    }
 }
 
+void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
+    try {
+        Begin();
+    } catch (...) {
+        for (auto* job : batch) job->error = std::current_exception();
+        return;
+    }
+    SetInTransaction(true);
+    for (auto* job : batch) {
+        try {
+            Exec("SAVEPOINT job");
+            (*job->work)(*this);
+            Exec("RELEASE job");
+        } catch (...) {
+            job->error = std::current_exception();
+            try {
+                Exec("ROLLBACK TO job");
+                Exec("RELEASE job");
+            } catch (...) {
+                // The commit below reports a transaction that could not be kept.
+            }
+        }
+    }
+    SetInTransaction(false);
+    try {
+        Commit();
+    } catch (...) {
+        auto failure = std::current_exception();
+        try {
+            Rollback();
+        } catch (...) {
+        }
+        for (auto* job : batch) {
+            if (!job->error) job->error = failure;
+        }
+    }
+}
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
+    : _path(std::move(path)), _durability(durability) {
+    auto writer = std::make_unique<SqliteConnection>(_path, _durability, nullptr);
+    writer->Exec(SCHEMA);
+    _committer = std::make_unique<GroupCommitter>(std::move(writer));
+}
+
+SqliteDatabase::~SqliteDatabase() = default;
+
 std::unique_ptr<Connection> SqliteDatabase::Connect() {
-    return std::make_unique<SqliteConnection>(_path, _durability, _writeLock);
+    return std::make_unique<SqliteConnection>(_path, _durability, _committer.get());
 }
 
 }  // namespace Kestrix::Server

@@ -1,19 +1,26 @@
 #pragma once
-// SQLite storage: one file in WAL mode. Writers are serialised inside the process by one
-// lock (held for a whole write transaction), so request threads never spin on SQLite's
-// busy handler; readers run beside the writer. synchronous=NORMAL keeps every committed
-// transaction in the WAL before the commit returns, so a killed process loses nothing it
-// acknowledged; Durability::Full syncs the WAL on every commit for power loss.
-#include <mutex>
+// SQLite storage: one file in WAL mode.
+//
+// Writes are group-committed: every write transaction of every request thread is handed to
+// one writer thread, which runs the transactions waiting at that moment together, each in
+// its own savepoint (one that fails is rolled back alone), under one commit, and only then
+// answers their threads. Readers run beside it on their own connections. synchronous=NORMAL
+// keeps every committed transaction in the WAL before the commit returns, so a killed
+// process loses nothing it acknowledged; Durability::Full also syncs the WAL on every
+// commit, for power loss.
+#include <memory>
 #include <string>
 
 #include "server/storage/Storage.h"
 
 namespace Kestrix::Server {
 
+class GroupCommitter;
+
 class SqliteDatabase : public Database {
   public:
     SqliteDatabase(std::string path, Durability durability);
+    ~SqliteDatabase() override;
 
   protected:
     std::unique_ptr<Connection> Connect() override;
@@ -21,7 +28,7 @@ class SqliteDatabase : public Database {
   private:
     std::string _path;
     Durability _durability;
-    std::mutex _writeLock;
+    std::unique_ptr<GroupCommitter> _committer;
 };
 
 }  // namespace Kestrix::Server

@@ -48,10 +48,13 @@ class Connection {
   public:
     virtual ~Connection() = default;
 
-    // Runs `work` inside one transaction and commits; rolls back and rethrows when it
-    // throws. A write transaction holds the database's write lock for its duration, so
-    // reads made in it see no concurrent change. Every write goes through one.
-    virtual void Transaction(const std::function<void()>& work) = 0;
+    // Runs `work` inside one transaction, with the connection that holds it (which need not
+    // be this one: SQLite commits the transactions of all request threads in groups on one
+    // writer connection), and returns once it is committed; when `work` throws, nothing it
+    // wrote is kept and the exception is rethrown here. Reads made through that connection
+    // see no concurrent change of what they read. Every write goes through one; called
+    // again from inside `work`, it just runs the inner work.
+    virtual void Transaction(const std::function<void(Connection&)>& work) = 0;
 
     virtual std::optional<StoredObject> GetObject(int64_t id) = 0;
     // Stores a new object and returns its id (ignores `object.id`).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -34,6 +35,10 @@ void PgExec(const std::string& url, const std::string& sql) {
 
 std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info) {
     return info.param == StorageKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(StorageKind kind, std::ostream* out) {
+    *out << (kind == StorageKind::Sqlite ? "SQLite" : "PostgreSQL");
 }
 
 TempDir::TempDir() {

@@ -16,6 +16,7 @@ namespace Kestrix::Server::Testing {
 enum class StorageKind { Sqlite, Postgres };
 
 std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info);
+void PrintTo(StorageKind kind, std::ostream* out);
 
 // A temporary directory, removed with everything in it when the object goes.
 class TempDir {
@@ -31,7 +32,7 @@ class TempDir {
 // Storage for one test: the --db address and its clean-up.
 class TestStorage {
   public:
-    // nullopt when the kind is not available here (PostgreSQL without KESTRIX_TEST_PG).
+    // nullptr when the kind is not available here (PostgreSQL without KESTRIX_TEST_PG).
     static std::unique_ptr<TestStorage> Create(StorageKind kind);
     ~TestStorage();
     const std::string& Url() const { return _url; }
