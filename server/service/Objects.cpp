@@ -35,45 +35,56 @@ int32_t MemberBits(const SortedJson& acl, const std::string& app, const std::str
     return bits->get<int32_t>();
 }
 
-void Expand(SortedJson& data, int depth, const ObjectReader& read, const ReadCheck& mayRead);
+// Writes `value` as JSON text, each reference in it that may be expanded written as the
+// wire form of its object marked "type": "Blob" (expanded in turn while `depth` lasts).
+class ExpandingWriter {
+  public:
+    ExpandingWriter(const ObjectReader& read, const ReadCheck& mayRead)
+        : _read(read), _mayRead(mayRead) {}
 
-// The wire form of `object` as a document, its data expanded to `depth`.
-SortedJson WireDocument(const StoredObject& object, int depth, const ObjectReader& read,
-                        const ReadCheck& mayRead) {
-    SortedJson data = SortedJson::parse(object.data);
-    Expand(data, depth, read, mayRead);
-    return SortedJson{{"id", WireId(object.id)},
-                      {"className", object.className},
-                      {"data", std::move(data)},
-                      {"internal", SortedJson::parse(object.internal)},
-                      {"acl", SortedJson::parse(object.acl)},
-                      {"version", object.version},
-                      {"created_at", object.createdAt},
-                      {"updated_at", object.updatedAt}};
-}
+    void Write(const SortedJson& value, int depth, std::string& out) const {
+        if (value.is_object()) {
+            if (WriteBlob(value, depth, out)) return;
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                out.append(SortedJson(key).dump()).push_back(':');
+                Write(member, depth, out);
+            }
+            out.push_back('}');
+        } else if (value.is_array()) {
+            out.push_back('[');
+            for (size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) out.push_back(',');
+                Write(value[i], depth, out);
+            }
+            out.push_back(']');
+        } else {
+            out.append(value.dump());
+        }
+    }
 
-void Expand(SortedJson& data, int depth, const ObjectReader& read, const ReadCheck& mayRead) {
-    if (depth <= 0) return;
-    if (data.is_array()) {
-        for (auto& element : data) Expand(element, depth, read, mayRead);
-        return;
+  private:
+    bool WriteBlob(const SortedJson& value, int depth, std::string& out) const {
+        if (!IsReferenceShaped(value) || value["type"] != "Reference") return false;
+        if (!value["id"].is_string() || !value["className"].is_string()) return false;
+        auto id = ParseWireId(value["id"].get<std::string>());
+        if (!id) return false;
+        auto object = _read(*id);
+        if (!object || object->className != value["className"] || !_mayRead(*object)) {
+            return false;
+        }
+        std::string blob = WireText(*object, depth - 1, _read, _mayRead);
+        blob.pop_back();  // the closing brace
+        out.append(blob).append(",\"type\":\"Blob\"}");
+        return true;
     }
-    if (!data.is_object()) return;
-    if (!IsReferenceShaped(data)) {
-        for (auto& [key, member] : data.items()) Expand(member, depth, read, mayRead);
-        return;
-    }
-    if (data["type"] != "Reference" || !data["id"].is_string() || !data["className"].is_string()) {
-        return;
-    }
-    auto id = ParseWireId(data["id"].get<std::string>());
-    if (!id) return;
-    auto object = read(*id);
-    if (!object || object->className != data["className"] || !mayRead(*object)) return;
-    SortedJson blob = WireDocument(*object, depth - 1, read, mayRead);
-    blob["type"] = "Blob";
-    data = std::move(blob);
-}
+
+    const ObjectReader& _read;
+    const ReadCheck& _mayRead;
+};
 
 }  // namespace
 
@@ -151,17 +162,17 @@ bool IsReferenceShaped(const SortedJson& value) {
 
 std::string WireText(const StoredObject& object, int depth, const ObjectReader& read,
                      const ReadCheck& mayRead) {
-    // Only data that mentions a reference is parsed; the rest is copied as stored, which
-    // keeps its member order (the static data's order matters to the game).
-    bool mayHoldReferences = object.data.find("\"Reference\"") != std::string::npos;
-    if (depth > 0 && mayHoldReferences) {
-        return WireDocument(object, depth, read, mayRead).dump();
-    }
     std::string text;
     text.reserve(object.data.size() + object.internal.size() + object.acl.size() + 160);
     text.append("{\"id\":\"").append(WireId(object.id)).append("\",\"className\":");
-    text.append(SortedJson(object.className).dump());
-    text.append(",\"data\":").append(object.data);
+    text.append(SortedJson(object.className).dump()).append(",\"data\":");
+    // Only data that mentions a reference is parsed; the rest is copied as stored, which
+    // keeps its member order (the static data's order matters to the game).
+    if (depth > 0 && object.data.find("\"Reference\"") != std::string::npos) {
+        ExpandingWriter(read, mayRead).Write(SortedJson::parse(object.data), depth, text);
+    } else {
+        text.append(object.data);
+    }
     text.append(",\"internal\":").append(object.internal);
     text.append(",\"acl\":").append(object.acl);
     text.append(",\"version\":").append(std::to_string(object.version));

@@ -82,6 +82,12 @@ class SqliteConnection : public SqlConnection {
     };
     void RunBatch(const std::vector<Job*>& batch);
 
+    // Called after every commit with the number of pages in the WAL; replaces SQLite's own
+    // checkpoints in the committing thread (see Checkpointer).
+    void OnCommit(int (*hook)(void*, sqlite3*, const char*, int), void* argument) {
+        sqlite3_wal_hook(_db, hook, argument);
+    }
+
     void Exec(const char* sql) {
         char* error = nullptr;
         if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -167,6 +173,68 @@ class SqliteConnection : public SqlConnection {
 };
 
 }  // namespace
+
+// Copies the WAL back into the database file on a thread of its own, so that no write
+// transaction waits for a checkpoint (and the file sync that comes with it). PASSIVE
+// checkpoints never block readers or the writer.
+class Checkpointer {
+  public:
+    static constexpr int WAL_PAGES = 1000;  // checkpoint once the WAL holds this many pages
+
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(_db);
+            throw StorageError("cannot open SQLite database for checkpoints");
+        }
+        sqlite3_busy_timeout(_db, 5000);
+        _thread = std::thread([this] { Loop(); });
+    }
+
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+        sqlite3_close(_db);
+    }
+
+    // sqlite3_wal_hook callback of the writer connection.
+    static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= WAL_PAGES) static_cast<Checkpointer*>(self)->Request();
+        return SQLITE_OK;
+    }
+
+  private:
+    void Request() {
+        {
+            std::lock_guard lock(_mutex);
+            _requested = true;
+        }
+        _wake.notify_one();
+    }
+
+    void Loop() {
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stopping || _requested; });
+                if (_stopping) return;
+                _requested = false;
+            }
+            sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+    }
+
+    sqlite3* _db = nullptr;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _requested = false;
+    bool _stopping = false;
+    std::thread _thread;
+};
 
 // The writer thread and its queue of write transactions.
 class GroupCommitter {
@@ -277,6 +345,8 @@ SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
     : _path(std::move(path)), _durability(durability) {
     auto writer = std::make_unique<SqliteConnection>(_path, _durability, nullptr);
     writer->Exec(SCHEMA);
+    _checkpointer = std::make_unique<Checkpointer>(_path);
+    writer->OnCommit(&Checkpointer::AfterCommit, _checkpointer.get());
     _committer = std::make_unique<GroupCommitter>(std::move(writer));
 }
 

@@ -7,7 +7,7 @@
 // answers their threads. Readers run beside it on their own connections. synchronous=NORMAL
 // keeps every committed transaction in the WAL before the commit returns, so a killed
 // process loses nothing it acknowledged; Durability::Full also syncs the WAL on every
-// commit, for power loss.
+// commit, for power loss. Checkpoints run on a thread of their own.
 #include <memory>
 #include <string>
 
@@ -15,6 +15,7 @@
 
 namespace Kestrix::Server {
 
+class Checkpointer;
 class GroupCommitter;
 
 class SqliteDatabase : public Database {
@@ -28,6 +29,7 @@ class SqliteDatabase : public Database {
   private:
     std::string _path;
     Durability _durability;
+    std::unique_ptr<Checkpointer> _checkpointer;  // outlives the writer that calls it
     std::unique_ptr<GroupCommitter> _committer;
 };
 
