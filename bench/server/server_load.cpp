@@ -9,7 +9,7 @@
 // Reports requests per second and p50 / p99 latency, and each phase's share of the ceiling.
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
-//                     [--db sqlite:PATH | postgresql://…]
+//                     [--db sqlite:PATH | postgresql://…] [--only PHASE-PREFIX]
 // Options of Google Benchmark (--benchmark_*) are accepted and ignored.
 #include <unistd.h>
 
@@ -101,6 +101,8 @@ struct Player {
     std::string profile;
     std::string game;
     int gameVersion = 1;
+    std::string profileTarget, gameTarget;  // prepared requests
+    std::string setPrefix, setSuffix, encodedPrefix, encodedSuffix;
 };
 
 Json GameData(int turn) {
@@ -183,7 +185,10 @@ struct Result {
 using Step = std::function<void(LoadConnection&, Player&)>;
 
 Result RunPhase(const std::string& name, uint16_t port, std::vector<Player>& players,
-                double seconds, const Step& step) {
+                double seconds, const Step& step, const std::string& only) {
+    if (!only.empty() && name.rfind(only, 0) != 0 && name.rfind("ceiling", 0) != 0) {
+        return Result{name, 0, 1};
+    }
     std::vector<std::vector<float>> latencies(players.size());
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -229,6 +234,7 @@ int main(int argc, char** argv) {
     double seconds = 3;
     Durability durability = Durability::Normal;
     std::string db;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -240,6 +246,8 @@ int main(int argc, char** argv) {
             durability = next() == "full" ? Durability::Full : Durability::Normal;
         else if (arg == "--db")
             db = next();
+        else if (arg == "--only")
+            only = next();
         else if (arg.rfind("--benchmark_", 0) == 0)
             continue;
         else {
@@ -265,29 +273,41 @@ int main(int argc, char** argv) {
     for (int c = 0; c < connections; ++c) players.push_back(MakePlayer(port, c));
 
     std::vector<Result> results;
-    results.push_back(RunPhase("ceiling (GET /healthz)", port, players, seconds,
-                               [](LoadConnection& c, Player&) { c.Get("/healthz"); }));
+    results.push_back(RunPhase(
+        "ceiling (GET /healthz)", port, players, seconds,
+        [](LoadConnection& c, Player&) { c.Get("/healthz"); }, only));
+    // Requests are prepared before the clock runs: the clients should cost as little as can be.
     auto getTarget = [](const std::string& id, const char* className) {
         return "/1.2/object.get?data=" +
                PercentEncode(Json{{"id", id}, {"className", className}, {"references", 1}}.dump());
     };
-    results.push_back(RunPhase("object.get profile+refs", port, players, seconds,
-                               [&](LoadConnection& c, Player& p) {
-                                   c.Get(getTarget(p.profile, "_ZUUserData"), p.token);
-                               }));
-    results.push_back(
-        RunPhase("object.get game", port, players, seconds,
-                 [&](LoadConnection& c, Player& p) { c.Get(getTarget(p.game, "Game"), p.token); }));
-    results.push_back(
-        RunPhase("object.set game", port, players, seconds, [](LoadConnection& c, Player& p) {
-            ++p.gameVersion;
-            c.Call(http::verb::put, "object.set",
-                   Json{{"className", "Game"},
-                        {"id", p.game},
-                        {"version", p.gameVersion},
-                        {"data", GameData(p.gameVersion)}},
-                   p.token);
-        }));
+    for (auto& p : players) {
+        p.profileTarget = getTarget(p.profile, "_ZUUserData");
+        p.gameTarget = getTarget(p.game, "Game");
+        std::string data = GameData(7).dump();
+        p.setPrefix = R"({"className":"Game","id":")" + p.game + R"(","version":)";
+        p.setSuffix = R"(,"data":)" + data + "}";
+        p.encodedPrefix = "/1.2/object.set?data=" + PercentEncode(p.setPrefix);
+        p.encodedSuffix = PercentEncode(p.setSuffix);
+    }
+    results.push_back(RunPhase(
+        "object.get profile+refs", port, players, seconds,
+        [](LoadConnection& c, Player& p) { c.Get(p.profileTarget, p.token); }, only));
+    results.push_back(RunPhase(
+        "object.get game", port, players, seconds,
+        [](LoadConnection& c, Player& p) { c.Get(p.gameTarget, p.token); }, only));
+    results.push_back(RunPhase(
+        "object.set game", port, players, seconds,
+        [](LoadConnection& c, Player& p) {
+            std::string version = std::to_string(++p.gameVersion);
+            std::string reply = c.Send(http::verb::put, p.encodedPrefix + version + p.encodedSuffix,
+                                       p.token, p.setPrefix + version + p.setSuffix);
+            if (reply.rfind(R"({"error":0,)", 0) != 0) {
+                std::fprintf(stderr, "object.set failed: %s\n", reply.c_str());
+                std::exit(1);
+            }
+        },
+        only));
     backend.Stop();
     std::filesystem::remove_all(dir);
 
@@ -298,6 +318,7 @@ int main(int argc, char** argv) {
                 "p99 ms", "of ceiling");
     double ceiling = results.front().PerSecond();
     for (const auto& r : results) {
+        if (r.requests == 0) continue;
         std::printf("%-26s %10zu %12.0f %9.3f %9.3f %9.1f%%\n", r.name.c_str(), r.requests,
                     r.PerSecond(), r.p50, r.p99, 100.0 * r.PerSecond() / ceiling);
     }

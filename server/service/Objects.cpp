@@ -35,6 +35,17 @@ int32_t MemberBits(const SortedJson& acl, const std::string& app, const std::str
     return bits->get<int32_t>();
 }
 
+// Appends `text` as a JSON string; only texts that need escapes go through the library.
+void AppendString(const std::string& text, std::string& out) {
+    bool plain = true;
+    for (unsigned char c : text) plain &= c >= 0x20 && c != '"' && c != '\\' && c < 0x7f;
+    if (plain) {
+        out.append("\"").append(text).append("\"");
+    } else {
+        out.append(SortedJson(text).dump());
+    }
+}
+
 // Writes `value` as JSON text, each reference in it that may be expanded written as the
 // wire form of its object marked "type": "Blob" (expanded in turn while `depth` lasts).
 class ExpandingWriter {
@@ -50,7 +61,8 @@ class ExpandingWriter {
             for (const auto& [key, member] : value.items()) {
                 if (!first) out.push_back(',');
                 first = false;
-                out.append(SortedJson(key).dump()).push_back(':');
+                AppendString(key, out);
+                out.push_back(':');
                 Write(member, depth, out);
             }
             out.push_back('}');
@@ -61,6 +73,8 @@ class ExpandingWriter {
                 Write(value[i], depth, out);
             }
             out.push_back(']');
+        } else if (value.is_string()) {
+            AppendString(value.get_ref<const std::string&>(), out);
         } else {
             out.append(value.dump());
         }

@@ -114,7 +114,7 @@ class PostgresConnection : public SqlConnection {
     const std::string& Prepare(const char* sql, int paramCount) {
         auto found = _statements.find(sql);
         if (found != _statements.end()) return found->second;
-        std::string name = "k" + std::to_string(_statements.size());
+        std::string name = std::string("k").append(std::to_string(_statements.size()));
         PGresult* result = PQprepare(_conn, name.c_str(), sql, paramCount, nullptr);
         Check(result);
         PQclear(result);

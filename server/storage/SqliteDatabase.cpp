@@ -137,7 +137,7 @@ class SqliteConnection : public SqlConnection {
 
     void Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params) {
         for (size_t i = 0; i < params.size(); ++i) {
-            std::string name = "$" + std::to_string(i + 1);
+            std::string name = std::string("$").append(std::to_string(i + 1));
             int index = sqlite3_bind_parameter_index(statement, name.c_str());
             if (index == 0) continue;
             int rc = SQLITE_OK;
@@ -343,6 +343,10 @@ void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
 
 SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
     : _path(std::move(path)), _durability(durability) {
+    // SQLite's memory statistics take one process-wide lock on every allocation, which
+    // request threads would queue on. Only possible before SQLite starts: harmless if late.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto writer = std::make_unique<SqliteConnection>(_path, _durability, nullptr);
     writer->Exec(SCHEMA);
     _checkpointer = std::make_unique<Checkpointer>(_path);
