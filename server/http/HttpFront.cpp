@@ -2,10 +2,14 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -50,10 +54,15 @@ http::response<http::string_body> ToResponse(const HttpAnswer& answer, unsigned 
 
 struct HttpFront::Impl {
     struct Connection {
-        int fd = -1;  // guarded by Impl::mutex; -1 once closed
-        bool done = false;
+        int fd = -1;                     // guarded by Impl::mutex; -1 once closed
+        bool done = false;               // guarded by Impl::mutex
+        std::atomic<bool> idle = false;  // waiting for the first byte of its next request
         std::thread thread;
     };
+
+    // How long Stop() lets a request that has begun to arrive finish before it cuts it off.
+    static constexpr std::chrono::seconds STOP_GRACE{10};
+    static constexpr size_t READ_CHUNK = 16384;
 
     FrontOptions options;
     HttpHandler handler;
@@ -62,7 +71,8 @@ struct HttpFront::Impl {
     std::unique_ptr<asio::ssl::context> tls;
     std::thread acceptThread;
     std::mutex mutex;
-    bool stopping = false;
+    std::condition_variable finished;  // a connection thread is done
+    std::atomic<bool> stopping = false;
     bool started = false;
     std::list<Connection> connections;
 
@@ -101,29 +111,57 @@ struct HttpFront::Impl {
                 asio::ssl::stream<tcp::socket&> stream(socket, *tls);
                 beast::error_code ec;
                 stream.handshake(asio::ssl::stream_base::server, ec);
-                if (!ec) Serve(stream, socket);
+                if (!ec) Serve(stream, socket, connection);
             } else {
-                Serve(socket, socket);
+                Serve(socket, socket, connection);
             }
         } catch (const std::exception& error) {
             ServerLog::Error(LOG_TAG, error.what());
         }
-        std::lock_guard lock(mutex);
-        beast::error_code ec;
-        socket.close(ec);
-        connection.fd = -1;
-        connection.done = true;
+        {
+            std::lock_guard lock(mutex);
+            beast::error_code ec;
+            socket.close(ec);
+            connection.fd = -1;
+            connection.done = true;
+        }
+        finished.notify_all();
     }
 
-    bool Stopping() {
-        std::lock_guard lock(mutex);
-        return stopping;
+    // Marks the connection idle (or busy); false when it is to close instead of waiting.
+    // Stop() sets `stopping` before it looks at `idle`, so an idle connection either sees
+    // the stop here or is woken by Stop().
+    bool SetIdle(Connection& connection, bool idle) {
+        connection.idle.store(idle);
+        return !(idle && stopping.load());
     }
+
+    static bool HasPendingBytes(tcp::socket&) { return false; }
+    static bool HasPendingBytes(asio::ssl::stream<tcp::socket&>& stream) {
+        return SSL_pending(stream.native_handle()) > 0;
+    }
+
+    // Reads the first bytes of the next request into `buffer` (the parser reads the rest);
+    // false when the connection is to close.
+    template <class Stream>
+    bool AwaitRequest(Stream& stream, beast::flat_buffer& buffer, Connection& connection) {
+        if (buffer.size() > 0 || HasPendingBytes(stream)) return true;
+        if (!SetIdle(connection, true)) return false;
+        beast::error_code ec;
+        size_t got = stream.read_some(buffer.prepare(READ_CHUNK), ec);
+        SetIdle(connection, false);
+        if (ec) return false;
+        buffer.commit(got);
+        return true;
+    }
+
+    bool Stopping() const { return stopping.load(); }
 
     template <class Stream>
-    void Serve(Stream& stream, tcp::socket& socket) {
+    void Serve(Stream& stream, tcp::socket& socket, Connection& connection) {
         beast::flat_buffer buffer;
         for (;;) {
+            if (!AwaitRequest(stream, buffer, connection)) break;
             http::request_parser<http::string_body> parser;
             parser.header_limit(static_cast<uint32_t>(options.maxRequestBytes));
             parser.body_limit(options.maxRequestBytes);
@@ -246,11 +284,21 @@ void HttpFront::Stop() {
     ::shutdown(impl.acceptor.native_handle(), SHUT_RDWR);
     impl.acceptThread.join();
     {
-        // Idle connections wake from their read at once; a request already read is still
-        // handled and answered, and its connection closes after the answer.
-        std::lock_guard lock(impl.mutex);
+        // Idle connections close at once. A request that has begun to arrive is read,
+        // handled and answered, and its connection closes after the answer; one that has
+        // not finished arriving within the grace time is cut off.
+        std::unique_lock lock(impl.mutex);
         for (auto& connection : impl.connections) {
-            if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RD);
+            if (connection.fd >= 0 && connection.idle) ::shutdown(connection.fd, SHUT_RD);
+        }
+        auto allDone = [&] {
+            return std::all_of(impl.connections.begin(), impl.connections.end(),
+                               [](const Impl::Connection& c) { return c.done; });
+        };
+        if (!impl.finished.wait_for(lock, Impl::STOP_GRACE, allDone)) {
+            for (auto& connection : impl.connections) {
+                if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RDWR);
+            }
         }
     }
     for (auto& connection : impl.connections) connection.thread.join();

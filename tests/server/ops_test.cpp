@@ -7,10 +7,12 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "support/LocalBackend.h"
 #include "support/ServerProcess.h"
@@ -74,6 +76,42 @@ TEST(OpsTest, SigtermStopsTheServerCleanly) {
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(std::chrono::seconds(30)), 0) << server.Log();
     EXPECT_NE(server.Log().find("[Backend] stopped"), std::string::npos) << server.Log();
+}
+
+TEST(OpsTest, StoppingAnswersARequestThatHasBegunToArrive) {
+    namespace asio = boost::asio;
+    auto storage = TestStorage::Create(StorageKind::Sqlite);
+    LocalBackend server(*storage);
+    Player player = server.Register("slow-device");
+    std::string body = NewGame(Json{{"n", 1}}).dump();
+    std::string head = "PUT /1.2/object.set HTTP/1.1\r\nHost: 127.0.0.1\r\nX_ZUL_APP_ID: " +
+                       std::string(DEFAULT_APP_ID) + "\r\nX_ZUL_TOKEN: " + player.token +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    asio::io_context io;
+    asio::ip::tcp::socket slow(io);
+    slow.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
+    asio::write(slow, asio::buffer(head + body.substr(0, 10)));
+    TestClient idle = server.Client();  // an idle kept-alive connection must not hold the stop
+    ASSERT_EQ(idle.Call("config.get").Error(), 0);
+
+    uint16_t port = server.Port();
+    std::thread stopper([&] { server.Service().Stop(); });
+    // The stop has begun once nobody accepts connections any more.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        asio::ip::tcp::socket probe(io);
+        boost::system::error_code ec;
+        probe.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+        if (ec) break;
+        std::this_thread::yield();
+    }
+    asio::write(slow, asio::buffer(body.substr(10)));
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> response;
+    boost::beast::http::read(slow, buffer, response);
+    stopper.join();
+    EXPECT_EQ(response.result_int(), 200u);
+    EXPECT_EQ(Json::parse(response.body())["error"], 0) << response.body();
+    EXPECT_FALSE(response.keep_alive());
 }
 
 // A self-signed certificate for 127.0.0.1, written as PEM files.
