@@ -347,7 +347,8 @@ void ObjectBase::Save(SaveCallback callback) {
 }
 
 void ObjectBase::SaveToServer(const ObjectPtr& obj, ServerSaveCallback callback) {
-    if (!obj->_lockedForSave) {
+    const bool wasLocked = obj->_lockedForSave;
+    if (!wasLocked) {
         obj->FindReferences();
         if (!obj->_savedObjectStack.empty()) {
             SaveFromStack(obj, std::move(callback));
@@ -355,7 +356,7 @@ void ObjectBase::SaveToServer(const ObjectPtr& obj, ServerSaveCallback callback)
         }
         obj->_lockedForSave = true;
     }
-    SendSave(obj, std::move(callback));
+    SendSave(obj, std::move(callback), !wasLocked);
 }
 
 void ObjectBase::FindReferences() { Collect(shared_from_this()); }
@@ -383,15 +384,16 @@ void ObjectBase::CollectDirty(const Value& value) {
 // save began with (the bottom) is sent last, with the caller's callback.
 void ObjectBase::SaveFromStack(const ObjectPtr& obj, ServerSaveCallback callback) {
     if (obj->_savedObjectStack.empty()) {  // another save of `obj` took the rest
+        const bool wasLocked = obj->_lockedForSave;
         obj->_lockedForSave = true;
-        SendSave(obj, std::move(callback));
+        SendSave(obj, std::move(callback), !wasLocked);
         return;
     }
     ObjectPtr next = obj->_savedObjectStack.back();
     obj->_savedObjectStack.pop_back();
     next->_lockedForSave = true;
     if (obj->_savedObjectStack.empty()) {
-        SendSave(next, std::move(callback));
+        SendSave(next, std::move(callback), true);
         return;
     }
     next->Save([obj, next, callback = std::move(callback)](bool, const Error&) mutable {
@@ -400,12 +402,14 @@ void ObjectBase::SaveFromStack(const ObjectPtr& obj, ServerSaveCallback callback
     });
 }
 
-void ObjectBase::SendSave(const ObjectPtr& obj, ServerSaveCallback callback) {
+// `unlockOnFailure`: this save took the lock, so a request that cannot be built
+// gives it back (a save already in flight keeps its own).
+void ObjectBase::SendSave(const ObjectPtr& obj, ServerSaveCallback callback, bool unlockOnFailure) {
     ValueMap params;
     try {
         params = obj->PreSave();
     } catch (...) {
-        obj->_lockedForSave = false;
+        if (unlockOnFailure) obj->_lockedForSave = false;
         throw;
     }
     TransactionManager::Instance().Request(

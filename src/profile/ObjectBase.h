@@ -168,7 +168,7 @@ private:
     void CollectDirty(const Value& value);
     void Collect(const ObjectPtr& object);
     static void SaveFromStack(const ObjectPtr& obj, ServerSaveCallback callback);
-    static void SendSave(const ObjectPtr& obj, ServerSaveCallback callback);
+    static void SendSave(const ObjectPtr& obj, ServerSaveCallback callback, bool unlockOnFailure);
     ValueMap PreSave();
     void ValidateForSave();
     void CheckReadAccess(const Value& value, const std::optional<std::string>& userId);
