@@ -107,7 +107,7 @@ void FileKeyValueStore::Load() {
 bool FileKeyValueStore::Save() {
     nlohmann::json json = nlohmann::json::object();
     for (auto& [key, value] : _values) {
-        std::visit([&](auto& v) { json[key] = v; }, value);
+        std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);  // clang 14: no captured bindings
     }
     std::string error;
     if (!WriteFileAtomic(_path, json.dump(2) + "\n", &error)) {

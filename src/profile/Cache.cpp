@@ -31,6 +31,10 @@ void Cache::RemoveObject(const std::string& key) {
     Objects().erase(key);
 }
 
+void Cache::ForEachObject(const std::function<void(const ObjectPtr&)>& visit) {
+    for (const auto& [key, object] : Objects()) visit(object);
+}
+
 void Cache::Clear() {
     Log::Debug(std::string(LOG_TAG) + " Clearing entire cache");
     Objects().clear();

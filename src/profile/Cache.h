@@ -6,6 +6,7 @@
 //
 // Class-level state, main thread only.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -25,6 +26,9 @@ public:
     static void RemoveObject(const std::string& key);
     static void Clear();
     static size_t Count() { return Objects().size(); }
+    // Visits every cached object (diagnostics and tests; the cache must not be changed
+    // meanwhile).
+    static void ForEachObject(const std::function<void(const ObjectPtr&)>& visit);
 
 private:
     static std::unordered_map<std::string, ObjectPtr>& Objects();

@@ -199,8 +199,10 @@ void ObjectBase::ParseAPIResponse(ValueMap data) {
     Id = TextMember(data, "id");
     if (Value* content = data.Find("data"); content && !content->IsNull()) {
         if (!content->IsMap()) Fail("ParseAPIResponse: data is a " + std::string(content->KindName()));
-        ObjectData = std::move(content->AsMap());
-        for (auto& [key, member] : ObjectData) ResolveInPlace(member);
+        // Resolved apart: a blob inside may be this very object, filled meanwhile.
+        ValueMap resolved = std::move(content->AsMap());
+        for (auto& [key, member] : resolved) ResolveInPlace(member);
+        ObjectData = std::move(resolved);
         Load(ObjectData);
     }
     Value* internal = data.Find("internal");

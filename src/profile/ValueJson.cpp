@@ -7,87 +7,8 @@
 #include "profile/ObjectBase.h"
 
 namespace Kestrix {
-namespace {
 
-using Json = nlohmann::json;
-
-// Builds a Value from nlohmann's SAX events, without an intermediate document.
-class ValueBuilder {
-public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    bool null() { return Put(Value()); }
-    bool boolean(bool b) { return Put(Value(b)); }
-    bool number_integer(number_integer_t n) { return Put(Value(static_cast<int64_t>(n))); }
-    bool number_unsigned(number_unsigned_t n) {
-        if (n > static_cast<number_unsigned_t>(std::numeric_limits<int64_t>::max()))
-            return Put(Value(static_cast<double>(n)));
-        return Put(Value(static_cast<int64_t>(n)));
-    }
-    bool number_float(number_float_t x, const string_t&) { return Put(Value(x)); }
-    bool string(string_t& s) { return Put(Value(std::move(s))); }
-    bool binary(binary_t&) { return Fail("binary values are not JSON"); }
-    bool start_object(std::size_t) { return Open(Value(ValueMap())); }
-    bool key(string_t& k) {
-        _key = std::move(k);
-        return true;
-    }
-    bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(Value(ValueList())); }
-    bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        return Fail(e.what());
-    }
-
-    Value& Root() { return _root; }
-    const std::string& Error() const { return _error; }
-
-private:
-    Value* Place(Value v) {
-        if (_stack.empty()) {
-            _root = std::move(v);
-            return &_root;
-        }
-        Value* top = _stack.back();
-        if (ValueList* list = top->TryList()) {
-            list->push_back(std::move(v));
-            return &list->back();
-        }
-        return &top->AsMap().Set(std::move(_key), std::move(v));
-    }
-    bool Put(Value v) {
-        Place(std::move(v));
-        return true;
-    }
-    // Containers are entered in place: while one is open only its own contents
-    // grow, so the pointers on the stack stay valid.
-    bool Open(Value container) {
-        if (static_cast<int>(_stack.size()) >= MAX_JSON_DEPTH)
-            return Fail("nesting deeper than " + std::to_string(MAX_JSON_DEPTH));
-        _stack.push_back(Place(std::move(container)));
-        return true;
-    }
-    bool Close() {
-        _stack.pop_back();
-        return true;
-    }
-    bool Fail(std::string error) {
-        _error = std::move(error);
-        return false;
-    }
-
-    Value _root;
-    std::vector<Value*> _stack;
-    std::string _key;
-    std::string _error;
-};
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is invalid.
-size_t ValidSequenceLength(std::string_view text, size_t i) {
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = byte(i);
     if (c < 0x80) return 1;
@@ -114,6 +35,8 @@ size_t ValidSequenceLength(std::string_view text, size_t i) {
     return length;
 }
 
+namespace {
+
 void AppendReal(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";  // JSON has no form for them
@@ -126,16 +49,6 @@ void AppendReal(std::string& out, double value) {
 
 }  // namespace
 
-std::optional<Value> ParseJson(std::string_view text, std::string* error) {
-    ValueBuilder builder;
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
-    if (!ok) {
-        if (error) *error = builder.Error().empty() ? "not JSON" : builder.Error();
-        return std::nullopt;
-    }
-    return std::move(builder.Root());
-}
-
 void AppendJsonString(std::string& out, std::string_view text) {
     static const char* const HEX = "0123456789abcdef";
     out += '"';
@@ -143,7 +56,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const size_t length = ValidSequenceLength(text, i);
+            const size_t length = Utf8SequenceLength(text, i);
             if (length == 0) {
                 out += "\xEF\xBF\xBD";
                 ++i;
@@ -267,7 +180,7 @@ Value FromJson(const nlohmann::ordered_json& json) {
 
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        const size_t length = ValidSequenceLength(text, i);
+        const size_t length = Utf8SequenceLength(text, i);
         if (length == 0) return false;
         i += length;
     }
@@ -278,7 +191,7 @@ std::string ToValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const size_t length = ValidSequenceLength(text, i);
+        const size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

@@ -13,6 +13,7 @@
 // Not thread-safe (main thread only): even const lookups may build the index.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,17 @@ public:
     OrderedMap(std::initializer_list<Entry> entries) {
         for (const auto& e : entries) Set(e.first, e.second);
     }
+    // A copy rebuilds its own index when it needs one.
+    OrderedMap(const OrderedMap& other) : _entries(other._entries) {}
+    OrderedMap& operator=(const OrderedMap& other) {
+        if (this != &other) {
+            _entries = other._entries;
+            _index.reset();
+        }
+        return *this;
+    }
+    OrderedMap(OrderedMap&&) noexcept = default;
+    OrderedMap& operator=(OrderedMap&&) noexcept = default;
 
     size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
@@ -74,14 +86,12 @@ public:
         const size_t i = IndexOf(key);
         if (i == NPOS) return false;
         _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(i));
-        _index.clear();
-        _indexed = false;
+        _index.reset();
         return true;
     }
     void clear() {
         _entries.clear();
-        _index.clear();
-        _indexed = false;
+        _index.reset();
     }
     void reserve(size_t n) { _entries.reserve(n); }
 
@@ -94,9 +104,7 @@ private:
 
     V& Append(std::string key, V value) {
         _entries.emplace_back(std::move(key), std::move(value));
-        if (_indexed) {
-            _index.emplace(_entries.back().first, _entries.size() - 1);
-        }
+        if (_index) _index->emplace(_entries.back().first, _entries.size() - 1);
         return _entries.back().second;
     }
 
@@ -107,25 +115,26 @@ private:
             }
             return NPOS;
         }
-        if (!_indexed) BuildIndex();
-        auto it = _index.find(key);
-        return it == _index.end() ? NPOS : it->second;
+        if (!_index) BuildIndex();
+        auto it = _index->find(key);
+        return it == _index->end() ? NPOS : it->second;
     }
 
     void BuildIndex() const {
-        _index.clear();
-        _index.reserve(_entries.size() * 2);
-        for (size_t i = 0; i < _entries.size(); ++i) _index.emplace(_entries[i].first, i);
-        _indexed = true;
+        _index = std::make_unique<Index>();
+        _index->reserve(_entries.size() * 2);
+        for (size_t i = 0; i < _entries.size(); ++i) _index->emplace(_entries[i].first, i);
     }
 
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
+    using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
     std::vector<Entry> _entries;
-    mutable std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> _index;
-    mutable bool _indexed = false;
+    // Built on the first lookup of a large map; kept up to date by appends. Held
+    // apart so that a small map stays small.
+    mutable std::unique_ptr<Index> _index;
 };
 
 }  // namespace Kestrix

@@ -125,6 +125,17 @@ TEST_F(ObjectStore, BlobBecomesTheFullObject) {
     EXPECT_EQ(game->Get<int32_t>("round"), 3);
 }
 
+// Found by fuzzing: the blob's fill replaced the data map being resolved.
+TEST_F(ObjectStore, BlobOfTheObjectItselfInsideItsOwnData) {
+    ValueMap self = WireObject("Game", "g", {{"round", 1}});
+    self.Set("type", "Blob");
+    auto game = ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "g", {{"self", Value(self)}, {"n", 2}})));
+    EXPECT_EQ(game->ObjectData.Find("self")->AsObject(), game);
+    EXPECT_EQ(game->Get<int32_t>("n"), 2);
+    EXPECT_FALSE(game->Get<int32_t>("round"));  // the outer fill is the one that stays
+    game->ObjectData.clear();                   // no cycle left behind
+}
+
 TEST_F(ObjectStore, UnknownClassesAndBrokenFactoriesFail) {
     try {
         ObjectBase::GetReferenceFromCache("1", "Nope");

@@ -50,11 +50,23 @@ TEST(ValueJson, IntegersBeyondSixtyFourBitsBecomeReals) {
 }
 
 TEST(ValueJson, RefusesWhatIsNotOneJsonValue) {
-    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "1 2", "nul", "\"\xff\"", "{'a':1}"}) {
+    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "1 2", "nul", "\"\xff\"", "{'a':1}", "01", "1.",
+                             ".5", "-", "1e", "3E633", "\"\\ud800\"", "\"\\udc00x\"", "\"a\tb\"", "[1]x"}) {
         std::string error;
         EXPECT_FALSE(ParseJson(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+}
+
+TEST(ValueJson, ReadsEscapesNumbersAndAByteOrderMark) {
+    auto value = ParseJson("\xEF\xBB\xBF [\"\\u00e9\\ud83c\\udfb2\\/\", -0, 1E+2, 1e-400, -12]");
+    ASSERT_TRUE(value);
+    const ValueList& list = value->AsList();
+    EXPECT_EQ(list[0].AsText(), "\xC3\xA9\xF0\x9F\x8E\xB2/");
+    EXPECT_EQ(list[1].AsInt(), 0);
+    EXPECT_EQ(list[2].AsReal(), 100.0);
+    EXPECT_EQ(list[3].AsReal(), 0.0);
+    EXPECT_EQ(list[4].AsInt(), -12);
 }
 
 TEST(ValueJson, RefusesNestingDeeperThanTheLimit) {
