@@ -25,7 +25,8 @@ std::string Record(int i, const char* body) {
 // A static data object of about `bytes`, spread over the record kinds the game has.
 std::string StaticObjectAnswer(size_t bytes) {
     std::string sets[6];
-    const char* names[6] = {"Achievements", "ChestItems", "CollectionItems", "FirstNames", "Store", "SlotMachine"};
+    const char* names[6] = {"Achievements", "ChestItems", "CollectionItems",
+                            "FirstNames",   "Store",      "SlotMachine"};
     const char* bodies[6] = {
         R"("description":"Daub 500 squares in solo rounds","friendly_name":"Dauber","game_stat":"squares_daubed","icon":"achievements/dauber.png","icon_new":"achievements/dauber_new.png","id":"dauber","loc_key":"ach_dauber","reward_type":"coins","reward_value":250,"value_required":500)",
         R"("id":"chest","reward_type":"collection_item","reward_value":1,"weight":12.5,"weight_2":10,"weight_3":7.25)",
@@ -44,8 +45,8 @@ std::string StaticObjectAnswer(size_t bytes) {
     }
     std::string data = R"("Globals":{"game_time":{"value":70},"max_bingos":{"value":3}})";
     for (int k = 0; k < 6; ++k) data += ",\"" + std::string(names[k]) + "\":{" + sets[k] + "}";
-    return R"({"error":0,"time":1700000000,"data":{"id":"sd","className":"_StaticObject","data":{)" + data +
-           R"(},"internal":{},"version":1,"created_at":1}})";
+    return R"({"error":0,"time":1700000000,"data":{"id":"sd","className":"_StaticObject","data":{)" +
+           data + R"(},"internal":{},"version":1,"created_at":1}})";
 }
 
 void BM_DecodeAndParseStaticData(benchmark::State& state) {

@@ -34,18 +34,22 @@ Testing::ScriptedHttpPeer& Peer() {
     return peer;
 }
 
-ValueMap Params() { return ValueMap{{"id", "g1"}, {"className", "Game"}, {"references", 1}}; }
+ValueMap Params() {
+    return ValueMap{{"id", "g1"}, {"className", "Game"}, {"references", 1}};
+}
 
 void BM_BareLibcurlRequest(benchmark::State& state) {
-    const std::string url = Peer().BaseUrl() + "1.2/object.get?data=" +
-                            SimpleHttpClient::EscapeQueryValue(R"({"id":"g1","className":"Game","references":1})");
+    const std::string url =
+        Peer().BaseUrl() + "1.2/object.get?data=" +
+        SimpleHttpClient::EscapeQueryValue(R"({"id":"g1","className":"Game","references":1})");
     CURL* easy = curl_easy_init();
     std::string body;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(d, s * n);
-        return s * n;
-    });
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(d, s * n);
+            return s * n;
+        });
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     curl_slist* headers = curl_slist_append(nullptr, "X_ZUL_APP_ID: 123456789012345678");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -70,9 +74,8 @@ void BM_TransactionRoundTrip(benchmark::State& state) {
     TransactionManager& manager = TransactionManager::Instance();
     for (auto _ : state) {
         bool answered = false;
-        manager.Request(TransServiceType::ObjectGet, Params(), [&](TransactionResponse r) {
-            answered = !r.Error.IsError();
-        });
+        manager.Request(TransServiceType::ObjectGet, Params(),
+                        [&](TransactionResponse r) { answered = !r.Error.IsError(); });
         for (int frames = 0; !answered && frames < 100000; ++frames) {
             curl.WaitForActivity(100);
             loop.Tick(0);

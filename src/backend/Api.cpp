@@ -10,11 +10,16 @@ namespace Kestrix {
 
 const char* Api::ToString(ErrorNotification notification) {
     switch (notification) {
-        case ErrorNotification::ErrorInvalidAppVersion: return "ErrorInvalidAppVersion";
-        case ErrorNotification::ErrorInvalidApiVersion: return "ErrorInvalidApiVersion";
-        case ErrorNotification::ErrorApiUnavailable: return "ErrorApiUnavailable";
-        case ErrorNotification::ErrorNetworkUnavailable: return "ErrorNetworkUnavailable";
-        case ErrorNotification::ErrorUnrecoverable: return "ErrorUnrecoverable";
+        case ErrorNotification::ErrorInvalidAppVersion:
+            return "ErrorInvalidAppVersion";
+        case ErrorNotification::ErrorInvalidApiVersion:
+            return "ErrorInvalidApiVersion";
+        case ErrorNotification::ErrorApiUnavailable:
+            return "ErrorApiUnavailable";
+        case ErrorNotification::ErrorNetworkUnavailable:
+            return "ErrorNetworkUnavailable";
+        case ErrorNotification::ErrorUnrecoverable:
+            return "ErrorUnrecoverable";
     }
     return "?";
 }
@@ -45,7 +50,8 @@ void Api::Init(std::string appId, std::function<void()> apiLoadedCallback) {
 }
 
 void Api::OnError(ErrorNotification notification) {
-    Log::Tagged(LogLevel::Error, LOG_TAG, std::string("Api Notification ") + ToString(notification));
+    Log::Tagged(LogLevel::Error, LOG_TAG,
+                std::string("Api Notification ") + ToString(notification));
     ErrorEvent.Raise(notification);
 }
 

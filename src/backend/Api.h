@@ -13,7 +13,7 @@
 namespace Kestrix {
 
 class Api {
-public:
+  public:
     static constexpr const char* LOG_TAG = "ZUAPI";
 
     // Fatal backend conditions, raised through ErrorEvent.
@@ -46,7 +46,7 @@ public:
     std::function<void()> ApiLoaded;
     Event<ErrorNotification> ErrorEvent;
 
-private:
+  private:
     Api() = default;
 
     bool _isInitialized = false;

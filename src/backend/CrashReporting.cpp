@@ -12,7 +12,9 @@ void CrashReporting::ReportNonFatal(std::string_view message) {
     Sinks().Raise(message);
 }
 
-Subscription CrashReporting::AddSink(Sink sink) { return Sinks().Subscribe(std::move(sink)); }
+Subscription CrashReporting::AddSink(Sink sink) {
+    return Sinks().Subscribe(std::move(sink));
+}
 
 void CrashReporting::Reset() {
     Sinks().RemoveAllListeners();

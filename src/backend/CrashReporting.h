@@ -17,7 +17,7 @@
 namespace Kestrix {
 
 class CrashReporting {
-public:
+  public:
     using Sink = std::function<void(std::string_view message)>;
 
     static void ReportNonFatal(std::string_view message);
@@ -29,7 +29,7 @@ public:
 
     static void Reset();
 
-private:
+  private:
     static Event<std::string_view>& Sinks();
     static inline std::string _userId;
     static inline size_t _reportCount = 0;

@@ -8,7 +8,7 @@ namespace Kestrix {
 
 enum class ErrorCodes : int32_t {
     NoError = 0,
-    Generic = 1,       // also: a response that cannot be decoded
+    Generic = 1,  // also: a response that cannot be decoded
     AccessDenied = 2,
     InvalidToken = 3,
     InvalidAuth = 4,
@@ -19,7 +19,9 @@ enum class ErrorCodes : int32_t {
     HostNotAvailable = 10002,     // the request failed at the HTTP level
 };
 
-constexpr int32_t ToCode(ErrorCodes code) { return static_cast<int32_t>(code); }
+constexpr int32_t ToCode(ErrorCodes code) {
+    return static_cast<int32_t>(code);
+}
 
 // The code's name ("InvalidToken"), or its number in decimal when it has none.
 std::string ErrorCodeName(int32_t code);

@@ -15,7 +15,9 @@ void Session::Init(std::string authId) {
     }
 }
 
-bool Session::IsSessionValid() { return !_appUserId.empty() && !_userDataId.empty(); }
+bool Session::IsSessionValid() {
+    return !_appUserId.empty() && !_userDataId.empty();
+}
 
 void Session::RemoveCachedAccessToken() {
     if (KeyValueStore* store = KeyValueStore::TryInstance()) {

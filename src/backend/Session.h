@@ -15,7 +15,7 @@
 namespace Kestrix {
 
 class Session {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Session";
     static constexpr const char* APP_USER_ID_KEY = "ZULAppUserId";
     static constexpr const char* USER_DATA_ID_KEY = "ZULUserDataId";
@@ -43,7 +43,7 @@ public:
 
     static void Reset();
 
-private:
+  private:
     static inline std::string _authId;
     static inline std::string _appUserId;
     static inline std::string _userDataId;

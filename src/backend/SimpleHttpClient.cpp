@@ -9,7 +9,9 @@ namespace Kestrix {
 namespace {
 
 // The status is judged here: the platform client reports any answer as an answer.
-bool IsFailure(const HttpResult& result) { return result.failed || result.status >= 400; }
+bool IsFailure(const HttpResult& result) {
+    return result.failed || result.status >= 400;
+}
 
 std::string FailureText(const HttpResult& result) {
     if (result.failed) return result.error;
@@ -132,8 +134,8 @@ std::string SimpleHttpClient::EmptyResponseRewrite(const std::string& data) {
     if (!id) return "";
     std::string text = "{\"data\": {\"id\": ";
     AppendJsonString(text, ConvertValue<std::string>(*id).value_or(""));
-    text += "}, \"time\": " + std::to_string(DateUtil::GetUTCTimeStampInSeconds()) +
-            ", \"error\": 0}";
+    text +=
+        "}, \"time\": " + std::to_string(DateUtil::GetUTCTimeStampInSeconds()) + ", \"error\": 0}";
     return text;
 }
 

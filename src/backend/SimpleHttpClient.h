@@ -26,7 +26,7 @@
 namespace Kestrix {
 
 class SimpleHttpClient : public ProcessWide<SimpleHttpClient> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "SimpleHttpClient";
     static constexpr double GET_TIMEOUT_SECONDS = 10;
     static constexpr double WRITE_TIMEOUT_SECONDS = 30;
@@ -48,7 +48,7 @@ public:
     // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~.
     static std::string EscapeQueryValue(std::string_view text);
 
-private:
+  private:
     void GetData(const std::string& url, const Headers& headers, ResponseCallback callback);
     void PostData(const std::string& url, const std::string& verb, const Headers& headers,
                   const std::string& data, ResponseCallback callback);

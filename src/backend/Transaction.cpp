@@ -15,7 +15,8 @@ Transaction::Transaction(TransactionServiceItem service, ValueMap params, Callba
 void Transaction::Start() {
     _startTime = std::chrono::steady_clock::now();
     ++_numRetries;
-    Log::Tagged(LogLevel::Verbose, LOG_TAG, "--- Send: " + _service.Verb + " " + _service.Name + " ---");
+    Log::Tagged(LogLevel::Verbose, LOG_TAG,
+                "--- Send: " + _service.Verb + " " + _service.Name + " ---");
 
     const HttpClient* http = HttpClient::TryInstance();
     if (http && !http->IsNetworkReachable()) {
@@ -50,21 +51,21 @@ void Transaction::Start() {
     }
 
     auto self = shared_from_this();
-    client->SendRequest(TransactionManager::Endpoint + _service.Name, _service.Verb, headers, text,
-                        [self](SimpleHttpClient::Result result) {
-                            if (result.failed) {
-                                self->Complete(TransactionManager::ClientFailure(
-                                    ErrorCodes::HostNotAvailable, std::move(result.error)));
-                                return;
-                            }
-                            self->Complete(TransactionManager::FinishProcessingTransaction(
-                                result.text, self->_service));
-                            if (result.text.empty()) {
-                                Log::Tagged(LogLevel::Warning, LOG_TAG,
-                                            "Received empty response from transaction: " +
-                                                self->_service.Name);
-                            }
-                        });
+    client->SendRequest(
+        TransactionManager::Endpoint + _service.Name, _service.Verb, headers, text,
+        [self](SimpleHttpClient::Result result) {
+            if (result.failed) {
+                self->Complete(TransactionManager::ClientFailure(ErrorCodes::HostNotAvailable,
+                                                                 std::move(result.error)));
+                return;
+            }
+            self->Complete(
+                TransactionManager::FinishProcessingTransaction(result.text, self->_service));
+            if (result.text.empty()) {
+                Log::Tagged(LogLevel::Warning, LOG_TAG,
+                            "Received empty response from transaction: " + self->_service.Name);
+            }
+        });
 }
 
 void Transaction::Complete(TransactionResponse response) {

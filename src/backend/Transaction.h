@@ -16,7 +16,7 @@
 namespace Kestrix {
 
 class Transaction : public std::enable_shared_from_this<Transaction> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Transaction";
     static constexpr int32_t MAX_RETRIES = 5;
 
@@ -39,7 +39,7 @@ public:
     // NetworkNotAvailable.
     void Start();
 
-private:
+  private:
     void Complete(TransactionResponse response);
 
     TransactionServiceItem _service;

@@ -15,11 +15,14 @@
 namespace Kestrix {
 namespace {
 
-std::string Count(size_t n) { return std::to_string(n); }
+std::string Count(size_t n) {
+    return std::to_string(n);
+}
 
 // Elapsed time as days-less hh:mm:ss.fffffff.
 std::string FormatDuration(std::chrono::steady_clock::duration elapsed) {
-    const long long ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
+    const long long ticks =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
     const long long totalSeconds = ticks / 10'000'000;
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%07lld", totalSeconds / 3600,
@@ -27,7 +30,9 @@ std::string FormatDuration(std::chrono::steady_clock::duration elapsed) {
     return buffer;
 }
 
-bool IsNameChar(char c) { return c != '"' && c != '\\'; }
+bool IsNameChar(char c) {
+    return c != '"' && c != '\\';
+}
 
 // `text` with the value of every "token" member (any letter case) replaced by "***":
 // a response that cannot be decoded is logged, and its session token must not be.
@@ -41,17 +46,22 @@ std::string RedactTokens(std::string_view text) {
         std::string_view name = text.substr(quote + 1, 5);
         bool isToken = text[quote + 6] == '"';
         for (size_t k = 0; isToken && k < 5; ++k) {
-            isToken = IsNameChar(name[k]) && std::tolower(static_cast<unsigned char>(name[k])) == "token"[k];
+            isToken = IsNameChar(name[k]) &&
+                      std::tolower(static_cast<unsigned char>(name[k])) == "token"[k];
         }
         size_t j = quote + 7;
-        while (isToken && j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+        while (isToken && j < text.size() &&
+               (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+            ++j;
         if (!isToken || j >= text.size() || text[j] != ':') {
             out.append(text.substr(i, quote + 1 - i));
             i = quote + 1;
             continue;
         }
         ++j;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+        while (j < text.size() &&
+               (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+            ++j;
         out.append(text.substr(i, j - i));
         if (j < text.size() && text[j] == '"') {
             size_t end = j + 1;
@@ -186,7 +196,8 @@ void TransactionManager::OnTransactionResponse(const std::shared_ptr<Transaction
                                                const Callback& callerCallback,
                                                TransactionResponse response) {
     if (transaction != _currentTransaction) {
-        if (response.Error.IsError()) Log::Tagged(LogLevel::Debug, LOG_TAG, "Transaction was cancelled");
+        if (response.Error.IsError())
+            Log::Tagged(LogLevel::Debug, LOG_TAG, "Transaction was cancelled");
         return;
     }
     const int32_t code = response.Error.ErrorCode;
@@ -202,10 +213,11 @@ void TransactionManager::OnTransactionResponse(const std::shared_ptr<Transaction
         Log::Tagged(LogLevel::Warning, LOG_TAG, "Removed invalid cached token");
     }
     if (transaction->CanRetry()) {
-        Log::Tagged(LogLevel::Debug, LOG_TAG,
-                    "Retrying transaction (retry: " + std::to_string(transaction->NumRetries() + 1) +
-                        " of " + std::to_string(MAX_RETRIES) + ", " + Count(_queue.size()) +
-                        " object(s) remain in queue");
+        Log::Tagged(
+            LogLevel::Debug, LOG_TAG,
+            "Retrying transaction (retry: " + std::to_string(transaction->NumRetries() + 1) +
+                " of " + std::to_string(MAX_RETRIES) + ", " + Count(_queue.size()) +
+                " object(s) remain in queue");
         transaction->Start();
         return;
     }
@@ -255,10 +267,12 @@ TransactionResponse TransactionManager::FinishProcessingTransaction(
     }
     std::string reason;
     auto envelope = GenericResponse::Read(text, &reason);
-    const Error unreadable(ToCode(ErrorCodes::Generic), "Error trying to parse response from server");
+    const Error unreadable(ToCode(ErrorCodes::Generic),
+                           "Error trying to parse response from server");
     if (!envelope) {
         Log::Tagged(LogLevel::Error, LOG_TAG,
-                    "Error " + reason + " trying to parse response from server. Received string was: " +
+                    "Error " + reason +
+                        " trying to parse response from server. Received string was: " +
                         RedactTokens(text));
         out.Error = unreadable;
         ReportFailure(out);
@@ -282,45 +296,47 @@ TransactionResponse TransactionManager::FinishProcessingTransaction(
 }
 
 void TransactionManager::ValidateConfigurationWithBlock(ConfigurationBlock block) {
-    Request(TransServiceType::ConfigGet, {}, [block = std::move(block)](TransactionResponse response) {
-        TransactionManager& manager = Instance();
-        if (response.Error.IsError() || !response.Data) {
-            manager._isSuspended = true;
-            if (block) block(false, response.Error.Message);
-            return;
-        }
-        std::string failure;
-        auto notification = Api::ErrorNotification::ErrorInvalidApiVersion;
-        std::shared_ptr<Config> config;
-        try {
-            config = std::dynamic_pointer_cast<Config>(
-                ObjectBase::UpdateOrCreateObject(Value(std::move(*response.Data))));
-        } catch (const ObjectBaseError& e) {
-            Log::Tagged(LogLevel::Error, LOG_TAG, e.what());
-        }
-        Config::SharedInstance = config;
-        if (!config) {
-            failure = "Global Data config failed to load";
-        } else {
-            const auto available = ConfigText(*config, "api_available");
-            if (!available || available->empty()) {
-                failure = "Global Data get API version failed";
-            } else if (*available == "false") {
-                failure = "API Unavailable";
-                notification = Api::ErrorNotification::ErrorUnrecoverable;
-            } else if (Util::CompareVersions(API_VERSION, ConfigText(*config, "api_min_version")) < 0) {
-                failure = "API version out-of-date";
-            }
-        }
-        manager._isSuspended = !failure.empty();
-        if (failure.empty()) {
-            if (block) block(true, "");
-            return;
-        }
-        Log::Tagged(LogLevel::Error, LOG_TAG, failure);
-        if (block) block(false, response.Error.Message);
-        Api::Instance().OnError(notification);
-    });
+    Request(TransServiceType::ConfigGet, {},
+            [block = std::move(block)](TransactionResponse response) {
+                TransactionManager& manager = Instance();
+                if (response.Error.IsError() || !response.Data) {
+                    manager._isSuspended = true;
+                    if (block) block(false, response.Error.Message);
+                    return;
+                }
+                std::string failure;
+                auto notification = Api::ErrorNotification::ErrorInvalidApiVersion;
+                std::shared_ptr<Config> config;
+                try {
+                    config = std::dynamic_pointer_cast<Config>(
+                        ObjectBase::UpdateOrCreateObject(Value(std::move(*response.Data))));
+                } catch (const ObjectBaseError& e) {
+                    Log::Tagged(LogLevel::Error, LOG_TAG, e.what());
+                }
+                Config::SharedInstance = config;
+                if (!config) {
+                    failure = "Global Data config failed to load";
+                } else {
+                    const auto available = ConfigText(*config, "api_available");
+                    if (!available || available->empty()) {
+                        failure = "Global Data get API version failed";
+                    } else if (*available == "false") {
+                        failure = "API Unavailable";
+                        notification = Api::ErrorNotification::ErrorUnrecoverable;
+                    } else if (Util::CompareVersions(API_VERSION,
+                                                     ConfigText(*config, "api_min_version")) < 0) {
+                        failure = "API version out-of-date";
+                    }
+                }
+                manager._isSuspended = !failure.empty();
+                if (failure.empty()) {
+                    if (block) block(true, "");
+                    return;
+                }
+                Log::Tagged(LogLevel::Error, LOG_TAG, failure);
+                if (block) block(false, response.Error.Message);
+                Api::Instance().OnError(notification);
+            });
 }
 
 }  // namespace Kestrix

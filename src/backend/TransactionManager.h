@@ -37,7 +37,7 @@
 namespace Kestrix {
 
 class TransactionManager {
-public:
+  public:
     static constexpr const char* LOG_TAG = "TransactionManager";
     static constexpr const char* API_VERSION = "1.2";
     static constexpr const char* TOKEN_KEY = "ZULAuthToken";
@@ -92,7 +92,7 @@ public:
     size_t QueueLength() const { return _queue.size(); }
     const Transaction* CurrentTransaction() const { return _currentTransaction.get(); }
 
-private:
+  private:
     TransactionManager() = default;
 
     void EnqueueTransaction(std::shared_ptr<Transaction> transaction);

@@ -69,7 +69,8 @@ std::optional<GenericResponse> GenericResponse::Read(std::string_view text, std:
         if (error) *error = std::move(reason);
         return std::nullopt;
     };
-    if (!members) return fail(std::string("the response is a ") + parsed->KindName() + ", not an object");
+    if (!members)
+        return fail(std::string("the response is a ") + parsed->KindName() + ", not an object");
     GenericResponse out;
     for (auto& [key, value] : *members) {
         bool ok = true;

@@ -28,8 +28,8 @@ struct GenericResponse {
     int32_t Error = -1;
     std::string Message;
     std::string Token;
-    int64_t Time = -1;              // server time, Unix seconds
-    std::optional<ValueMap> Data;   // the "data" object
+    int64_t Time = -1;             // server time, Unix seconds
+    std::optional<ValueMap> Data;  // the "data" object
 
     // Reads `text` as an envelope: nullopt, with the reason in *error, when the text
     // is not a JSON object, "data" is present but not an object, or a member has a

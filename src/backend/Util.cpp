@@ -17,8 +17,10 @@ std::vector<int64_t> Components(const std::string& version) {
         std::string_view part =
             std::string_view(version).substr(start, dot == std::string::npos ? dot : dot - start);
         // Read like a lenient integer parse: surrounding blanks and a leading "+" are fine.
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.remove_prefix(1);
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.remove_suffix(1);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front())))
+            part.remove_prefix(1);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back())))
+            part.remove_suffix(1);
         if (part.size() > 1 && part.front() == '+') part.remove_prefix(1);
         int64_t number = 0;
         auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), number);

@@ -6,7 +6,7 @@
 namespace Kestrix {
 
 class Util {
-public:
+  public:
     // 0, 1 or -1 as `a` is equal to, above or below `b`. Equal texts (or both none)
     // are equal; otherwise both are split at "." and compared component by component
     // as integers (a component that is not a number counts as 0) over the shorter

@@ -16,11 +16,21 @@ const char* const TAG = "[GameDataManager]";
 
 // Every flag the loader knows, in the order of the table (for the not-loaded lines).
 constexpr Flag ALL_FLAGS[] = {
-    Flag::AchievementsLoaded, Flag::ChestItemsLoaded,     Flag::CitiesLoaded,
-    Flag::CollectionsLoaded,  Flag::CollectionItemsLoaded, Flag::FirstNamesLoaded,
-    Flag::GiftsLoaded,        Flag::LastnamesLoaded,       Flag::LevelsLoaded,
-    Flag::PowerWeightsLoaded, Flag::PowerUpsLoaded,        Flag::SlotMachinesLoaded,
-    Flag::SocialBotDetailsLoaded, Flag::StoreLoaded,       Flag::UserDataLoaded,
+    Flag::AchievementsLoaded,
+    Flag::ChestItemsLoaded,
+    Flag::CitiesLoaded,
+    Flag::CollectionsLoaded,
+    Flag::CollectionItemsLoaded,
+    Flag::FirstNamesLoaded,
+    Flag::GiftsLoaded,
+    Flag::LastnamesLoaded,
+    Flag::LevelsLoaded,
+    Flag::PowerWeightsLoaded,
+    Flag::PowerUpsLoaded,
+    Flag::SlotMachinesLoaded,
+    Flag::SocialBotDetailsLoaded,
+    Flag::StoreLoaded,
+    Flag::UserDataLoaded,
     Flag::GlobalsLoaded,
 };
 
@@ -45,11 +55,13 @@ void GameDataManager::LoadFromCloud(std::function<void()> callback) {
         if (callback) callback();
         return;
     }
-    staticData->FetchIfNeeded([staticData, callback = std::move(callback)](ObjectPtr, const Error&) {
-        _data = staticData->ObjectData;
-        Log::Info(std::string(TAG) + " *** LoadFromCloud Got Data *** " + std::to_string(_data.size()));
-        GetData(callback);
-    });
+    staticData->FetchIfNeeded(
+        [staticData, callback = std::move(callback)](ObjectPtr, const Error&) {
+            _data = staticData->ObjectData;
+            Log::Info(std::string(TAG) + " *** LoadFromCloud Got Data *** " +
+                      std::to_string(_data.size()));
+            GetData(callback);
+        });
 }
 
 void GameDataManager::GetData(const std::function<void()>& callback) {
@@ -58,10 +70,12 @@ void GameDataManager::GetData(const std::function<void()>& callback) {
         Flag flag;
     };
     const Step steps[] = {
-        {{{"Achievements", SetAchievementData}, {"Achievements2", SetAchievementData}}, Flag::AchievementsLoaded},
+        {{{"Achievements", SetAchievementData}, {"Achievements2", SetAchievementData}},
+         Flag::AchievementsLoaded},
         {{{"ChestItems", SetChestItemData}}, Flag::ChestItemsLoaded},
         {{{"Cities", SetCityData}, {"CitiesNew", SetCityData}}, Flag::CitiesLoaded},
-        {{{"Collections", SetCollectionData}, {"CollectionsNew", SetCollectionData}}, Flag::CollectionsLoaded},
+        {{{"Collections", SetCollectionData}, {"CollectionsNew", SetCollectionData}},
+         Flag::CollectionsLoaded},
         {{{"CollectionItems", SetCollectionItemData}}, Flag::CollectionItemsLoaded},
         {{{"FirstNames", SetFirstNameData}}, Flag::FirstNamesLoaded},
         {{{"Gifts", SetGiftData}}, Flag::GiftsLoaded},
@@ -81,12 +95,14 @@ void GameDataManager::GetData(const std::function<void()>& callback) {
             if (step.flag == Flag::CitiesLoaded) SortCityData();
         }
     } catch (const MissingFieldError& e) {
-        LogError("Error loading Global Data " + ToString(static_cast<Flag>(_loadedGroups)) + ": " + e.what());
+        LogError("Error loading Global Data " + ToString(static_cast<Flag>(_loadedGroups)) + ": " +
+                 e.what());
     }
     Log::Info(std::string(TAG) + " Data Loaded, " + std::to_string(_data.size()) + " items!");
     if (!IsDataLoaded(Flag::EverythingLoaded)) {
         for (Flag flag : ALL_FLAGS) {
-            if (!IsDataLoaded(flag)) Log::Warning(std::string(TAG) + " Data NOT Loaded: " + ToString(flag));
+            if (!IsDataLoaded(flag))
+                Log::Warning(std::string(TAG) + " Data NOT Loaded: " + ToString(flag));
         }
     }
     if (callback) callback();
@@ -121,8 +137,8 @@ void GameDataManager::GetTypedData(const std::string& dataSetName, SetDataFuncti
 
 ValueMap GameDataManager::GetDataSet(const std::string& collection) {
     const bool everything = IsDataLoaded(Flag::EverythingLoaded);
-    Log::Debug(std::string(TAG) + " GetDataSet " + collection + " " + (everything ? "True" : "False") +
-               " " + std::to_string(_data.size()));
+    Log::Debug(std::string(TAG) + " GetDataSet " + collection + " " +
+               (everything ? "True" : "False") + " " + std::to_string(_data.size()));
     if (!everything || _data.empty()) {
         LogError("Static data not loaded!");
         return {};
@@ -183,7 +199,8 @@ void GameDataManager::SetCollectionItemData(const std::string& key, const ValueM
     if (auto* collection = _collections.Find(item->CollectionId)) {
         (*collection)->Items.Set(key, item);
     } else {
-        Log::Warning(std::string(TAG) + " - SetCollectionItemData, collection not found: " + item->CollectionId);
+        Log::Warning(std::string(TAG) +
+                     " - SetCollectionItemData, collection not found: " + item->CollectionId);
     }
 }
 

@@ -25,18 +25,42 @@ const RecordMap<T>& GameDataManager::All(const RecordMap<T>& map, const char* se
     return map;
 }
 
-const RecordMap<Achievement>& GameDataManager::GetAllAchievements() { return All(_achievements, "Achievements"); }
-const RecordMap<ChestItem>& GameDataManager::GetChestItems() { return All(_chestItems, "ChestItems"); }
-const RecordMap<City>& GameDataManager::GetAllCities() { return All(_cities, "Cities"); }
-const RecordMap<Collection>& GameDataManager::GetAllCollections() { return All(_collections, "Collections"); }
-const RecordMap<FirstName>& GameDataManager::GetFirstNames() { return All(_firstNames, "FirstNames"); }
-const RecordMap<Gift>& GameDataManager::GetGifts() { return All(_gifts, "Gifts"); }
-const RecordMap<LastName>& GameDataManager::GetLastNames() { return All(_lastNames, "LastNames"); }
-const RecordMap<Level>& GameDataManager::GetLevels() { return All(_levels, "Levels"); }
-const RecordMap<PowerupWeight>& GameDataManager::GetPowerupWeights() { return All(_powerupWeights, "PowerupWeights"); }
-const RecordMap<Powerup>& GameDataManager::GetPowerups() { return All(_powerups, "Powerups"); }
-const RecordMap<SlotMachine>& GameDataManager::GetSlotMachines() { return All(_slotMachines, "SlotMachine"); }
-const RecordMap<Store>& GameDataManager::GetStore() { return All(_store, "Store"); }
+const RecordMap<Achievement>& GameDataManager::GetAllAchievements() {
+    return All(_achievements, "Achievements");
+}
+const RecordMap<ChestItem>& GameDataManager::GetChestItems() {
+    return All(_chestItems, "ChestItems");
+}
+const RecordMap<City>& GameDataManager::GetAllCities() {
+    return All(_cities, "Cities");
+}
+const RecordMap<Collection>& GameDataManager::GetAllCollections() {
+    return All(_collections, "Collections");
+}
+const RecordMap<FirstName>& GameDataManager::GetFirstNames() {
+    return All(_firstNames, "FirstNames");
+}
+const RecordMap<Gift>& GameDataManager::GetGifts() {
+    return All(_gifts, "Gifts");
+}
+const RecordMap<LastName>& GameDataManager::GetLastNames() {
+    return All(_lastNames, "LastNames");
+}
+const RecordMap<Level>& GameDataManager::GetLevels() {
+    return All(_levels, "Levels");
+}
+const RecordMap<PowerupWeight>& GameDataManager::GetPowerupWeights() {
+    return All(_powerupWeights, "PowerupWeights");
+}
+const RecordMap<Powerup>& GameDataManager::GetPowerups() {
+    return All(_powerups, "Powerups");
+}
+const RecordMap<SlotMachine>& GameDataManager::GetSlotMachines() {
+    return All(_slotMachines, "SlotMachine");
+}
+const RecordMap<Store>& GameDataManager::GetStore() {
+    return All(_store, "Store");
+}
 
 const RecordMap<SocialBotDetail>* GameDataManager::GetSocialBotDetails() {
     if (_socialBotDetails.empty()) {
@@ -117,7 +141,8 @@ void GameDataManager::SortCityData() {
     // By level, then by load order: two cities of one level both keep a place.
     std::vector<std::tuple<int32_t, size_t, City*, const std::string*>> order;
     size_t loadIndex = 0;
-    for (const auto& [key, city] : _cities) order.emplace_back(city->LevelNeeded, loadIndex++, city.get(), &key);
+    for (const auto& [key, city] : _cities)
+        order.emplace_back(city->LevelNeeded, loadIndex++, city.get(), &key);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });

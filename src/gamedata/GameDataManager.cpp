@@ -121,20 +121,26 @@ const Json* GameDataManager::GetGlobal(const std::string& key) {
         return nullptr;
     }
     if (!it->is_object()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a Dictionary");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a Dictionary");
         return nullptr;
     }
     auto value = it->find("value");
     if (value == it->end()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a value entry");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a value entry");
         return nullptr;
     }
     return &*value;
 }
 
-std::string GameDataManager::FormatDefault(bool value) { return value ? "True" : "False"; }
+std::string GameDataManager::FormatDefault(bool value) {
+    return value ? "True" : "False";
+}
 
-std::string GameDataManager::FormatDefault(int64_t value) { return std::to_string(value); }
+std::string GameDataManager::FormatDefault(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string GameDataManager::FormatDefault(float value) {
     // Shortest text that reads back as the same float: 70 -> "70", 0.5 -> "0.5".
@@ -156,7 +162,9 @@ Json GameDataManager::GetSessionData(const std::string& key) {
     return *it;
 }
 
-void GameDataManager::ClearSessionData() { _sessionData = Json::object(); }
+void GameDataManager::ClearSessionData() {
+    _sessionData = Json::object();
+}
 
 bool GameDataManager::GetGlobalsData() {
     const Value* globals = _data.Find("Globals");
@@ -170,14 +178,15 @@ bool GameDataManager::GetGlobalsData() {
     return true;
 }
 
-void GameDataManager::SetData(ValueMap data) { _data = std::move(data); }
+void GameDataManager::SetData(ValueMap data) {
+    _data = std::move(data);
+}
 
 void GameDataManager::SetData(const Json& data) {
     _data = data.is_object() ? FromJson(data).AsMap() : ValueMap();
 }
 
-bool GameDataManager::LoadFromFile(const std::string& path,
-                                   const std::function<void()>& callback) {
+bool GameDataManager::LoadFromFile(const std::string& path, const std::function<void()>& callback) {
     auto text = ReadWholeFile(path);
     if (!text) {
         LogError("Content file " + path + " could not be read");

@@ -18,10 +18,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <nlohmann/json.hpp>
 
 #include "gamedata/Achievement.h"
 #include "gamedata/ChestItem.h"
@@ -40,7 +40,7 @@ namespace Kestrix {
 using Json = nlohmann::ordered_json;
 
 class GlobalReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -49,7 +49,7 @@ template <class T>
 using RecordMap = OrderedMap<std::shared_ptr<T>>;
 
 class GameDataManager {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameDataManager";
 
     // Globals -------------------------------------------------------------------
@@ -162,7 +162,9 @@ public:
     // Numbers the loaded cities by ascending LevelNeeded, from 1 (cities that share
     // a level keep their load order, after a warning).
     static void SortCityData();
-    static const std::map<int32_t, std::string>& CitiesDisplayOrder() { return _citiesDisplayOrder; }
+    static const std::map<int32_t, std::string>& CitiesDisplayOrder() {
+        return _citiesDisplayOrder;
+    }
 
     static int32_t LoadedGroups() { return _loadedGroups; }
     static void NotifyLoaded(GameDataLoadedFlag flag);
@@ -178,7 +180,7 @@ public:
     template <class T>
     static std::optional<T> Convert(const Json& value);
 
-private:
+  private:
     static std::string FormatDefault(bool value);
     static std::string FormatDefault(int64_t value);
     static std::string FormatDefault(float value);

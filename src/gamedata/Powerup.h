@@ -21,7 +21,7 @@ struct Powerup {
     float Duration = 0;  // seconds the effect lasts (freeze, spotlight)
     std::string FriendlyName;
     std::string Icon;
-    std::string Name;  // identifier and inventory key: "daub1", "freeze", ...
+    std::string Name;      // identifier and inventory key: "daub1", "freeze", ...
     bool Premium = false;  // an elite power-up
     float Weight = 0;
     float Weight2 = 0;

@@ -3,7 +3,8 @@
 namespace Kestrix {
 
 MissingFieldError::MissingFieldError(std::string_view key)
-    : std::runtime_error("The given key '" + std::string(key) + "' was not present in the dictionary.") {}
+    : std::runtime_error("The given key '" + std::string(key) +
+                         "' was not present in the dictionary.") {}
 
 const Value& RecordReader::Require(std::string_view field) const {
     const Value* value = _details.Find(field);
@@ -16,8 +17,8 @@ T RecordReader::Read(std::string_view field, const Value& value, const char* kin
     if (value.IsNull()) return T{};
     auto converted = ConvertValue<T>(value);
     if (!converted) {
-        throw WrongKindError("Field '" + std::string(field) + "' of record '" + _key + "' holds the " +
-                             value.KindName() + " " +
+        throw WrongKindError("Field '" + std::string(field) + "' of record '" + _key +
+                             "' holds the " + value.KindName() + " " +
                              ConvertValue<std::string>(value).value_or("value") +
                              ", which cannot be read as " + kind);
     }

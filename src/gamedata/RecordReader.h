@@ -20,18 +20,18 @@
 namespace Kestrix {
 
 class MissingFieldError : public std::runtime_error {
-public:
+  public:
     // "The given key '<key>' was not present in the dictionary."
     explicit MissingFieldError(std::string_view key);
 };
 
 class WrongKindError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class RecordReader {
-public:
+  public:
     RecordReader(const std::string& key, const ValueMap& details) : _key(key), _details(details) {}
 
     const std::string& Key() const { return _key; }
@@ -47,7 +47,7 @@ public:
     float Real(std::string_view field, float defaultValue) const;
     std::string Text(std::string_view field, std::string defaultValue) const;
 
-private:
+  private:
     const Value& Require(std::string_view field) const;
     template <class T>
     T Read(std::string_view field, const Value& value, const char* kind) const;

@@ -75,9 +75,13 @@ CollectionItem CollectionItem::Read(const RecordReader& r) {
     return c;
 }
 
-FirstName FirstName::Read(const RecordReader& r) { return {r.Text("id"), r.Text("name")}; }
+FirstName FirstName::Read(const RecordReader& r) {
+    return {r.Text("id"), r.Text("name")};
+}
 
-LastName LastName::Read(const RecordReader& r) { return {r.Text("id"), r.Text("name")}; }
+LastName LastName::Read(const RecordReader& r) {
+    return {r.Text("id"), r.Text("name")};
+}
 
 Gift Gift::Read(const RecordReader& r) {
     Gift g;

@@ -27,9 +27,8 @@ struct RewardTypes {
     static constexpr RewardType None{"none", ""};
     static constexpr const char* COLLECTION_ITEM = "collection_item";
 
-    static constexpr std::array<RewardType, 10> ALL = {Xp,   Coins,  Powerups, ElitePowerups,
-                                                       Chips, Keys, Chests,   Spins,
-                                                       TimeExtenders, None};
+    static constexpr std::array<RewardType, 10> ALL = {Xp,   Coins,  Powerups, ElitePowerups, Chips,
+                                                       Keys, Chests, Spins,    TimeExtenders, None};
     // The entry named `name`, or nullptr.
     static const RewardType* FromName(std::string_view name) {
         for (const RewardType& type : ALL) {

@@ -22,7 +22,7 @@ Store Store::Read(const RecordReader& r) {
     using Tab = ShopSelectEnum;
     using Icon = ShopItemIcon;
     static const std::map<std::string, Tab, std::less<>> TABS = {
-        {"coins", Tab::ChipsCoins}, {"chips", Tab::ChipsCoins},       {"time_extenders", Tab::Time},
+        {"coins", Tab::ChipsCoins}, {"chips", Tab::ChipsCoins},      {"time_extenders", Tab::Time},
         {"powerups", Tab::Powers},  {"elite_powerups", Tab::Powers}, {"keys", Tab::Keys},
         {"none", Tab::None},
     };

@@ -9,7 +9,13 @@ namespace Kestrix {
 
 struct Store {
     // Shop tab.
-    enum class ShopSelectEnum : int32_t { ChipsCoins = 0, Time = 1, Powers = 2, Keys = 3, None = 4 };
+    enum class ShopSelectEnum : int32_t {
+        ChipsCoins = 0,
+        Time = 1,
+        Powers = 2,
+        Keys = 3,
+        None = 4
+    };
     enum class ShopItemCurrency : int32_t { Cash = 0, Chips = 1, Coins = 2 };
     enum class ShopItemIcon : int32_t {
         Chips1Bucket = 0,
@@ -25,11 +31,11 @@ struct Store {
         Keys = 10,
     };
 
-    int32_t Amount = 0;        // quantity granted
-    std::string Category;      // reward-type name of what is granted
-    std::string Currency;      // "iap", "coins" or "chips"
+    int32_t Amount = 0;          // quantity granted
+    std::string Category;        // reward-type name of what is granted
+    std::string Currency;        // "iap", "coins" or "chips"
     int32_t CurrencyAmount = 0;  // price in coins or chips
-    float Cost = 0;            // price in real money
+    float Cost = 0;              // price in real money
     std::string DisplayName;
     std::string Image;
     std::string Item;           // product key

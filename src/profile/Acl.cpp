@@ -7,10 +7,14 @@ namespace Kestrix {
 
 const char* Acl::PolicyName(AclPolicy policy) {
     switch (policy) {
-        case AclPolicy::Read: return "Read";
-        case AclPolicy::Write: return "Write";
-        case AclPolicy::Delete: return "Delete";
-        case AclPolicy::Admin: return "Admin";
+        case AclPolicy::Read:
+            return "Read";
+        case AclPolicy::Write:
+            return "Write";
+        case AclPolicy::Delete:
+            return "Delete";
+        case AclPolicy::Admin:
+            return "Admin";
     }
     return "?";
 }

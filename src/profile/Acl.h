@@ -12,7 +12,7 @@
 namespace Kestrix {
 
 class Acl {
-public:
+  public:
     enum class AclPolicy : int32_t { Read = 1, Write = 2, Delete = 4, Admin = 8 };
     static constexpr int32_t ALL_POLICIES = 15;
     static constexpr const char* EVERYBODY = "0";
@@ -43,7 +43,7 @@ public:
     // The wire form: {app id: {member: bits}}.
     ValueMap ToValue() const;
 
-private:
+  private:
     int32_t Bits(const std::string& appId, const std::string& member) const;
 };
 

@@ -9,7 +9,9 @@ std::unordered_map<std::string, ObjectPtr>& Cache::Objects() {
     return objects;
 }
 
-void Cache::Init() { Objects().clear(); }
+void Cache::Init() {
+    Objects().clear();
+}
 
 void Cache::AddObject(ObjectPtr entry, const std::string& key) {
     Log::Verbose(std::string(LOG_TAG) + " Adding key (" + key + ") to cache policy (Memory)");

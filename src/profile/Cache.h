@@ -15,7 +15,7 @@
 namespace Kestrix {
 
 class Cache {
-public:
+  public:
     static constexpr const char* LOG_TAG = "[Cache]";
 
     // Starts with an empty map (the start-up calls it once).
@@ -30,7 +30,7 @@ public:
     // meanwhile).
     static void ForEachObject(const std::function<void(const ObjectPtr&)>& visit);
 
-private:
+  private:
     static std::unordered_map<std::string, ObjectPtr>& Objects();
 };
 

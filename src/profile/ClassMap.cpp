@@ -21,6 +21,8 @@ const ClassMap::Factory* ClassMap::Find(const std::string& className) {
     return it == Factories().end() ? nullptr : &it->second;
 }
 
-void ClassMap::Clear() { Factories().clear(); }
+void ClassMap::Clear() {
+    Factories().clear();
+}
 
 }  // namespace Kestrix

@@ -12,7 +12,7 @@
 namespace Kestrix {
 
 class ClassMap {
-public:
+  public:
     // Makes a fresh object of the class; may return nullptr when it cannot.
     using Factory = std::function<ObjectPtr()>;
 

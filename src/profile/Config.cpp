@@ -14,7 +14,8 @@ std::shared_ptr<StaticObject> Config::CreateStaticData() const {
     std::shared_ptr<StaticObject> object;
     if (entry && entry->IsMap()) {
         try {
-            object = std::dynamic_pointer_cast<StaticObject>(CreateAndDetermineTypeOfObject(*entry));
+            object =
+                std::dynamic_pointer_cast<StaticObject>(CreateAndDetermineTypeOfObject(*entry));
         } catch (const ObjectBaseError& e) {
             Log::Error(e.what());
         }

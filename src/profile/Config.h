@@ -12,7 +12,7 @@ namespace Kestrix {
 class StaticObject;
 
 class Config : public ObjectBase {
-public:
+  public:
     static constexpr const char* CLASS_NAME = "_Config";
     static constexpr const char* STATIC_DATA_KEY = "static_data";
 

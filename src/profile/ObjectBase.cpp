@@ -17,7 +17,9 @@ std::string Tagged(const std::string& message) {
     return std::string(ObjectBase::LOG_TAG) + " " + message;
 }
 
-[[noreturn]] void Fail(const std::string& message) { throw ObjectBaseError(Tagged(message)); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw ObjectBaseError(Tagged(message));
+}
 
 // A text member of a wire map; none when absent or null; throws for other kinds.
 std::optional<std::string> TextMember(const ValueMap& data, std::string_view key) {
@@ -33,7 +35,8 @@ std::optional<I> IntegerMember(const ValueMap& data, std::string_view key) {
     const Value* value = data.Find(key);
     if (!value || value->IsNull()) return std::nullopt;
     auto number = ConvertValue<I>(*value);
-    if (!number) Fail("Member '" + std::string(key) + "' is a " + value->KindName() + ", not an integer");
+    if (!number)
+        Fail("Member '" + std::string(key) + "' is a " + value->KindName() + ", not an integer");
     return number;
 }
 
@@ -60,7 +63,9 @@ void ResolveInPlace(Value& value) {
 
 }  // namespace
 
-ObjectBase::ObjectBase(std::string className) : ClassName(std::move(className)) { Reset(); }
+ObjectBase::ObjectBase(std::string className) : ClassName(std::move(className)) {
+    Reset();
+}
 
 void ObjectBase::Load(const ValueMap&) {}
 
@@ -107,9 +112,9 @@ void ObjectBase::RequireFetched(const char* what) const {
 
 const Value* ObjectBase::GetInternal(std::string_view key) const {
     if (IsReference()) {
-        const std::string message = Tagged(
-            "Please call fetchIfNeeded before accessing internal properties (className: " +
-            ClassName + ", objectId: " + Id.value_or("") + ")");
+        const std::string message =
+            Tagged("Please call fetchIfNeeded before accessing internal properties (className: " +
+                   ClassName + ", objectId: " + Id.value_or("") + ")");
         Log::Error(message);
         throw ObjectBaseError(message);
     }
@@ -183,7 +188,8 @@ ObjectPtr ObjectBase::UpdateOrCreateObject(Value data) {
     }
     const auto id = TextMember(*map, "id");
     const auto className = TextMember(*map, "className");
-    if (!id || !className) Fail("UpdateOrCreateObject ERROR: an object needs an id and a className");
+    if (!id || !className)
+        Fail("UpdateOrCreateObject ERROR: an object needs an id and a className");
     ObjectPtr object = GetReferenceFromCache(*id, *className);
     const int32_t version = IntegerMember<int32_t>(*map, "version").value_or(0);
     if (version < object->Version) {
@@ -198,7 +204,8 @@ ObjectPtr ObjectBase::UpdateOrCreateObject(Value data) {
 void ObjectBase::ParseAPIResponse(ValueMap data) {
     Id = TextMember(data, "id");
     if (Value* content = data.Find("data"); content && !content->IsNull()) {
-        if (!content->IsMap()) Fail("ParseAPIResponse: data is a " + std::string(content->KindName()));
+        if (!content->IsMap())
+            Fail("ParseAPIResponse: data is a " + std::string(content->KindName()));
         // Resolved apart: a blob inside may be this very object, filled meanwhile.
         ValueMap resolved = std::move(content->AsMap());
         for (auto& [key, member] : resolved) ResolveInPlace(member);
@@ -226,12 +233,14 @@ void ObjectBase::ParseAcl(const Value& acl) {
     for (const auto& [appId, members] : *apps) {
         const ValueMap* memberMap = members.TryMap();
         if (!memberMap) {
-            Log::Error(Tagged(std::string("Error retreiving ACL data format incorrect ") + members.KindName()));
+            Log::Error(Tagged(std::string("Error retreiving ACL data format incorrect ") +
+                              members.KindName()));
             continue;
         }
         for (const auto& [member, policy] : *memberMap) {
             if (!policy.IsInt()) {
-                Log::Error(Tagged(std::string("Error retreiving ACL, AclPolicy incorrect ") + policy.KindName()));
+                Log::Error(Tagged(std::string("Error retreiving ACL, AclPolicy incorrect ") +
+                                  policy.KindName()));
                 continue;
             }
             parsed.Acls[appId][member] = static_cast<int32_t>(policy.AsInt());
@@ -265,8 +274,8 @@ void ObjectBase::GetFromId(const std::string& id, const std::string& className, 
     GetObjectById(id, className, useCache, std::move(callback));
 }
 
-void ObjectBase::GetObjectById(const std::string& id, const std::string& className,
-                               bool useCache, GetFromKeyCallback callback) {
+void ObjectBase::GetObjectById(const std::string& id, const std::string& className, bool useCache,
+                               GetFromKeyCallback callback) {
     if (useCache) {
         ObjectPtr cached = Cache::GetObject(GetCacheKey(className, id));
         if (cached && (!cached->IsValid() || cached->_hasBeenFetched)) {
@@ -303,7 +312,8 @@ void ObjectBase::GetFromKey(const std::string& key, Value value, const ValueMap&
         [callback = std::move(callback)](TransactionResponse response) {
             if (!response.Data || response.Error.IsError()) return;
             ObjectPtr object;
-            if (!response.Data->empty()) object = UpdateOrCreateObject(response.Data->front().second);
+            if (!response.Data->empty())
+                object = UpdateOrCreateObject(response.Data->front().second);
             if (callback) callback(object, response.Error);
         });
 }
@@ -320,7 +330,8 @@ void ObjectBase::FetchAll(std::vector<ObjectPtr> objects, FetchAllCallback callb
     params.Set("objects", Value(std::move(wanted)));
     TransactionManager::Instance().Request(
         TransServiceType::ObjectMultiGet, std::move(params),
-        [objects = std::move(objects), callback = std::move(callback)](TransactionResponse response) {
+        [objects = std::move(objects),
+         callback = std::move(callback)](TransactionResponse response) {
             const Value* found = response.Data ? response.Data->Find("objects") : nullptr;
             if (found && found->IsList()) {
                 for (const Value& element : found->AsList()) UpdateOrCreateObject(element);
@@ -337,15 +348,16 @@ void ObjectBase::Save(SaveCallback callback) {
         return;
     }
     ObjectPtr self = shared_from_this();
-    SaveToServer(self, [self, callback = std::move(callback)](
-                           bool succeeded, const std::optional<std::string>& id, const Error& error) {
-        if (succeeded) {
-            self->_dirty = false;
-            self->AccessControlList.ClearDirty();
-            if (id) self->Id = *id;
-        }
-        if (callback) callback(succeeded, error);
-    });
+    SaveToServer(self,
+                 [self, callback = std::move(callback)](
+                     bool succeeded, const std::optional<std::string>& id, const Error& error) {
+                     if (succeeded) {
+                         self->_dirty = false;
+                         self->AccessControlList.ClearDirty();
+                         if (id) self->Id = *id;
+                     }
+                     if (callback) callback(succeeded, error);
+                 });
 }
 
 void ObjectBase::SaveToServer(const ObjectPtr& obj, ServerSaveCallback callback) {
@@ -361,7 +373,9 @@ void ObjectBase::SaveToServer(const ObjectPtr& obj, ServerSaveCallback callback)
     SendSave(obj, std::move(callback), !wasLocked);
 }
 
-void ObjectBase::FindReferences() { Collect(shared_from_this()); }
+void ObjectBase::FindReferences() {
+    Collect(shared_from_this());
+}
 
 void ObjectBase::Collect(const ObjectPtr& object) {
     if (!object->_dirty) return;
@@ -423,8 +437,10 @@ void ObjectBase::SendSave(const ObjectPtr& obj, ServerSaveCallback callback, boo
                 return;
             }
             std::optional<std::string> id;
-            if (const Value* value = response.Data->Find("id")) id = ConvertValue<std::string>(*value);
-            if (!response.Error.IsError() && id) Cache::AddObject(obj, GetCacheKey(obj->ClassName, *id));
+            if (const Value* value = response.Data->Find("id"))
+                id = ConvertValue<std::string>(*value);
+            if (!response.Error.IsError() && id)
+                Cache::AddObject(obj, GetCacheKey(obj->ClassName, *id));
             obj->_hasBeenFetched = true;
             if (callback) callback(!response.Error.IsError(), id, response.Error);
         });

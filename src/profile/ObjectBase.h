@@ -40,12 +40,12 @@
 namespace Kestrix {
 
 class ObjectBaseError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ObjectBase : public std::enable_shared_from_this<ObjectBase> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "[ObjectBase]";
     static constexpr const char* DEFAULT_CLASS_NAME = "_Object";
 
@@ -53,8 +53,8 @@ public:
     using FetchAllCallback =
         std::function<void(const std::vector<ObjectPtr>& objects, const Error& error)>;
     using SaveCallback = std::function<void(bool succeeded, const Error& error)>;
-    using ServerSaveCallback =
-        std::function<void(bool succeeded, const std::optional<std::string>& id, const Error& error)>;
+    using ServerSaveCallback = std::function<void(
+        bool succeeded, const std::optional<std::string>& id, const Error& error)>;
 
     explicit ObjectBase(std::string className = DEFAULT_CLASS_NAME);
     virtual ~ObjectBase() = default;
@@ -122,8 +122,8 @@ public:
                           GetFromKeyCallback callback);
     // From the cache when allowed and the cached object is new or fetched; else
     // "object.get". The callback gets (object, the answer's error).
-    static void GetObjectById(const std::string& id, const std::string& className,
-                              bool useCache, GetFromKeyCallback callback);
+    static void GetObjectById(const std::string& id, const std::string& className, bool useCache,
+                              GetFromKeyCallback callback);
     // "object.query" for objects of this object's class whose `key` equals `value`,
     // plus `extraParams` not already given. The callback gets the first object of the
     // answer (none when it has none); an answer without data or with an error calls
@@ -163,7 +163,7 @@ public:
     // Empties the class-level state (class map, save rounds) for a fresh test world.
     static void ResetClassState();
 
-private:
+  private:
     void FindReferences();
     void CollectDirty(const Value& value);
     void Collect(const ObjectPtr& object);

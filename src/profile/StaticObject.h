@@ -7,7 +7,7 @@
 namespace Kestrix {
 
 class StaticObject : public ObjectBase {
-public:
+  public:
     static constexpr const char* CLASS_NAME = "_StaticObject";
 
     StaticObject() : ObjectBase(CLASS_NAME) {}

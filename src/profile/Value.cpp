@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace Kestrix {
 namespace {
 
@@ -33,11 +32,16 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::optional<double> AsNumber(const Value& value) {
     switch (value.GetKind()) {
-        case Value::Kind::Int: return static_cast<double>(value.AsInt());
-        case Value::Kind::Real: return value.AsReal();
-        case Value::Kind::Bool: return value.AsBool() ? 1.0 : 0.0;
-        case Value::Kind::Text: return ParseNumber(value.AsText());
-        default: return std::nullopt;
+        case Value::Kind::Int:
+            return static_cast<double>(value.AsInt());
+        case Value::Kind::Real:
+            return value.AsReal();
+        case Value::Kind::Bool:
+            return value.AsBool() ? 1.0 : 0.0;
+        case Value::Kind::Text:
+            return ParseNumber(value.AsText());
+        default:
+            return std::nullopt;
     }
 }
 
@@ -64,19 +68,29 @@ std::optional<I> ToInteger(const Value& value) {
 
 const char* Value::KindName(Kind kind) {
     switch (kind) {
-        case Kind::Null: return "null";
-        case Kind::Bool: return "bool";
-        case Kind::Int: return "int";
-        case Kind::Real: return "real";
-        case Kind::Text: return "text";
-        case Kind::List: return "list";
-        case Kind::Map: return "map";
-        case Kind::Object: return "object";
+        case Kind::Null:
+            return "null";
+        case Kind::Bool:
+            return "bool";
+        case Kind::Int:
+            return "int";
+        case Kind::Real:
+            return "real";
+        case Kind::Text:
+            return "text";
+        case Kind::List:
+            return "list";
+        case Kind::Map:
+            return "map";
+        case Kind::Object:
+            return "object";
     }
     return "?";
 }
 
-const char* Value::KindName() const { return KindName(GetKind()); }
+const char* Value::KindName() const {
+    return KindName(GetKind());
+}
 
 bool Value::AsBool() const {
     if (!IsBool()) WrongKind(*this, Kind::Bool);
@@ -143,9 +157,12 @@ std::string FormatReal(double value) {
 template <>
 std::optional<bool> ConvertValue<bool>(const Value& value) {
     switch (value.GetKind()) {
-        case Value::Kind::Bool: return value.AsBool();
-        case Value::Kind::Int: return value.AsInt() != 0;
-        case Value::Kind::Real: return value.AsReal() != 0.0;
+        case Value::Kind::Bool:
+            return value.AsBool();
+        case Value::Kind::Int:
+            return value.AsInt() != 0;
+        case Value::Kind::Real:
+            return value.AsReal() != 0.0;
         case Value::Kind::Text: {
             std::string text(Trim(value.AsText()));
             std::transform(text.begin(), text.end(), text.begin(),
@@ -154,7 +171,8 @@ std::optional<bool> ConvertValue<bool>(const Value& value) {
             if (text == "false") return false;
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -183,11 +201,16 @@ std::optional<float> ConvertValue<float>(const Value& value) {
 template <>
 std::optional<std::string> ConvertValue<std::string>(const Value& value) {
     switch (value.GetKind()) {
-        case Value::Kind::Text: return value.AsText();
-        case Value::Kind::Int: return std::to_string(value.AsInt());
-        case Value::Kind::Real: return FormatReal(value.AsReal());
-        case Value::Kind::Bool: return std::string(value.AsBool() ? "True" : "False");
-        default: return std::nullopt;
+        case Value::Kind::Text:
+            return value.AsText();
+        case Value::Kind::Int:
+            return std::to_string(value.AsInt());
+        case Value::Kind::Real:
+            return FormatReal(value.AsReal());
+        case Value::Kind::Bool:
+            return std::string(value.AsBool() ? "True" : "False");
+        default:
+            return std::nullopt;
     }
 }
 

@@ -31,20 +31,19 @@ using ObjectPtr = std::shared_ptr<ObjectBase>;
 
 // A checked accessor met a Value of another kind.
 class ValueKindError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Value {
-public:
+  public:
     enum class Kind { Null, Bool, Int, Real, Text, List, Map, Object };
 
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : _v(b) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Value(I i) : _v(static_cast<int64_t>(i)) {}
+    requires(!std::same_as<I, bool>) Value(I i) : _v(static_cast<int64_t>(i)) {}
     Value(double d) : _v(d) {}
     Value(float f) : _v(static_cast<double>(f)) {}
     Value(std::string s) : _v(std::move(s)) {}
@@ -53,8 +52,7 @@ public:
     Value(ValueList l) : _v(std::move(l)) {}
     Value(ValueMap m) : _v(std::move(m)) {}
     template <class T>
-        requires std::derived_from<T, ObjectBase>
-    Value(std::shared_ptr<T> object) {
+    requires std::derived_from<T, ObjectBase> Value(std::shared_ptr<T> object) {
         if (object) _v = ObjectPtr(std::move(object));
     }
 
@@ -97,7 +95,7 @@ public:
     // Same kind and equal contents; objects compare by identity.
     friend bool operator==(const Value& a, const Value& b) { return a._v == b._v; }
 
-private:
+  private:
     // The order of the alternatives is the order of Kind.
     std::variant<std::monostate, bool, int64_t, double, std::string, ValueList, ValueMap, ObjectPtr>
         _v;

@@ -67,13 +67,27 @@ void AppendJsonString(std::string& out, std::string_view text) {
             continue;
         }
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -90,11 +104,21 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonText(std::string& out, const Value& value) {
     switch (value.GetKind()) {
-        case Value::Kind::Null: out += "null"; break;
-        case Value::Kind::Bool: out += value.AsBool() ? "true" : "false"; break;
-        case Value::Kind::Int: out += std::to_string(value.AsInt()); break;
-        case Value::Kind::Real: AppendReal(out, value.AsReal()); break;
-        case Value::Kind::Text: AppendJsonString(out, value.AsText()); break;
+        case Value::Kind::Null:
+            out += "null";
+            break;
+        case Value::Kind::Bool:
+            out += value.AsBool() ? "true" : "false";
+            break;
+        case Value::Kind::Int:
+            out += std::to_string(value.AsInt());
+            break;
+        case Value::Kind::Real:
+            AppendReal(out, value.AsReal());
+            break;
+        case Value::Kind::Text:
+            AppendJsonString(out, value.AsText());
+            break;
         case Value::Kind::List: {
             out += '[';
             bool first = true;
@@ -119,7 +143,9 @@ void AppendJsonText(std::string& out, const Value& value) {
             out += '}';
             break;
         }
-        case Value::Kind::Object: AppendJsonText(out, Value(value.AsObject()->ToJSON())); break;
+        case Value::Kind::Object:
+            AppendJsonText(out, Value(value.AsObject()->ToJSON()));
+            break;
     }
 }
 
@@ -131,11 +157,16 @@ std::string ToJsonText(const Value& value) {
 
 nlohmann::ordered_json ToJson(const Value& value) {
     switch (value.GetKind()) {
-        case Value::Kind::Null: return nullptr;
-        case Value::Kind::Bool: return value.AsBool();
-        case Value::Kind::Int: return value.AsInt();
-        case Value::Kind::Real: return value.AsReal();
-        case Value::Kind::Text: return value.AsText();
+        case Value::Kind::Null:
+            return nullptr;
+        case Value::Kind::Bool:
+            return value.AsBool();
+        case Value::Kind::Int:
+            return value.AsInt();
+        case Value::Kind::Real:
+            return value.AsReal();
+        case Value::Kind::Text:
+            return value.AsText();
         case Value::Kind::List: {
             auto out = nlohmann::ordered_json::array();
             for (const Value& element : value.AsList()) out.push_back(ToJson(element));
@@ -146,23 +177,28 @@ nlohmann::ordered_json ToJson(const Value& value) {
             for (const auto& [key, member] : value.AsMap()) out[key] = ToJson(member);
             return out;
         }
-        case Value::Kind::Object: return ToJson(Value(value.AsObject()->ToJSON()));
+        case Value::Kind::Object:
+            return ToJson(Value(value.AsObject()->ToJSON()));
     }
     return nullptr;
 }
 
 Value FromJson(const nlohmann::ordered_json& json) {
     switch (json.type()) {
-        case nlohmann::json::value_t::boolean: return Value(json.get<bool>());
-        case nlohmann::json::value_t::number_integer: return Value(json.get<int64_t>());
+        case nlohmann::json::value_t::boolean:
+            return Value(json.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+            return Value(json.get<int64_t>());
         case nlohmann::json::value_t::number_unsigned: {
             const auto n = json.get<uint64_t>();
             if (n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
                 return Value(static_cast<double>(n));
             return Value(static_cast<int64_t>(n));
         }
-        case nlohmann::json::value_t::number_float: return Value(json.get<double>());
-        case nlohmann::json::value_t::string: return Value(json.get<std::string>());
+        case nlohmann::json::value_t::number_float:
+            return Value(json.get<double>());
+        case nlohmann::json::value_t::string:
+            return Value(json.get<std::string>());
         case nlohmann::json::value_t::array: {
             ValueList list;
             list.reserve(json.size());
@@ -174,7 +210,8 @@ Value FromJson(const nlohmann::ordered_json& json) {
             for (const auto& [key, member] : json.items()) map.Set(key, FromJson(member));
             return Value(std::move(map));
         }
-        default: return Value();
+        default:
+            return Value();
     }
 }
 

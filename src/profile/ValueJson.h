@@ -1,15 +1,15 @@
 #pragma once
 // The JSON text form of Values.
 //
-// Reading (strict JSON: RFC 8259) keeps member order and kinds as written: integers become 64-bit integers
-// (those beyond its range become reals), numbers with a fraction or exponent become
-// reals, texts stay texts (nothing is turned into a date). A member that repeats an
-// earlier key replaces that member's value in place. Writing is compact (no
-// whitespace), members in order, persistent objects in their reference form.
+// Reading (strict JSON: RFC 8259) keeps member order and kinds as written: integers become 64-bit
+// integers (those beyond its range become reals), numbers with a fraction or exponent become reals,
+// texts stay texts (nothing is turned into a date). A member that repeats an earlier key replaces
+// that member's value in place. Writing is compact (no whitespace), members in order, persistent
+// objects in their reference form.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <nlohmann/json.hpp>
 
 #include "profile/Value.h"
 

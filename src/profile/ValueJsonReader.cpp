@@ -12,8 +12,9 @@ namespace Kestrix {
 namespace {
 
 class Reader {
-public:
-    explicit Reader(std::string_view text) : _text(text), _p(text.data()), _end(text.data() + text.size()) {}
+  public:
+    explicit Reader(std::string_view text)
+        : _text(text), _p(text.data()), _end(text.data() + text.size()) {}
 
     bool ReadDocument(Value& out) {
         if (_text.starts_with("\xEF\xBB\xBF")) _p += 3;  // a byte order mark is not content
@@ -23,9 +24,10 @@ public:
     }
     const std::string& Error() const { return _error; }
 
-private:
+  private:
     bool Fail(const char* what) {
-        if (_error.empty()) _error = std::string(what) + " at offset " + std::to_string(_p - _text.data());
+        if (_error.empty())
+            _error = std::string(what) + " at offset " + std::to_string(_p - _text.data());
         return false;
     }
     void SkipSpace() {
@@ -42,18 +44,24 @@ private:
         SkipSpace();
         if (_p == _end) return Fail("unexpected end of text");
         switch (*_p) {
-            case '{': return ReadMap(out);
-            case '[': return ReadList(out);
+            case '{':
+                return ReadMap(out);
+            case '[':
+                return ReadList(out);
             case '"': {
                 std::string text;
                 if (!ReadString(text)) return false;
                 out = Value(std::move(text));
                 return true;
             }
-            case 't': return ReadLiteral("true", Value(true), out);
-            case 'f': return ReadLiteral("false", Value(false), out);
-            case 'n': return ReadLiteral("null", Value(), out);
-            default: return ReadNumber(out);
+            case 't':
+                return ReadLiteral("true", Value(true), out);
+            case 'f':
+                return ReadLiteral("false", Value(false), out);
+            case 'n':
+                return ReadLiteral("null", Value(), out);
+            default:
+                return ReadNumber(out);
         }
     }
 
@@ -122,7 +130,8 @@ private:
     }
 
     bool ReadLiteral(std::string_view word, Value value, Value& out) {
-        if (static_cast<size_t>(_end - _p) < word.size() || std::string_view(_p, word.size()) != word)
+        if (static_cast<size_t>(_end - _p) < word.size() ||
+            std::string_view(_p, word.size()) != word)
             return Fail("invalid literal");
         _p += word.size();
         out = std::move(value);
@@ -135,10 +144,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = *_p++;
             out <<= 4;
-            if (c >= '0' && c <= '9') out |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= static_cast<uint32_t>(c - 'A' + 10);
-            else return Fail("invalid \\u escape");
+            if (c >= '0' && c <= '9')
+                out |= static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return Fail("invalid \\u escape");
         }
         return true;
     }
@@ -165,16 +178,34 @@ private:
         if (_p == _end) return Fail("unterminated string");
         const char c = *_p++;
         switch (c) {
-            case '"': out += '"'; return true;
-            case '\\': out += '\\'; return true;
-            case '/': out += '/'; return true;
-            case 'b': out += '\b'; return true;
-            case 'f': out += '\f'; return true;
-            case 'n': out += '\n'; return true;
-            case 'r': out += '\r'; return true;
-            case 't': out += '\t'; return true;
-            case 'u': break;
-            default: return Fail("invalid escape");
+            case '"':
+                out += '"';
+                return true;
+            case '\\':
+                out += '\\';
+                return true;
+            case '/':
+                out += '/';
+                return true;
+            case 'b':
+                out += '\b';
+                return true;
+            case 'f':
+                out += '\f';
+                return true;
+            case 'n':
+                out += '\n';
+                return true;
+            case 'r':
+                out += '\r';
+                return true;
+            case 't':
+                out += '\t';
+                return true;
+            case 'u':
+                break;
+            default:
+                return Fail("invalid escape");
         }
         uint32_t cp = 0;
         if (!ReadHex4(cp)) return false;
@@ -213,7 +244,8 @@ private:
             } else if (c < 0x20) {
                 return Fail("control character in string");
             } else {
-                const size_t length = Utf8SequenceLength(_text, static_cast<size_t>(_p - _text.data()));
+                const size_t length =
+                    Utf8SequenceLength(_text, static_cast<size_t>(_p - _text.data()));
                 if (length == 0) return Fail("invalid UTF-8 in string");
                 out.append(_p, length);
                 _p += length;

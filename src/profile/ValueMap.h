@@ -24,7 +24,7 @@ namespace Kestrix {
 
 template <class V>
 class OrderedMap {
-public:
+  public:
     using Entry = std::pair<std::string, V>;
     using iterator = typename std::vector<Entry>::iterator;
     using const_iterator = typename std::vector<Entry>::const_iterator;
@@ -99,7 +99,7 @@ public:
         return a._entries == b._entries;
     }
 
-private:
+  private:
     static constexpr size_t NPOS = static_cast<size_t>(-1);
 
     V& Append(std::string key, V value) {

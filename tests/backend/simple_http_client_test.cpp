@@ -12,7 +12,7 @@ namespace {
 using Testing::BackendWorldTest;
 
 class SimpleHttp : public BackendWorldTest {
-protected:
+  protected:
     // Sends one request; the result, once the test has answered it.
     void Send(const std::string& verb, const std::string& data) {
         result.reset();
@@ -39,11 +39,13 @@ TEST_F(SimpleHttp, RequestFormsByVerb) {
     EXPECT_EQ(http.LastRequest().body, "");
     EXPECT_EQ(http.LastRequest().timeoutSeconds, SimpleHttpClient::WRITE_TIMEOUT_SECONDS);
     ASSERT_FALSE(http.LastRequest().headers.empty());
-    EXPECT_EQ(http.LastRequest().headers.front(), (std::pair<std::string, std::string>{"X_ZUL_APP_ID", "1"}));
+    EXPECT_EQ(http.LastRequest().headers.front(),
+              (std::pair<std::string, std::string>{"X_ZUL_APP_ID", "1"}));
 }
 
 TEST_F(SimpleHttp, QueryValueEscapesAllButUnreservedCharacters) {
-    EXPECT_EQ(SimpleHttpClient::EscapeQueryValue("aZ09-._~ +&=/?é"), "aZ09-._~%20%2B%26%3D%2F%3F%C3%A9");
+    EXPECT_EQ(SimpleHttpClient::EscapeQueryValue("aZ09-._~ +&=/?é"),
+              "aZ09-._~%20%2B%26%3D%2F%3F%C3%A9");
 }
 
 TEST_F(SimpleHttp, EmptyAnswerToAWriteWithAnIdIsRewrittenAsSuccess) {

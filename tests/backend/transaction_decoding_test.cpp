@@ -14,7 +14,7 @@ namespace {
 using Testing::BackendWorldTest;
 
 class TransactionDecoding : public BackendWorldTest {
-protected:
+  protected:
     TransactionDecoding() {
         _reports = CrashReporting::AddSink([this](std::string_view m) { reports.emplace_back(m); });
     }
@@ -23,7 +23,7 @@ protected:
     }
     std::vector<std::string> reports;
 
-private:
+  private:
     Subscription _reports;
 };
 
@@ -41,13 +41,17 @@ TEST_F(TransactionDecoding, EnvelopeCases) {
         {"negative error is success", R"({"error":-4,"message":"m","data":{}})", 0, "", true},
         {"keys in any case", R"({"ERROR":7,"Message":"bad","DaTa":{}})", 7, "bad", true},
         {"error without data", R"({"error":3,"message":"x"})", 3, "x", false},
-        {"no data, no error", R"({"error":0,"time":1})", 1, "Error trying to parse response from server", false},
+        {"no data, no error", R"({"error":0,"time":1})", 1,
+         "Error trying to parse response from server", false},
         {"empty", "", 5, "No data received from server", false},
         {"not json", "<html>oops</html>", 1, "Error trying to parse response from server", false},
-        {"data not an object", R"({"error":0,"data":[1]})", 1, "Error trying to parse response from server", false},
+        {"data not an object", R"({"error":0,"data":[1]})", 1,
+         "Error trying to parse response from server", false},
         {"not an object", "[1,2]", 1, "Error trying to parse response from server", false},
-        {"error of the wrong kind", R"({"error":{},"data":{}})", 1, "Error trying to parse response from server", false},
-        {"null data", R"({"error":0,"data":null})", 1, "Error trying to parse response from server", false},
+        {"error of the wrong kind", R"({"error":{},"data":{}})", 1,
+         "Error trying to parse response from server", false},
+        {"null data", R"({"error":0,"data":null})", 1, "Error trying to parse response from server",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

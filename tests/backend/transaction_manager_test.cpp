@@ -20,10 +20,11 @@ using Testing::Envelope;
 using Notification = Api::ErrorNotification;
 
 class Transactions : public BackendWorldTest {
-protected:
+  protected:
     Transactions() {
         UseEndpoint();
-        _errors = Api::Instance().ErrorEvent.Subscribe([this](Notification n) { notifications.push_back(n); });
+        _errors = Api::Instance().ErrorEvent.Subscribe(
+            [this](Notification n) { notifications.push_back(n); });
     }
     TransactionManager& Manager() { return TransactionManager::Instance(); }
     // Requests `service` and records the caller's callbacks under `name`.
@@ -33,7 +34,9 @@ protected:
             answered.push_back(name + ":" + std::to_string(r.Error.ErrorCode));
         });
     }
-    void AnswerOk(const std::string& id = "1") { http.AnswerBody(Envelope(Value(ValueMap{{"id", id}}))); }
+    void AnswerOk(const std::string& id = "1") {
+        http.AnswerBody(Envelope(Value(ValueMap{{"id", id}})));
+    }
     const std::string* Header(const HttpRequest& request, const std::string& name) {
         for (const auto& [key, value] : request.headers)
             if (key == name) return &value;
@@ -43,7 +46,7 @@ protected:
     std::vector<Notification> notifications;
     std::vector<std::string> answered;
 
-private:
+  private:
     Subscription _errors;
 };
 
@@ -62,7 +65,9 @@ TEST_F(Transactions, RequestWithoutParametersSendsOnlyTheHeaders) {
 
 TEST_F(Transactions, ParametersTravelAsCompactJsonInInsertionOrder) {
     TransactionManager::Token = "tok";
-    ValueMap params{{"z", 1}, {"a", Value(ValueList{Value("x"), Value(2.5)})}, {"m", Value(ValueMap{{"k", true}})}};
+    ValueMap params{{"z", 1},
+                    {"a", Value(ValueList{Value("x"), Value(2.5)})},
+                    {"m", Value(ValueMap{{"k", true}})}};
     Request("a", TransServiceType::ObjectSet, params);
     const HttpRequest& r = http.LastRequest();
     EXPECT_EQ(r.verb, "PUT");
@@ -182,7 +187,9 @@ TEST_F(Transactions, SuccessfulLateAnswerAfterResetDoesNotTouchTheNewQueue) {
 }
 
 TEST_F(Transactions, ResponsesArriveThroughTheFrameLoop) {
-    http.SetHandler([](const HttpRequest&) { return Testing::Ok(Envelope(Value(ValueMap{{"id", "1"}}))); });
+    http.SetHandler([](const HttpRequest&) {
+        return Testing::Ok(Envelope(Value(ValueMap{{"id", "1"}})));
+    });
     Request("a");
     EXPECT_TRUE(answered.empty());
     platform.Step();
@@ -192,7 +199,7 @@ TEST_F(Transactions, ResponsesArriveThroughTheFrameLoop) {
 // ---- the configuration check -------------------------------------------------
 
 class ConfigurationCheck : public Transactions {
-protected:
+  protected:
     ConfigurationCheck() { BuildSettings::BaseUrl = BASE_URL; }
     ~ConfigurationCheck() override { BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL; }
     void StartWith(ValueMap internal, const std::string& className = Config::CLASS_NAME) {
@@ -213,17 +220,24 @@ TEST_F(ConfigurationCheck, Outcomes) {
     const Case cases[] = {
         {"current", {{"api_available", "true"}, {"api_min_version", "1.2"}}, std::nullopt},
         {"older minimum", {{"api_available", "yes"}, {"api_min_version", "1.1.9"}}, std::nullopt},
-        {"out of date", {{"api_available", "true"}, {"api_min_version", "1.10"}}, Notification::ErrorInvalidApiVersion},
-        {"unavailable", {{"api_available", "false"}, {"api_min_version", "1.0"}}, Notification::ErrorUnrecoverable},
+        {"out of date",
+         {{"api_available", "true"}, {"api_min_version", "1.10"}},
+         Notification::ErrorInvalidApiVersion},
+        {"unavailable",
+         {{"api_available", "false"}, {"api_min_version", "1.0"}},
+         Notification::ErrorUnrecoverable},
         {"unavailable as a boolean", {{"api_available", false}}, Notification::ErrorUnrecoverable},
-        {"availability missing", {{"api_min_version", "1.0"}}, Notification::ErrorInvalidApiVersion},
+        {"availability missing",
+         {{"api_min_version", "1.0"}},
+         Notification::ErrorInvalidApiVersion},
         {"availability empty", {{"api_available", ""}}, Notification::ErrorInvalidApiVersion},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Testing::ResetBackendState();
         ObjectBase::RegisterClasses();
-        auto sub = Api::Instance().ErrorEvent.Subscribe([this](Notification n) { notifications.push_back(n); });
+        auto sub = Api::Instance().ErrorEvent.Subscribe(
+            [this](Notification n) { notifications.push_back(n); });
         notifications.clear();
         loaded = 0;
         StartWith(c.internal);

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <nlohmann/json.hpp>
 
 #include "backend/Api.h"
 #include "backend/TransactionManager.h"
@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     const bool accepted = ParseJson(text, &error).has_value();
     // A NUL byte is never valid JSON (the reference reader takes it for the end).
-    const bool reference = text.find('\0') == std::string_view::npos && nlohmann::json::accept(text);
+    const bool reference =
+        text.find('\0') == std::string_view::npos && nlohmann::json::accept(text);
     if (accepted != reference && error.find("nesting") == std::string::npos) std::abort();
 
-    TransactionResponse response = TransactionManager::FinishProcessingTransaction(text, {"object.get", "GET"});
+    TransactionResponse response =
+        TransactionManager::FinishProcessingTransaction(text, {"object.get", "GET"});
     if (response.Data) {
         try {
             ObjectPtr object = ObjectBase::UpdateOrCreateObject(Value(*response.Data));

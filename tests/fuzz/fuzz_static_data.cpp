@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!called) std::abort();
 
     // The readers of what was loaded.
-    for (int32_t place = 0; place <= static_cast<int32_t>(GameDataManager::CitiesDisplayOrder().size()) + 1; ++place) {
+    for (int32_t place = 0;
+         place <= static_cast<int32_t>(GameDataManager::CitiesDisplayOrder().size()) + 1; ++place) {
         GameDataManager::GetCityByDisplayIndex(place);
     }
-    for (const auto& [key, city] : GameDataManager::GetAllCities()) GameDataManager::GetCityById(key);
-    for (const auto& [key, store] : GameDataManager::GetStore()) GameDataManager::GetProductByFullId(store->Item);
+    for (const auto& [key, city] : GameDataManager::GetAllCities())
+        GameDataManager::GetCityById(key);
+    for (const auto& [key, store] : GameDataManager::GetStore())
+        GameDataManager::GetProductByFullId(store->Item);
     GameDataManager::GetCollectionItemById("x");
     GameDataManager::GetSocialBotDetails();
     try {

@@ -24,13 +24,14 @@ ValueMap StaticContent() {
 }
 
 class LoadFromCloud : public BackendWorldTest {
-protected:
+  protected:
     LoadFromCloud() { UseEndpoint(); }
     // Makes the shared configuration, with `staticData` under "static_data".
     void Configure(Value staticData) {
         ValueMap wire = WireObject(Config::CLASS_NAME, "cfg", {});
         wire.Set("internal", Value(ValueMap{{"static_data", std::move(staticData)}}));
-        Config::SharedInstance = std::dynamic_pointer_cast<Config>(ObjectBase::UpdateOrCreateObject(Value(wire)));
+        Config::SharedInstance =
+            std::dynamic_pointer_cast<Config>(ObjectBase::UpdateOrCreateObject(Value(wire)));
     }
     void Load() {
         GameDataManager::LoadFromCloud([this] { ++callbacks; });
@@ -39,7 +40,8 @@ protected:
 };
 
 TEST_F(LoadFromCloud, ReferenceIsFetchedThenParsed) {
-    Configure(Value(ValueMap{{"id", "sd"}, {"className", StaticObject::CLASS_NAME}, {"type", "Reference"}}));
+    Configure(Value(
+        ValueMap{{"id", "sd"}, {"className", StaticObject::CLASS_NAME}, {"type", "Reference"}}));
     Load();
     ASSERT_EQ(http.requests.size(), 1u);
     EXPECT_NE(http.LastRequest().url.find("object.get"), std::string::npos);
@@ -72,8 +74,11 @@ TEST_F(LoadFromCloud, NoStaticDataObjectStillCallsBack) {
     const Case cases[] = {
         {"no configuration", std::nullopt, false},
         {"not a map", Value("sd"), true},
-        {"another class", Value(ValueMap{{"id", "c"}, {"className", Config::CLASS_NAME}, {"type", "Reference"}}), true},
-        {"unknown class", Value(ValueMap{{"id", "c"}, {"className", "Nope"}, {"type", "Reference"}}), true},
+        {"another class",
+         Value(ValueMap{{"id", "c"}, {"className", Config::CLASS_NAME}, {"type", "Reference"}}),
+         true},
+        {"unknown class",
+         Value(ValueMap{{"id", "c"}, {"className", "Nope"}, {"type", "Reference"}}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +89,8 @@ TEST_F(LoadFromCloud, NoStaticDataObjectStillCallsBack) {
         Load();
         EXPECT_EQ(callbacks, 1);
         EXPECT_TRUE(log.Contains("ERROR: Static data object not created!"));
-        EXPECT_EQ(log.Contains("Config: Unable to convert static data to dictionary "), c.convertLine);
+        EXPECT_EQ(log.Contains("Config: Unable to convert static data to dictionary "),
+                  c.convertLine);
         EXPECT_TRUE(http.requests.empty());
     }
 }
@@ -94,14 +100,17 @@ TEST_F(LoadFromCloud, StartUpChainFromApiInitToParsedData) {
     http.SetHandler([](const HttpRequest& request) {
         if (request.url.find("config.get") != std::string::npos) {
             ValueMap config = WireObject(Config::CLASS_NAME, "cfg", {});
-            config.Set("internal", Value(ValueMap{{"api_available", "true"},
-                                                  {"api_min_version", "1.2"},
-                                                  {"static_data", Value(ValueMap{{"id", "sd"},
-                                                                                 {"className", StaticObject::CLASS_NAME},
-                                                                                 {"type", "Reference"}})}}));
+            config.Set("internal",
+                       Value(ValueMap{
+                           {"api_available", "true"},
+                           {"api_min_version", "1.2"},
+                           {"static_data", Value(ValueMap{{"id", "sd"},
+                                                          {"className", StaticObject::CLASS_NAME},
+                                                          {"type", "Reference"}})}}));
             return Testing::Ok(Envelope(Value(config)));
         }
-        return Testing::Ok(Envelope(Value(WireObject(StaticObject::CLASS_NAME, "sd", StaticContent()))));
+        return Testing::Ok(
+            Envelope(Value(WireObject(StaticObject::CLASS_NAME, "sd", StaticContent()))));
     });
     Api::Instance().Init(APP_ID, [this] { Load(); });
     EXPECT_TRUE(RunUntil([this] { return callbacks == 1; }));

@@ -66,7 +66,7 @@ const char* const FULL_DATA = R"({
 })";
 
 class StaticData : public Testing::HeadlessWorldTest {
-protected:
+  protected:
     StaticData() : data(ParseJson(FULL_DATA)->AsMap()) { GameDataManager::Reset(); }
     ~StaticData() override { GameDataManager::Reset(); }
 
@@ -111,9 +111,10 @@ TEST_F(StaticData, NullDataSetIsLoggedAndStillFlagged) {
 TEST_F(StaticData, MissingDataSetEndsTheParseButNotTheCallback) {
     data.Erase("Gifts");
     EXPECT_TRUE(Parse());
-    EXPECT_TRUE(log.Contains("Error loading Global Data AchievementsLoaded, ChestItemsLoaded, CitiesLoaded, "
-                             "CollectionsLoaded, CollectionItemsLoaded, FirstNamesLoaded, GlobalsLoaded: "
-                             "The given key 'Gifts' was not present in the dictionary."));
+    EXPECT_TRUE(log.Contains(
+        "Error loading Global Data AchievementsLoaded, ChestItemsLoaded, CitiesLoaded, "
+        "CollectionsLoaded, CollectionItemsLoaded, FirstNamesLoaded, GlobalsLoaded: "
+        "The given key 'Gifts' was not present in the dictionary."));
     EXPECT_EQ(GameDataManager::LoadedGroups(), 32768 | 63);
     EXPECT_TRUE(log.Contains("Data NOT Loaded: GiftsLoaded"));
     EXPECT_TRUE(log.Contains("Data NOT Loaded: StoreLoaded"));
@@ -150,8 +151,11 @@ TEST_F(StaticData, MalformedSetsAndRecordsAreLoggedAndPassedOver) {
     data.Set("FirstNames", Value(ValueList{Value(1)}));
     Set("LastNames").Set("broken", Value("not a record"));
     EXPECT_TRUE(Parse());
-    EXPECT_TRUE(log.Contains("[GameDataManager] - GetTypedData FirstNames, expecting Dictionary<string, object>"));
-    EXPECT_TRUE(log.Contains("[GameDataManager] - GetTypedData LastNames, expecting Dictionary<string, object> for data elements"));
+    EXPECT_TRUE(log.Contains(
+        "[GameDataManager] - GetTypedData FirstNames, expecting Dictionary<string, object>"));
+    EXPECT_TRUE(
+        log.Contains("[GameDataManager] - GetTypedData LastNames, expecting Dictionary<string, "
+                     "object> for data elements"));
     EXPECT_EQ(GameDataManager::GetLastNames().size(), 1u);
     EXPECT_EQ(GameDataManager::LoadedGroups(), ALL_BUT_USER_DATA);
 }
@@ -166,7 +170,8 @@ TEST_F(StaticData, FieldConversions) {
     EXPECT_TRUE(GameDataManager::GetCollectionItemById("rome_1")->InChest);
     EXPECT_FALSE(GameDataManager::GetCollectionItemById("stray")->InChest);
     EXPECT_FLOAT_EQ(GameDataManager::GetChestItems().Find("c1")->get()->Weight3, 2.0f);
-    EXPECT_EQ(GameDataManager::GetChestItems().Find("c1")->get()->RewardTypeEnum, RewardItemType::CollectionItem);
+    EXPECT_EQ(GameDataManager::GetChestItems().Find("c1")->get()->RewardTypeEnum,
+              RewardItemType::CollectionItem);
     EXPECT_EQ(GameDataManager::GetSocialBotDetails()->Find("b1")->get()->Url, "");
     EXPECT_TRUE(GameDataManager::GetPowerupById("daub1")->Premium);
     EXPECT_FLOAT_EQ(GameDataManager::GetPowerupById("daub1")->Duration, 0.0f);
@@ -182,8 +187,8 @@ TEST_F(StaticData, CityGatesAndDisplayOrder) {
     EXPECT_TRUE(log.Contains("[GameDataManager] - Skipped City: lima active flag is not set"));
     EXPECT_FALSE(log.Contains("kiev"));  // an old min_version is skipped silently
     EXPECT_EQ(GameDataManager::GetAllCities().size(), 3u);
-    EXPECT_EQ(GameDataManager::GetCityById("rome").DisplayIndex, 1);  // level 1
-    EXPECT_EQ(GameDataManager::GetCityById("oslo").DisplayIndex, 2);  // level 3
+    EXPECT_EQ(GameDataManager::GetCityById("rome").DisplayIndex, 1);   // level 1
+    EXPECT_EQ(GameDataManager::GetCityById("oslo").DisplayIndex, 2);   // level 3
     EXPECT_EQ(GameDataManager::GetCityById("paris").DisplayIndex, 3);  // level 5
     EXPECT_EQ(GameDataManager::GetCityByDisplayIndex(1)->CityName, "rome");
     EXPECT_EQ(GameDataManager::GetCityByDisplayIndex(4), nullptr);
@@ -213,7 +218,8 @@ TEST_F(StaticData, CollectionItemsJoinTheirCollection) {
     ASSERT_TRUE(Parse());
     EXPECT_EQ(GameDataManager::GetCollectionById("rome")->Items.size(), 1u);
     EXPECT_NE(GameDataManager::GetCollectionItemById("stray"), nullptr);
-    EXPECT_TRUE(log.Contains("[GameDataManager] - SetCollectionItemData, collection not found: atlantis"));
+    EXPECT_TRUE(
+        log.Contains("[GameDataManager] - SetCollectionItemData, collection not found: atlantis"));
     EXPECT_EQ(GameDataManager::GetCollectionItemById("nothing"), nullptr);
     EXPECT_TRUE(log.Contains("[GameDataManager] Collection item id not found: nothing"));
 }
@@ -230,8 +236,11 @@ TEST_F(StaticData, StoreDerivedFields) {
     EXPECT_EQ(st2.CurrencyEnum, Store::ShopItemCurrency::Cash);  // unknown: the first value
     EXPECT_EQ(st2.ImageEnum, Store::ShopItemIcon::Keys);
     EXPECT_EQ(st2.CurrencyAmount, 30);
-    EXPECT_TRUE(log.Contains("<color=#FF0000>[GameDataManager] ERROR: Invalid Store Data currency: gems</color>"));
-    EXPECT_EQ(GameDataManager::GetProductByFullId(std::string(BuildSettings::PRODUCT_ID_PREFIX) + "1_key"), &st2);
+    EXPECT_TRUE(log.Contains(
+        "<color=#FF0000>[GameDataManager] ERROR: Invalid Store Data currency: gems</color>"));
+    EXPECT_EQ(GameDataManager::GetProductByFullId(std::string(BuildSettings::PRODUCT_ID_PREFIX) +
+                                                  "1_key"),
+              &st2);
     EXPECT_EQ(GameDataManager::GetProductByFullId("1_key"), nullptr);
 }
 
@@ -271,8 +280,10 @@ TEST_F(StaticData, RawDataSetsNeedEverythingLoaded) {
     data.Set("Odd", Value(ValueList{}));
     GameDataManager::SetData(data);
     EXPECT_TRUE(GameDataManager::GetDataSet("Odd").empty());
-    EXPECT_TRUE(log.Contains("Config collection 'Odd' is not a Dictionary<string, object>! (list)"));
-    EXPECT_EQ(GameDataManager::GetValueById("Gifts", "g1")->AsMap().Find("image")->AsText(), "g.png");
+    EXPECT_TRUE(
+        log.Contains("Config collection 'Odd' is not a Dictionary<string, object>! (list)"));
+    EXPECT_EQ(GameDataManager::GetValueById("Gifts", "g1")->AsMap().Find("image")->AsText(),
+              "g.png");
     EXPECT_FALSE(GameDataManager::GetValueById("Gifts", "g9"));
     EXPECT_TRUE(log.Contains("GetValueById record not found for g9 in collection Gifts"));
 }

@@ -12,7 +12,9 @@ NetWorldTest::NetWorldTest() {
     Api::ApplicationId = "123456789012345678";
 }
 
-NetWorldTest::~NetWorldTest() { ResetBackendState(); }
+NetWorldTest::~NetWorldTest() {
+    ResetBackendState();
+}
 
 void NetWorldTest::UsePeer() {
     TransactionManager::Endpoint = peer.BaseUrl() + TransactionManager::API_VERSION + "/";

@@ -10,7 +10,7 @@
 namespace Kestrix::Testing {
 
 class NetWorldTest : public HeadlessWorldTest {
-protected:
+  protected:
     NetWorldTest();
     ~NetWorldTest() override;
 

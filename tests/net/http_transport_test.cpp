@@ -17,7 +17,7 @@ using Testing::ScriptedHttpPeer;
 using Reply = ScriptedHttpPeer::Reply;
 
 class HttpTransport : public NetWorldTest {
-protected:
+  protected:
     std::optional<SimpleHttpClient::Result> Send(const std::string& verb, const std::string& data,
                                                  const std::string& path = "1.2/svc") {
         std::optional<SimpleHttpClient::Result> result;
@@ -111,7 +111,8 @@ TEST_F(HttpTransport, SendingAndPollingNeverWaitForThePeer) {
         return Reply{200, "late"};
     });
     std::optional<HttpResult> result;
-    curl.Send({"GET", peer.BaseUrl() + "held", {}, "", 10}, [&](HttpResult r) { result = std::move(r); });
+    curl.Send({"GET", peer.BaseUrl() + "held", {}, "", 10},
+              [&](HttpResult r) { result = std::move(r); });
     for (int i = 0; i < 20; ++i) platform.Step();  // frames go on while the peer holds
     EXPECT_FALSE(result);
     release.set_value();
@@ -124,8 +125,11 @@ TEST_F(HttpTransport, ProfileSizedRequestArrivesWhole) {
     UsePeer();
     ValueMap inventory;
     for (int i = 0; i < 6000; ++i) inventory.Set("collection_item_" + std::to_string(i), i);
-    ValueMap params{{"className", "_ZUUserData"}, {"id", "p"}, {"version", 3},
-                    {"data", Value(ValueMap{{"inventory", Value(inventory)}, {"name", "Zoë \"Z\" & co"}})}};
+    ValueMap params{
+        {"className", "_ZUUserData"},
+        {"id", "p"},
+        {"version", 3},
+        {"data", Value(ValueMap{{"inventory", Value(inventory)}, {"name", "Zoë \"Z\" & co"}})}};
     std::optional<TransactionResponse> response;
     TransactionManager::Instance().Request(TransServiceType::ObjectSet, params,
                                            [&](TransactionResponse r) { response = std::move(r); });

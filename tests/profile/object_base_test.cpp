@@ -21,7 +21,7 @@ using Testing::WireObject;
 
 // A persistent class of the test's own, registered as "Game".
 class TestGame : public ObjectBase {
-public:
+  public:
     TestGame() : ObjectBase("Game") {}
     void Load(const ValueMap& data) override {
         ++loads;
@@ -42,7 +42,7 @@ Value Reference(const std::string& className, const std::string& id) {
 }
 
 class ObjectStore : public BackendWorldTest {
-protected:
+  protected:
     ObjectStore() {
         UseEndpoint();
         ClassMap::Register<TestGame>("Game");
@@ -72,9 +72,12 @@ protected:
     std::string Service(size_t i) {
         const std::string& url = http.requests.at(i).url;
         const size_t start = url.rfind('/') + 1;
-        return url.substr(start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
+        return url.substr(
+            start, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - start);
     }
-    void AnswerSave(const std::string& id) { http.AnswerBody(Envelope(Value(ValueMap{{"id", id}}))); }
+    void AnswerSave(const std::string& id) {
+        http.AnswerBody(Envelope(Value(ValueMap{{"id", id}})));
+    }
 };
 
 // ---- wire form and identity ----------------------------------------------------
@@ -83,7 +86,8 @@ TEST_F(ObjectStore, WireFormFillsTheObject) {
     ValueMap wire = WireObject("Game", "g1", {{"round", 2}}, 4);
     wire.Set("internal", Value(ValueMap{{"owner", "u9"}}));
     wire.Set("acl", Value(ValueMap{{APP_ID, Value(ValueMap{{"u9", 3}})}}));
-    auto object = std::dynamic_pointer_cast<TestGame>(ObjectBase::UpdateOrCreateObject(Value(wire)));
+    auto object =
+        std::dynamic_pointer_cast<TestGame>(ObjectBase::UpdateOrCreateObject(Value(wire)));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->Id, "g1");
     EXPECT_EQ(object->Get<int32_t>("round"), 2);
@@ -100,9 +104,11 @@ TEST_F(ObjectStore, WireFormFillsTheObject) {
 }
 
 TEST_F(ObjectStore, ReferencesResolveToOneObjectEach) {
-    ValueMap data{{"games", Value(ValueList{Reference("Game", "7")})},
-                  {"plain", Value(ValueMap{{"id", "7"}, {"className", "Game"}})},
-                  {"nested", Value(ValueMap{{"deep", Value(ValueList{Value(ValueList{Reference("Game", "7")})})}})}};
+    ValueMap data{
+        {"games", Value(ValueList{Reference("Game", "7")})},
+        {"plain", Value(ValueMap{{"id", "7"}, {"className", "Game"}})},
+        {"nested",
+         Value(ValueMap{{"deep", Value(ValueList{Value(ValueList{Reference("Game", "7")})})}})}};
     auto owner = ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "1", data)));
     auto again = ObjectBase::UpdateOrCreateReferences(Value(ValueList{Reference("Game", "7")}));
 
@@ -111,7 +117,9 @@ TEST_F(ObjectStore, ReferencesResolveToOneObjectEach) {
     EXPECT_TRUE(game->IsReference());
     EXPECT_EQ(game->ClassName, "Game");
     EXPECT_EQ(again.AsList().at(0).AsObject(), game);
-    EXPECT_EQ(owner->ObjectData.Find("nested")->AsMap().Find("deep")->AsList()[0].AsList()[0].AsObject(), game);
+    EXPECT_EQ(
+        owner->ObjectData.Find("nested")->AsMap().Find("deep")->AsList()[0].AsList()[0].AsObject(),
+        game);
     EXPECT_TRUE(owner->ObjectData.Find("plain")->IsMap());  // no "type": stays a map
     EXPECT_EQ(Cache::GetObject(ObjectBase::GetCacheKey("Game", "7")), game);
 }
@@ -129,7 +137,8 @@ TEST_F(ObjectStore, BlobBecomesTheFullObject) {
 TEST_F(ObjectStore, BlobOfTheObjectItselfInsideItsOwnData) {
     ValueMap self = WireObject("Game", "g", {{"round", 1}});
     self.Set("type", "Blob");
-    auto game = ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "g", {{"self", Value(self)}, {"n", 2}})));
+    auto game = ObjectBase::UpdateOrCreateObject(
+        Value(WireObject("Game", "g", {{"self", Value(self)}, {"n", 2}})));
     EXPECT_EQ(game->ObjectData.Find("self")->AsObject(), game);
     EXPECT_EQ(game->Get<int32_t>("n"), 2);
     EXPECT_FALSE(game->Get<int32_t>("round"));  // the outer fill is the one that stays
@@ -151,8 +160,9 @@ TEST_F(ObjectStore, UnknownClassesAndBrokenFactoriesFail) {
 
 TEST_F(ObjectStore, AnOlderVersionIsNotApplied) {
     auto game = ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "g", {{"round", 5}}, 5)));
-    EXPECT_THROW(ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "g", {{"round", 3}}, 3))),
-                 ObjectBaseError);
+    EXPECT_THROW(
+        ObjectBase::UpdateOrCreateObject(Value(WireObject("Game", "g", {{"round", 3}}, 3))),
+        ObjectBaseError);
     EXPECT_EQ(game->Get<int32_t>("round"), 5);
     EXPECT_EQ(game->Version, 5);
 }
@@ -187,7 +197,8 @@ TEST_F(ObjectStore, ReadingAReferenceBeforeFetchingIsAMisuse) {
         FAIL();
     } catch (const ObjectBaseError& e) {
         EXPECT_STREQ(e.what(),
-                     "[ObjectBase] Please call fetchIfNeeded before accessing properties (className: Game, objectId: 7)");
+                     "[ObjectBase] Please call fetchIfNeeded before accessing properties "
+                     "(className: Game, objectId: 7)");
     }
     EXPECT_THROW(game->GetInternal("x"), ObjectBaseError);
     EXPECT_THROW(game->SetInternal("x", 1), ObjectBaseError);
@@ -245,11 +256,14 @@ TEST_F(ObjectStore, FetchAllFillsTheListedObjects) {
     auto a = ObjectBase::GetReferenceFromCache("a", "Game");
     auto b = ObjectBase::GetReferenceFromCache("b", "Game");
     std::vector<ObjectPtr> got;
-    ObjectBase::FetchAll({a, b}, [&](const std::vector<ObjectPtr>& objects, const Error&) { got = objects; });
+    ObjectBase::FetchAll(
+        {a, b}, [&](const std::vector<ObjectPtr>& objects, const Error&) { got = objects; });
     EXPECT_EQ(Service(0), "object.multi_get");
-    EXPECT_EQ(ToJsonText(Value(Params(0))),
-              R"({"objects":[{"id":"a","className":"Game","references":1},{"id":"b","className":"Game","references":1}]})");
-    ValueList objects{Value(WireObject("Game", "b", {{"n", 2}})), Value(WireObject("Game", "a", {{"n", 1}}))};
+    EXPECT_EQ(
+        ToJsonText(Value(Params(0))),
+        R"({"objects":[{"id":"a","className":"Game","references":1},{"id":"b","className":"Game","references":1}]})");
+    ValueList objects{Value(WireObject("Game", "b", {{"n", 2}})),
+                      Value(WireObject("Game", "a", {{"n", 1}}))};
     http.AnswerBody(Envelope(Value(ValueMap{{"objects", Value(objects)}})));
     EXPECT_EQ(got, (std::vector<ObjectPtr>{a, b}));
     EXPECT_EQ(a->Get<int32_t>("n"), 1);
@@ -260,14 +274,16 @@ TEST_F(ObjectStore, QueryByAttributeTakesTheFirstObjectOfTheAnswer) {
     TestGame prototype;
     ObjectPtr found;
     int calls = 0;
-    prototype.GetFromKey("_Random", "", {{"auth", true}, {"value", "ignored"}, {"attribute", Value()}},
+    prototype.GetFromKey("_Random", "",
+                         {{"auth", true}, {"value", "ignored"}, {"attribute", Value()}},
                          [&](ObjectPtr o, const Error&) {
                              found = o;
                              ++calls;
                          });
     EXPECT_EQ(Service(0), "object.query");
-    EXPECT_EQ(ToJsonText(Value(Params(0))),
-              R"({"className":"Game","attribute":"_Random","value":"","references":1,"auth":true})");
+    EXPECT_EQ(
+        ToJsonText(Value(Params(0))),
+        R"({"className":"Game","attribute":"_Random","value":"","references":1,"auth":true})");
     http.AnswerBody(Envelope(Value(ValueMap{{"r", Value(WireObject("Game", "q", {}))}, {"s", 1}})));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Id, "q");
@@ -294,7 +310,8 @@ TEST_F(ObjectStore, SaveRequestSendsOnlyWhatChanged) {
     game->Save([&](bool ok, const Error&) { saved = ok; });
     EXPECT_EQ(Service(0), "object.set");
     EXPECT_EQ(ToJsonText(Value(Params(0))),
-              std::string(R"({"className":"Game","data":{"round":1},"acls":{")") + APP_ID + R"(":{"u1":15}}})");
+              std::string(R"({"className":"Game","data":{"round":1},"acls":{")") + APP_ID +
+                  R"(":{"u1":15}}})");
     AnswerSave("new-id");
     EXPECT_TRUE(saved);
     EXPECT_EQ(game->Id, "new-id");
@@ -314,7 +331,8 @@ TEST_F(ObjectStore, DirtyObjectsInTheDataAreSavedFirst) {
     LogIn("u1");
     auto inner = NewGame({{"level", "inner"}});
     auto middle = NewGame({{"child", Value(inner)}});
-    auto outer = NewGame({{"games", Value(ValueList{Value(middle), Value(ValueMap{{"again", Value(inner)}})})}});
+    auto outer = NewGame(
+        {{"games", Value(ValueList{Value(middle), Value(ValueMap{{"again", Value(inner)}})})}});
     bool saved = false;
     outer->Save([&](bool ok, const Error&) { saved = ok; });
 
@@ -322,11 +340,13 @@ TEST_F(ObjectStore, DirtyObjectsInTheDataAreSavedFirst) {
     EXPECT_EQ(Params(0).Find("data")->AsMap().Find("level")->AsText(), "inner");
     AnswerSave("i1");
     ASSERT_EQ(http.requests.size(), 2u);
-    EXPECT_EQ(ToJsonText(*Params(1).Find("data")), R"({"child":{"id":"i1","className":"Game","type":"Reference"}})");
+    EXPECT_EQ(ToJsonText(*Params(1).Find("data")),
+              R"({"child":{"id":"i1","className":"Game","type":"Reference"}})");
     AnswerSave("m1");
     ASSERT_EQ(http.requests.size(), 3u);
-    EXPECT_EQ(ToJsonText(*Params(2).Find("data")),
-              R"({"games":[{"id":"m1","className":"Game","type":"Reference"},{"again":{"id":"i1","className":"Game","type":"Reference"}}]})");
+    EXPECT_EQ(
+        ToJsonText(*Params(2).Find("data")),
+        R"({"games":[{"id":"m1","className":"Game","type":"Reference"},{"again":{"id":"i1","className":"Game","type":"Reference"}}]})");
     EXPECT_FALSE(saved);
     AnswerSave("o1");
     EXPECT_TRUE(saved);
@@ -348,7 +368,8 @@ TEST_F(ObjectStore, SavingWithoutReadAccessToADirtyObjectFails) {
         owner->Save(nullptr);  // locked: no saving of references first, straight to the check
         FAIL();
     } catch (const ObjectBaseError& e) {
-        EXPECT_STREQ(e.what(), "The current user doesn't have access to this object for policy: Read");
+        EXPECT_STREQ(e.what(),
+                     "The current user doesn't have access to this object for policy: Read");
     }
     EXPECT_EQ(http.requests.size(), 1u);
     EXPECT_TRUE(owner->IsLockedForSave());  // the first save still holds the lock
@@ -359,7 +380,8 @@ TEST_F(ObjectStore, SavingWithoutReadAccessToADirtyObjectFails) {
 TEST_F(ObjectStore, SavingWithoutWriteAccessIsLoggedAndGoesOn) {
     auto game = NewGame({{"n", 1}});  // nobody logged in: an empty access list
     game->Save(nullptr);
-    EXPECT_TRUE(log.Contains("[ObjectBase] Error current user (null) doesn't have access to save this object Game"));
+    EXPECT_TRUE(log.Contains(
+        "[ObjectBase] Error current user (null) doesn't have access to save this object Game"));
     EXPECT_EQ(http.requests.size(), 1u);
 }
 

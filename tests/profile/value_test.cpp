@@ -50,8 +50,9 @@ TEST(ValueJson, IntegersBeyondSixtyFourBitsBecomeReals) {
 }
 
 TEST(ValueJson, RefusesWhatIsNotOneJsonValue) {
-    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "1 2", "nul", "\"\xff\"", "{'a':1}", "01", "1.",
-                             ".5", "-", "1e", "3E633", "\"\\ud800\"", "\"\\udc00x\"", "\"a\tb\"", "[1]x"}) {
+    for (const char* text :
+         {"", "{", "{\"a\":}", "[1,]", "1 2", "nul", "\"\xff\"", "{'a':1}", "01", "1.", ".5", "-",
+          "1e", "3E633", "\"\\ud800\"", "\"\\udc00x\"", "\"a\tb\"", "[1]x"}) {
         std::string error;
         EXPECT_FALSE(ParseJson(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
@@ -79,7 +80,10 @@ TEST(ValueJson, RefusesNestingDeeperThanTheLimit) {
 }
 
 TEST(ValueJson, WritingReplacesInvalidUtf8) {
-    EXPECT_EQ(ToJsonText(Value(std::string("a\xff" "b"))), "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_EQ(ToJsonText(Value(std::string("a\xff"
+                                           "b"))),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
     EXPECT_EQ(ToValidUtf8("\xC0\x80ok"), "\xEF\xBF\xBD\xEF\xBF\xBDok");
     EXPECT_TRUE(IsValidUtf8("h\xC3\xA9llo \xF0\x9F\x8E\xB2"));
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // a surrogate

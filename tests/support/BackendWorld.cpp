@@ -29,7 +29,9 @@ BackendWorldTest::BackendWorldTest() {
     Api::ApplicationId = APP_ID;
 }
 
-BackendWorldTest::~BackendWorldTest() { ResetBackendState(); }
+BackendWorldTest::~BackendWorldTest() {
+    ResetBackendState();
+}
 
 void BackendWorldTest::UseEndpoint() {
     TransactionManager::Endpoint = std::string(BASE_URL) + TransactionManager::API_VERSION + "/";

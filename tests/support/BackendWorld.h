@@ -18,7 +18,7 @@ namespace Kestrix::Testing {
 void ResetBackendState();
 
 class BackendWorldTest : public HeadlessWorldTest {
-protected:
+  protected:
     static constexpr const char* APP_ID = "123456789012345678";
     static constexpr const char* BASE_URL = "http://backend.test/";
 

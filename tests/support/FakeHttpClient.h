@@ -13,7 +13,7 @@
 namespace Kestrix::Testing {
 
 class FakeHttpClient final : public HttpClient {
-public:
+  public:
     using Handler = std::function<HttpResult(const HttpRequest&)>;
 
     // Delivers from the frame loop when one exists (at the start of each frame).
@@ -37,7 +37,7 @@ public:
     std::vector<HttpRequest> requests;  // every request sent, in order
     bool reachable = true;
 
-private:
+  private:
     struct Pending {
         HttpRequest request;
         Completion done;

@@ -66,13 +66,14 @@ struct ScriptedHttpPeer::Impl {
     }
 
     void Accept() {
-        acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec) return;
-            ++connections;
-            socket.set_option(tcp::no_delay(true));
-            std::make_shared<Connection>(*this, std::move(socket))->Read();
-            Accept();
-        });
+        acceptor.async_accept(net::make_strand(io),
+                              [this](beast::error_code ec, tcp::socket socket) {
+                                  if (ec) return;
+                                  ++connections;
+                                  socket.set_option(tcp::no_delay(true));
+                                  std::make_shared<Connection>(*this, std::move(socket))->Read();
+                                  Accept();
+                              });
     }
 
     // One keep-alive connection: read a request, answer it, read the next.
@@ -104,7 +105,8 @@ struct ScriptedHttpPeer::Impl {
             request.method = std::string(message.method_string());
             request.target = std::string(message.target());
             for (const auto& field : message) {
-                request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+                request.headers.emplace_back(std::string(field.name_string()),
+                                             std::string(field.value()));
             }
             request.body = message.body();
             const bool keepAlive = message.keep_alive();
@@ -181,6 +183,8 @@ size_t ScriptedHttpPeer::RequestCount() const {
     return _impl->records.size();
 }
 
-size_t ScriptedHttpPeer::ConnectionCount() const { return _impl->connections.load(); }
+size_t ScriptedHttpPeer::ConnectionCount() const {
+    return _impl->connections.load();
+}
 
 }  // namespace Kestrix::Testing

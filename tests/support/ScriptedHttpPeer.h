@@ -18,7 +18,7 @@
 namespace Kestrix::Testing {
 
 class ScriptedHttpPeer {
-public:
+  public:
     struct Request {
         std::string method;
         std::string target;  // path and query exactly as sent
@@ -56,7 +56,7 @@ public:
     size_t RequestCount() const;
     size_t ConnectionCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
     unsigned short _port = 0;

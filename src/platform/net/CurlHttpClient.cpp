@@ -50,7 +50,8 @@ struct CurlHttpClient::Transfer {
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.remove_suffix(1);
             static_cast<Transfer*>(self)->statusLine = std::string(line);
         }
         return size * count;
@@ -89,15 +90,18 @@ void CurlHttpClient::Send(HttpRequest request, Completion done) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     if (request.timeoutSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(request.timeoutSeconds * 1000));
     }
 
     if (request.verb == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
-        if (request.verb != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.c_str());
+        if (request.verb != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.c_str());
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     }
 
@@ -137,7 +141,8 @@ void CurlHttpClient::Poll() {
         if (code != CURLE_OK) {
             result.failed = true;
             result.error = curl_easy_strerror(code);
-            if (transfer->errorBuffer[0] != '\0') result.error += std::string(": ") + transfer->errorBuffer;
+            if (transfer->errorBuffer[0] != '\0')
+                result.error += std::string(": ") + transfer->errorBuffer;
         } else {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -155,7 +160,8 @@ void CurlHttpClient::Poll() {
         try {
             if (transfer->done) transfer->done(std::move(result));
         } catch (const std::exception& e) {
-            Log::Tagged(LogLevel::Error, LOG_TAG, std::string("A response handler failed: ") + e.what());
+            Log::Tagged(LogLevel::Error, LOG_TAG,
+                        std::string("A response handler failed: ") + e.what());
         }
     }
 }

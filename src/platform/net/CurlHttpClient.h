@@ -22,7 +22,7 @@
 namespace Kestrix {
 
 class CurlHttpClient final : public HttpClient {
-public:
+  public:
     // Before Main (order 0): answers that arrived are handed over first thing.
     static constexpr int ORDER_NET = -10;
 
@@ -39,9 +39,9 @@ public:
     void WaitForActivity(int timeoutMs);
     size_t InFlight() const { return _transfers.size(); }
 
-private:
+  private:
     struct Transfer;
-    void* _multi;  // CURLM*
+    void* _multi;                                           // CURLM*
     std::map<void*, std::unique_ptr<Transfer>> _transfers;  // by CURL*
     Subscription _tick;
 };

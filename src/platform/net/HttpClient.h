@@ -41,7 +41,7 @@ struct HttpResult {
 };
 
 class HttpClient : public ProcessWide<HttpClient> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "HttpClient";
     using Completion = std::function<void(HttpResult)>;
 
