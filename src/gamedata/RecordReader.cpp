@@ -7,9 +7,11 @@ MissingFieldError::MissingFieldError(std::string_view key)
                          "' was not present in the dictionary.") {}
 
 const Value& RecordReader::Require(std::string_view field) const {
+    static const Value NONE;
     const Value* value = _details.Find(field);
-    if (!value) throw MissingFieldError(field);
-    return *value;
+    if (value) return *value;
+    if (_mode == Mode::Lenient) return NONE;
+    throw MissingFieldError(field);
 }
 
 template <class T>

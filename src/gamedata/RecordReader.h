@@ -32,7 +32,11 @@ class WrongKindError : public std::runtime_error {
 
 class RecordReader {
   public:
-    RecordReader(const std::string& key, const ValueMap& details) : _key(key), _details(details) {}
+    // Missing fields: Strict throws MissingFieldError, Lenient reads the default.
+    enum class Mode { Strict, Lenient };
+
+    RecordReader(const std::string& key, const ValueMap& details, Mode mode = Mode::Strict)
+        : _key(key), _details(details), _mode(mode) {}
 
     const std::string& Key() const { return _key; }
     bool Has(std::string_view field) const { return _details.Contains(field); }
@@ -54,6 +58,7 @@ class RecordReader {
 
     const std::string& _key;
     const ValueMap& _details;
+    Mode _mode;
 };
 
 }  // namespace Kestrix

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "NetWorld.h"
+#include "backend/Api.h"
+#include "backend/BuildSettings.h"
 #include "backend/TransactionManager.h"
+#include "gamedata/GameDataManager.h"
 #include "profile/ValueJson.h"
 
 namespace Kestrix {
@@ -163,6 +166,32 @@ TEST_F(HttpTransport, TransactionEndToEndTakesOverTheToken) {
     ASSERT_NE(second.Header(TransactionManager::TOKEN_HEADER), nullptr);
     EXPECT_EQ(*second.Header(TransactionManager::TOKEN_HEADER), "fresh");
     EXPECT_EQ(peer.ConnectionCount(), 1u);  // the connection was kept
+}
+
+TEST_F(HttpTransport, StartUpFetchesTheConfigurationAndTheStaticData) {
+    peer.SetScript([](const ScriptedHttpPeer::Request& request) {
+        if (request.Path() == "/1.2/config.get") {
+            return Reply{200, R"({"error":0,"data":{"id":"cfg","className":"_Config","data":null,
+                "internal":{"api_available":"true","api_min_version":"1.0",
+                "static_data":{"id":"sd","className":"_StaticObject","type":"Reference"}},
+                "version":1,"created_at":1}})"};
+        }
+        return Reply{200, R"({"error":0,"data":{"id":"sd","className":"_StaticObject","version":1,
+            "created_at":1,"internal":{},"data":{"Globals":{"minimum_app_version":{"value":55}}}}})"};
+    });
+    BuildSettings::BaseUrl = peer.BaseUrl();
+    bool loaded = false;
+    Api::Instance().Init("123456789012345678",
+                         [&] { GameDataManager::LoadFromCloud([&] { loaded = true; }); });
+    EXPECT_TRUE(WaitUntil([&] { return loaded; }));
+    BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
+    EXPECT_EQ(GameDataManager::GetGlobal<int>("minimum_app_version"), 55);
+    const auto records = peer.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(
+        records[1].target,
+        "/1.2/object.get?data=" + SimpleHttpClient::EscapeQueryValue(
+                                      R"({"id":"sd","className":"_StaticObject","references":1})"));
 }
 
 }  // namespace
