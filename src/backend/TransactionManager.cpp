@@ -1,5 +1,7 @@
 #include "backend/TransactionManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -19,7 +21,7 @@ std::string Count(size_t n) {
     return std::to_string(n);
 }
 
-// Elapsed time as days-less hh:mm:ss.fffffff.
+// Elapsed time as hh:mm:ss.fffffff.
 std::string FormatDuration(std::chrono::steady_clock::duration elapsed) {
     const long long ticks =
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
@@ -30,50 +32,33 @@ std::string FormatDuration(std::chrono::steady_clock::duration elapsed) {
     return buffer;
 }
 
-bool IsNameChar(char c) {
-    return c != '"' && c != '\\';
+size_t SkipBlanks(std::string_view text, size_t i) {
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    return i;
 }
 
-// `text` with the value of every "token" member (any letter case) replaced by "***":
-// a response that cannot be decoded is logged, and its session token must not be.
+// `text` with the text value of every "token" member (any letter case) replaced by
+// "***": a response that cannot be decoded is logged, and its session token must not be.
 std::string RedactTokens(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t quote = text.find('"', i);
-        if (quote == std::string_view::npos || quote + 7 > text.size()) break;
-        std::string_view name = text.substr(quote + 1, 5);
-        bool isToken = text[quote + 6] == '"';
-        for (size_t k = 0; isToken && k < 5; ++k) {
-            isToken = IsNameChar(name[k]) &&
-                      std::tolower(static_cast<unsigned char>(name[k])) == "token"[k];
-        }
-        size_t j = quote + 7;
-        while (isToken && j < text.size() &&
-               (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
-            ++j;
-        if (!isToken || j >= text.size() || text[j] != ':') {
-            out.append(text.substr(i, quote + 1 - i));
-            i = quote + 1;
-            continue;
-        }
-        ++j;
-        while (j < text.size() &&
-               (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
-            ++j;
-        out.append(text.substr(i, j - i));
-        if (j < text.size() && text[j] == '"') {
-            size_t end = j + 1;
-            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            out += "\"***\"";
-            i = std::min(end + 1, text.size());
-        } else {
-            i = j;
-        }
+    size_t copied = 0;
+    for (size_t name = lower.find("\"token\""); name != std::string::npos;
+         name = lower.find("\"token\"", name + 1)) {
+        size_t i = SkipBlanks(text, name + 7);
+        if (i >= text.size() || text[i] != ':') continue;
+        i = SkipBlanks(text, i + 1);
+        if (i >= text.size() || text[i] != '"' || i < copied) continue;
+        size_t end = i + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        out.append(text.substr(copied, i - copied)).append("\"***\"");
+        copied = std::min(end + 1, text.size());
     }
-    if (i < text.size()) out.append(text.substr(i));
-    return out;
+    return out.append(text.substr(copied));
 }
 
 void ReportFailure(const TransactionResponse& response) {

@@ -98,6 +98,16 @@ TEST_F(HttpTransport, HangUpAndRefusedConnectionAreFailures) {
     EXPECT_FALSE(refused->error.empty());
 }
 
+TEST_F(HttpTransport, HttpsToAPeerWithoutTlsFailsAsATransportFailure) {
+    peer.AnswerAlways("{}");
+    std::string url = peer.BaseUrl();
+    url.replace(0, 4, "https");
+    auto result = SendRaw({"GET", url + "x", {}, "", 5});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->failed);
+    EXPECT_FALSE(result->error.empty());
+}
+
 TEST_F(HttpTransport, ARequestOverItsTimeLimitFailsAsATimeOut) {
     peer.SetScript([](const auto&) { return Reply{200, "{}", std::chrono::milliseconds(2000)}; });
     auto result = SendRaw({"GET", peer.BaseUrl() + "slow", {}, "", 0.2});
