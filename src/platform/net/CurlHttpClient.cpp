@@ -74,11 +74,18 @@ CurlHttpClient::~CurlHttpClient() {
         curl_easy_cleanup(static_cast<CURL*>(easy));
     }
     _transfers.clear();
+    for (void* easy : _idle) curl_easy_cleanup(static_cast<CURL*>(easy));
     curl_multi_cleanup(multi);
 }
 
 void CurlHttpClient::Send(HttpRequest request, Completion done) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (_idle.empty()) {
+        easy = curl_easy_init();
+    } else {
+        easy = static_cast<CURL*>(_idle.back());
+        _idle.pop_back();
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->done = std::move(done);
 
@@ -151,7 +158,12 @@ void CurlHttpClient::Poll() {
             result.body = std::move(transfer->body);
         }
         curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        if (_idle.size() < MAX_IDLE_HANDLES) {
+            curl_easy_reset(easy);
+            _idle.push_back(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
         finished.emplace_back(std::move(transfer), std::move(result));
     }
 

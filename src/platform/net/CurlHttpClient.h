@@ -15,6 +15,7 @@
 // loop is an engine dispatch point.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/net/HttpClient.h"
@@ -41,8 +42,10 @@ class CurlHttpClient final : public HttpClient {
 
   private:
     struct Transfer;
+    static constexpr size_t MAX_IDLE_HANDLES = 4;
     void* _multi;                                           // CURLM*
     std::map<void*, std::unique_ptr<Transfer>> _transfers;  // by CURL*
+    std::vector<void*> _idle;  // finished easy handles, reset, for the next requests
     Subscription _tick;
 };
 
