@@ -62,6 +62,7 @@ Autoplayer::Result Autoplayer::PlayRound() {
     _game.platform.Advance(3.0f);
     _result.finished = controller.Finished;
     _result.cards = _options.cards;
+    if (const City* city = controller.GetCity()) _result.city = city->CityName;
     _result.seed = _options.seed;
     _result.skill = _options.skill;
     _result.score = controller.GetScore();
@@ -187,6 +188,7 @@ nlohmann::ordered_json Autoplayer::ToJson(const Result& r) {
     nlohmann::ordered_json json;
     json["cards"] = r.cards;
     json["seed"] = r.seed;
+    json["city"] = r.city;
     json["skill"] = ToString(r.skill);
     json["balls"] = r.balls;
     json["score"] = r.score;

@@ -37,6 +37,7 @@ class Autoplayer {
     struct Result {
         int cards = 0;
         uint32_t seed = 0;
+        std::string city;
         Skill skill = Skill::Perfect;
         std::vector<int> balls;
         int score = 0, xp = 0, coins = 0, chests = 0, keys = 0;

@@ -88,7 +88,10 @@ void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     InitGameVariables(numCardsGame);
     InitBalls();
     _isOnlineGame = static_cast<bool>(game);
-    if (game && game->IsMatchComplete()) game->StartNextMatch();
+    if (game) {
+        if (game->IsMatchComplete()) game->StartNextMatch();
+        if (auto* city = GameDataManager::GetAllCities().Find(game->GetLocale())) _city = **city;
+    }
     CurrentGame = std::move(game);
     Finished = false;
     GetNode().SetActive(true);
@@ -412,6 +415,13 @@ void GameController::UseLastChance() {
     if (HasLastChance())
         _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
     Analytics::UseTimeExtender(static_cast<int>(_numTimeExtends));
+}
+
+const City* GameController::GetCity() {
+    if (!_city) {
+        if (const City* first = GameDataManager::GetCityByDisplayIndex(1)) _city = *first;
+    }
+    return _city ? &*_city : nullptr;
 }
 
 // ---- cards -----------------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gamedata/City.h"
 #include "platform/Event.h"
 #include "platform/FrameLoop.h"
 #include "platform/Singleton.h"
@@ -146,6 +148,11 @@ class GameController : public Component, public ProcessWide<GameController> {
     // Header counters -------------------------------------------------------
     void UpdateUI(ItemCounterSelect type, int amount);
 
+    // The city of the round; when none is set, the first city of the display order
+    // becomes it. Nullptr when no cities are loaded.
+    const City* GetCity();
+    void SetCity(const City& city) { _city = city; }
+
     bool IsOnline() const { return _isOnlineGame; }
     std::shared_ptr<Game> CurrentGame;
     Tutorial* CurrentTutorial() const { return _tutorial.get(); }
@@ -216,6 +223,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     int _numChestsDaubed = 0;
     int _numCoinsDaubed = 0;
     bool _isOnlineGame = false;
+    std::optional<City> _city;
     std::unique_ptr<Tutorial> _tutorial;
 
     Subscription _startGameSubscription;

@@ -1,6 +1,7 @@
 #include "round/GameScreen.h"
 
 #include "backend/Global.h"
+#include "platform/Assets.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "round/BingoCardControls.h"
@@ -72,7 +73,27 @@ Vec2 GameScreen::CardCellPosition(int indexInContainer, int cardsInContainer, bo
 
 void GameScreen::PreLoad(std::function<void()> loadComplete) {
     SetUpCardSelector();
-    loadComplete();
+    GameController* controller = GameController::TryInstance();
+    const City* city = controller ? controller->GetCity() : nullptr;
+    AssetStore* assets = AssetStore::TryInstance();
+    if (!city || !assets) {
+        loadComplete();
+        return;
+    }
+    // The city's background; a picture that fails to load must not hold the round.
+    const std::string picture = city->CityName + "_background";
+    Ref<GameScreen> self = this;
+    assets->LoadSprite(picture,
+                       [self, picture, loadComplete = std::move(loadComplete)](bool loaded) {
+                           GameScreen* screen = self.Get();
+                           if (screen && loaded) {
+                               if (Node* background = screen->BackgroundImage.Get()) {
+                                   if (auto* image = background->GetComponent<Image>())
+                                       image->sprite = picture;
+                               }
+                           }
+                           loadComplete();
+                       });
 }
 
 void GameScreen::SetUpCardSelector() {
@@ -94,7 +115,9 @@ void GameScreen::SetUpCardSelector() {
 
 void GameScreen::Initialize() {
     GameController* controller = GameController::TryInstance();
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlayMusic("game", 0.25f);
+    const City* city = controller ? controller->GetCity() : nullptr;
+    if (AudioEngine* audio = AudioEngine::TryInstance(); audio && city)
+        audio->PlayMusic(city->CityName, 0.25f);
     if (GameTimer* timer = Timer.Get()) timer->ResetTimer();
     const int n = controller ? controller->ActiveCards() : 0;
     const bool manyCards = IsTablet() ? n > 4 : n > 1;

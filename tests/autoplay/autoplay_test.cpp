@@ -87,6 +87,19 @@ TEST(Autoplay, SloppyPlayerMakesMistakesThatCostTime) {
     EXPECT_EQ(r.penalties, r.earlyNextBalls + r.falseClaims);
 }
 
+TEST(Autoplay, RoundIsPlayedInTheFirstCityWithItsMusic) {
+    MemoryLogSink quiet;
+    Log::SetSink(&quiet);
+    Autoplayer::Options options;
+    options.cards = 1;
+    options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
+    Autoplayer player(options);
+    const Autoplayer::Result r = player.PlayRound();
+    EXPECT_EQ(r.city, "san_francisco");
+    EXPECT_EQ(player.Game().platform.audio.Track(), "san_francisco");
+    Log::Reset();
+}
+
 TEST(Autoplay, ReportHasEveryMember) {
     const auto json = Autoplayer::ToJson(Play(1, Autoplayer::Skill::Perfect, 1));
     for (const char* key :
