@@ -8,6 +8,7 @@
 #include "platform/Device.h"
 #include "platform/Random.h"
 #include "platform/Shuffle.h"
+#include "platform/scene/Animation.h"
 #include "platform/scene/Scene.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameController.h"
@@ -266,12 +267,36 @@ void BingoCard::InstantBingo(int includedBingoNumber) {
     }
 }
 
-void BingoCard::SpotlightNumber(int num) {
-    if (BingoCardSlot* slot = HasNumber(num, false)) slot->SetSpotlightReticleVisible(true);
+bool BingoCard::SpotlightNumber(int num) {
+    BingoCardSlot* slot = HasNumber(num, false);
+    if (!slot) return false;
+    slot->SetSpotlightReticleVisible(true);
+    if (Image* reticle = slot->SpotlightReticle.Get()) {
+        if (auto* anim = reticle->GetNode().GetComponent<Animation>()) anim->Play("in");
+    }
+    slot->SetSpotlightParticlesVisible(true);
+    slot->SetFontColor();
+    if (Node* emitter = SpotlightEmitter.Get()) emitter->position = slot->GetNode().WorldCenter();
+    return true;
 }
 
 void BingoCard::ClearSpotlightNumbers() {
-    for (BingoCardSlot* slot : _allBingoCardslots) slot->SetSpotlightReticleVisible(false);
+    for (BingoCardSlot* slot : _allBingoCardslots) {
+        slot->SetSpotlightReticleVisible(false);
+        if (!slot->SpotlightParticlesVisible()) continue;
+        slot->SetSpotlightParticlesVisible(false);
+        slot->SetFontColor();
+    }
+}
+
+void BingoCard::SetSpotlightParticles(bool running) {
+    if (Node* emitter = SpotlightEmitter.Get()) emitter->SetActive(running);
+    if (running) return;
+    for (BingoCardSlot* slot : _allBingoCardslots) {
+        if (!slot->SpotlightParticlesVisible()) continue;
+        slot->SetSpotlightParticlesVisible(false);
+        slot->SetFontColor();
+    }
 }
 
 void BingoCard::DaubRandom(int count) {

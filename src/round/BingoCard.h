@@ -56,8 +56,11 @@ class BingoCard : public Component {
     void InstantBingo(int includedBingoNumber);
     void AddPickup(Pickup::PickupType type, BingoCardSlot* slot, bool animate);
     void AddItems();
-    void SpotlightNumber(int num);
+    // Marks `num` if it lies undaubed on the card; false when it does not.
+    bool SpotlightNumber(int num);
     void ClearSpotlightNumbers();
+    // Starts or stops (and resets) the card's spotlight particles.
+    void SetSpotlightParticles(bool running);
     void DaubRandom(int count);
 
     const std::vector<BingoPattern*>& Patterns() const { return _allBingoPatterns; }

@@ -25,8 +25,6 @@
 namespace Kestrix {
 namespace {
 
-constexpr float EPSILON = std::numeric_limits<float>::denorm_min();
-
 bool IsTablet() {
     Device* device = Device::TryInstance();
     return device && device->IsTablet();
@@ -160,8 +158,9 @@ void GameController::InitGameVariables(int numCards) {
     PowerUpMeter = 0;
     _numPowerupsUsed = _numChestsDaubed = _numCoinsDaubed = NumBingosClaimed = 0;
     _started = Finished = false;
-    _hasCurrentPowerUp = false;
+    _currentPowerUp.reset();
     _freezeTimeLeft = _spotlightTimeLeft = 0;
+    StopSpotlightRandomizers();
     _skipStep.Reset();
     if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
 }
@@ -231,6 +230,7 @@ BingoBall* GameController::GenerateBall() {
         std::transform(call.begin(), call.end(), call.begin(), ::tolower);
         audio->PlayAnnouncer(call + std::to_string(ball->Number()));
     }
+    if (IsSpotlightActive()) DoSpotLight(ball);
     NumberChanged.Raise(ball->Number());
     return ball;
 }
@@ -332,7 +332,7 @@ void GameController::TickClock(float dt) {
             _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
             if (_spotlightTimeLeft <= EPSILON) {
                 for (auto& card : _gameCards) {
-                    if (BingoCard* c = card.Get()) c->ClearSpotlightNumbers();
+                    if (BingoCard* c = card.Get()) c->SetSpotlightParticles(false);
                 }
             }
         }
@@ -528,68 +528,6 @@ void GameController::UpdateUI(ItemCounterSelect type, int amount) {
     }
 }
 
-// ---- power-ups -------------------------------------------------------------------
-
-void GameController::ChargePowerUp() {
-    if (!_hasCurrentPowerUp || IsSpotlightActive() || _freezeTimeLeft > EPSILON) return;
-}
-
-bool GameController::IsPowerUpReady() const {
-    return _hasCurrentPowerUp && PowerUpMeter >= 1;
-}
-
-void GameController::GeneratePowerUp() {
-    // The draw needs the power-up records and the profile's power-up inventory;
-    // without them no power-up waits and the meter stays empty.
-    Log::Once(LogLevel::Warning, "powerups-unavailable",
-              "[GameController] Power-ups are not available; the meter stays empty");
-    _hasCurrentPowerUp = false;
-    if (GamePowerUpMeter* meter = _powerUpMeter.Get()) {
-        meter->SetPowerUp(GamePowerUpMeter::PowerUpType::None);
-        meter->SetPowerUpProgress(PowerUpMeter);
-    }
-}
-
-bool GameController::UsePowerUp() {
-    return IsPowerUpReady();
-}
-
-bool GameController::IsSpotlightActive() const {
-    return _spotlightTimeLeft > EPSILON;
-}
-
-void GameController::DaubRandom(int count) {
-    std::vector<BingoCardSlot*> open;
-    for (auto& ref : _gameCards) {
-        BingoCard* card = ref.Get();
-        if (!card) continue;
-        for (BingoCardSlot* slot : card->GetAllCardSlots()) {
-            if (!slot->IsFilled()) open.push_back(slot);
-        }
-    }
-    std::deque<Ref<BingoBall>> setAside;
-    int used = 0;
-    while (used < count && !_remainingNumbers.empty()) {
-        Ref<BingoBall> ball = _remainingNumbers.front();
-        _remainingNumbers.pop_front();
-        const int number = ball ? ball->Number() : 0;
-        auto hit = [number](BingoCardSlot* s) { return s->BingoNumber() == number; };
-        if (std::none_of(open.begin(), open.end(), hit)) {
-            setAside.push_back(ball);
-            continue;
-        }
-        for (BingoCardSlot* slot : open) {
-            if (!hit(slot)) continue;
-            slot->PlaceDaub(false);
-            AddScore(GameDataManager::GetGlobal<int32_t>("daub_points"));
-        }
-        std::erase_if(open, hit);
-        ++used;
-    }
-    setAside.insert(setAside.end(), _remainingNumbers.begin(), _remainingNumbers.end());
-    _remainingNumbers = std::move(setAside);
-}
-
 // ---- the end of a round -----------------------------------------------------------
 
 void GameController::FinishGame() {
@@ -666,6 +604,7 @@ void GameController::QueueRoundPopups(bool saw3, bool saw4) {
 }
 
 void GameController::CleanupGame() {
+    StopSpotlightRandomizers();
     if (_tutorial) {
         if (NumBingosClaimed > 0) _tutorial->MarkFinished();
         _tutorial->CleanUp();

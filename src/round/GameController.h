@@ -9,6 +9,7 @@
 // The same controller serves every round of the app's life. Main thread only.
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,12 +17,14 @@
 #include <vector>
 
 #include "gamedata/City.h"
+#include "gamedata/Powerup.h"
 #include "platform/Event.h"
 #include "platform/FrameLoop.h"
 #include "platform/Singleton.h"
 #include "platform/scene/Node.h"
 #include "round/BingoBall.h"
 #include "round/BingoCard.h"
+#include "round/PowerUpType.h"
 
 namespace Kestrix {
 
@@ -37,6 +40,8 @@ class Tutorial;
 class GameController : public Component, public ProcessWide<GameController> {
   public:
     static constexpr const char* LOG_TAG = "GameController";
+    // The smallest time that counts as "still running" for the clock, freeze and spotlight.
+    static constexpr float EPSILON = std::numeric_limits<float>::denorm_min();
     using CardTemplate = std::function<std::shared_ptr<Node>()>;
 
     // Kinds of the header counters refreshed through UpdateUI.
@@ -118,12 +123,24 @@ class GameController : public Component, public ProcessWide<GameController> {
     void CountCoinAward() { ++_numCoinsDaubed; }
 
     // Power-ups ---------------------------------------------------------------
+    // The power-up waiting in the meter: its kind, the name it was drawn under and
+    // its record (none when the content lacks it).
+    struct PowerUpEntry {
+        PowerUpType Type = PowerUpType::None;
+        std::string Name;
+        std::optional<Powerup> ServerPowerup;
+    };
     void ChargePowerUp();
     bool IsPowerUpReady() const;
     void GeneratePowerUp();
     bool UsePowerUp();
     void DaubRandom(int count);
+    // Runs `callback` on half the cards (rounded up), the selected card first.
+    void DropPowerupsOnCards(const std::function<void(BingoCard&)>& callback);
     bool IsSpotlightActive() const;
+    void DoSpotLight(BingoBall* ball);
+    const std::optional<PowerUpEntry>& CurrentPowerUp() const { return _currentPowerUp; }
+    float SpotlightTimeLeft() const { return _spotlightTimeLeft; }
     float PowerUpMeter = 0;
 
     // Clock and last chance --------------------------------------------------
@@ -181,6 +198,12 @@ class GameController : public Component, public ProcessWide<GameController> {
     void QueueRoundPopups(bool saw3, bool saw4);
     void SendRoundCompleted(int squares);
     void OnGameExit();
+    void ApplyPowerUp(const PowerUpEntry& entry);
+    std::string PowerUpWeightColumn() const;
+    void ShowMeter();
+    void StartSpotlight(float duration);
+    Routine SpotlightRandomizer(Ref<BingoCard> card);
+    void StopSpotlightRandomizers();
     Node* BallHolder() const;
 
     GameScreen* _gameScreen = nullptr;
@@ -216,7 +239,9 @@ class GameController : public Component, public ProcessWide<GameController> {
     int _chests = 0;
     int _selectedCardIdx = 0;
 
-    bool _hasCurrentPowerUp = false;
+    std::optional<PowerUpEntry> _currentPowerUp;
+    std::vector<RoutineHandle> _spotlightRandomizers;
+    static inline bool _usedTutorialPowerup = false;  // handed out once per app run
     float _freezeTimeLeft = 0;
     float _spotlightTimeLeft = 0;
     int _numPowerupsUsed = 0;

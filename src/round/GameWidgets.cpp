@@ -23,20 +23,61 @@ void GameScorePanel::TriggerPulseAnimation() {
     if (auto* anim = text->GetNode().GetComponent<Animation>()) anim->Play("pulse");
 }
 
+void GamePowerUpMeter::Awake() {
+    if (!PowerUpIconList.empty()) return;
+    for (const auto& [name, kind] : ServerPowerupLookup()) {
+        PowerUpIconList.push_back({kind, "powerups/" + name});
+    }
+}
+
 void GamePowerUpMeter::Start() {
     if (Node* bar = BarMask.Get()) _fullWidth = bar->size.x;
     ResetPowerMeter();
 }
 
+void GamePowerUpMeter::OnDestroy() { CancelHintTimers(); }
+
 void GamePowerUpMeter::ResetPowerMeter() {
+    _firstSwitch = true;
     SetPowerUp(PowerUpType::None);
     SetPowerUpProgress(0);
-    if (Image* icon = IncomingIcon.Get()) icon->sprite.clear();
+    for (Image* icon : {IncomingIcon.Get(), OutgoingIcon.Get()}) {
+        if (!icon) continue;
+        icon->sprite.clear();
+        icon->color.a = 0;
+    }
     _lastValue = -1;
 }
 
-void GamePowerUpMeter::SetPowerUp(PowerUpType kind) {
+const GamePowerUpMeter::PowerUp* GamePowerUpMeter::EntryFor(PowerUpType kind) const {
+    for (const PowerUp& entry : PowerUpIconList) {
+        if (entry.Type == kind) return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<GamePowerUpMeter::PowerUp> GamePowerUpMeter::SetPowerUp(PowerUpType kind) {
     _kind = kind;
+    const PowerUp* entry = EntryFor(kind);
+    SwitchIcons(kind == PowerUpType::None ? nullptr : entry);
+    if (!entry) return std::nullopt;
+    return *entry;
+}
+
+// The old incoming icon leaves (not on the first switch after a reset); the new
+// one arrives, or none for an empty meter.
+void GamePowerUpMeter::SwitchIcons(const PowerUp* entry) {
+    Image* incoming = IncomingIcon.Get();
+    if (!incoming) return;
+    if (Image* outgoing = OutgoingIcon.Get(); outgoing && !_firstSwitch) {
+        outgoing->sprite = incoming->sprite;
+        outgoing->color.a = incoming->color.a;
+        if (auto* anim = outgoing->GetNode().GetComponent<Animation>()) anim->Play("out");
+    }
+    _firstSwitch = false;
+    incoming->sprite = entry ? entry->Icon : std::string();
+    incoming->color.a = entry ? 1.0f : 0.0f;
+    if (auto* anim = incoming->GetNode().GetComponent<Animation>(); anim && entry) anim->Play("in");
 }
 
 void GamePowerUpMeter::SetPowerUpProgress(float value) {
@@ -44,9 +85,52 @@ void GamePowerUpMeter::SetPowerUpProgress(float value) {
     if (std::fabs(value - _lastValue) < 1e-6f) return;
     _lastValue = value;
     if (Node* bar = BarMask.Get()) bar->size.x = value * _fullWidth;
+    if (value >= 1) OnFull();
+    if (value <= 0) OnEmpty();
+}
+
+void GamePowerUpMeter::OnFull() {
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("powerup_recharge");
+    _particlesOn = true;
+    if (Node* particles = Particles.Get()) particles->SetActive(true);
+    FrameLoop* loop = FrameLoop::TryInstance();
+    if (!loop) return;
+    CancelHintTimers();
+    Ref<GamePowerUpMeter> self = this;
+    _showHint = loop->Delay(HINT_DELAY, [self] {
+        GamePowerUpMeter* meter = self.Get();
+        GameController* controller = GameController::TryInstance();
+        if (!meter || meter->_kind == PowerUpType::None) return;
+        if (!controller || controller->PowerUpMeter < 1) return;
+        meter->ShowHint(true);
+        if (FrameLoop* frames = FrameLoop::TryInstance()) {
+            meter->_hideHint = frames->Delay(HINT_DURATION, [self] {
+                if (GamePowerUpMeter* m = self.Get()) m->ShowHint(false);
+            });
+        }
+    });
+}
+
+void GamePowerUpMeter::OnEmpty() {
+    _particlesOn = false;
+    if (Node* particles = Particles.Get()) particles->SetActive(false);
+    ShowHint(false);
+    CancelHintTimers();
+}
+
+void GamePowerUpMeter::ShowHint(bool show) {
+    _hintShown = show;
+    if (Node* arrow = HintArrow.Get()) arrow->SetActive(show);
+}
+
+void GamePowerUpMeter::CancelHintTimers() {
+    _showHint.Cancel();
+    _hideHint.Cancel();
 }
 
 void GamePowerUpMeter::OnClickPowerUpButton() {
+    Log::Write(LogLevel::Debug, "[GamePowerUpMeter]::OnClickPowerUpButton(): _powerUpType=" +
+                                    std::string(PowerUpTypeName(_kind)));
     GameController* controller = GameController::TryInstance();
     if (!controller || !controller->IsPlaying()) return;
     const bool fired = controller->UsePowerUp();

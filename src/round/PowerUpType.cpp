@@ -13,4 +13,12 @@ const std::map<std::string, PowerUpType>& ServerPowerupLookup() {
     return lookup;
 }
 
+std::string_view PowerUpTypeName(PowerUpType kind) {
+    static constexpr std::string_view names[] = {
+        "Daub1",  "Daub2",     "Daub3",        "Daub4",     "DoubleCoins", "DoubleXp",
+        "Freeze", "GiveChest", "InstantBingo", "Spotlight", "None"};
+    const auto index = static_cast<size_t>(kind);
+    return index < std::size(names) ? names[index] : "None";
+}
+
 }  // namespace Kestrix

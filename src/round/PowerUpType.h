@@ -2,6 +2,7 @@
 // Kinds of power-up, and the table from a power-up record's name to its kind.
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace Kestrix {
 
@@ -22,5 +23,8 @@ enum class PowerUpType {
 // Record name -> kind ("give_chest", "double_coins", "freeze", "spotlight",
 // "daub1" ... "daub4", "instant_bingo").
 const std::map<std::string, PowerUpType>& ServerPowerupLookup();
+
+// The kind's name as written in log lines: "Daub1", "Spotlight", "None", ...
+std::string_view PowerUpTypeName(PowerUpType kind);
 
 }  // namespace Kestrix
