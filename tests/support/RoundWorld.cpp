@@ -1,5 +1,7 @@
 #include "support/RoundWorld.h"
 
+#include <map>
+
 #include "backend/Global.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
@@ -53,12 +55,30 @@ RoundTest::RoundTest(const HeadlessPlatform::Options& platform) : _globals(Defau
 
 RoundTest::~RoundTest() {
     game.reset();
+    GameDataManager::Reset();
     Log::Reset();
 }
 
+// The content is parsed afresh each time, so a set given again replaces the old one.
 void RoundTest::ApplyGlobals() {
-    GameDataManager::SetData(Json{{"Globals", _globals}});
+    static const std::map<std::string, GameDataManager::SetDataFunction> parsers = {
+        {"Powerups", GameDataManager::SetPowerupData},
+        {"PowerupWeights", GameDataManager::SetPowerupWeightData},
+        {"Cities", GameDataManager::SetCityData},
+    };
+    GameDataManager::Reset();
+    Json data = _records;
+    data["Globals"] = _globals;
+    GameDataManager::SetData(data);
     GameDataManager::GetGlobalsData();
+    for (const auto& [set, records] : _records.items()) {
+        GameDataManager::GetTypedData(set, parsers.at(set));
+    }
+}
+
+void RoundTest::SetRecords(const std::string& set, Json records) {
+    _records[set] = std::move(records);
+    ApplyGlobals();
 }
 
 void RoundTest::SetGlobal(const std::string& key, Json value) {
