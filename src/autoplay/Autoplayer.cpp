@@ -9,6 +9,19 @@
 namespace Kestrix {
 namespace {
 
+const char* PickupName(Pickup::PickupType type) {
+    switch (type) {
+        case Pickup::PickupType::Chest: return "chest";
+        case Pickup::PickupType::Coin: return "coin";
+        case Pickup::PickupType::Freeze: return "freeze";
+        case Pickup::PickupType::InstantBingo: return "instant_bingo";
+        case Pickup::PickupType::Key: return "key";
+        case Pickup::PickupType::Spotlight: return "spotlight";
+        case Pickup::PickupType::DoubleCoins: return "double_coins";
+    }
+    return "unknown";
+}
+
 HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
     HeadlessGame::Options game;
     game.platform.seed = options.seed;
@@ -26,8 +39,12 @@ const char* Autoplayer::ToString(Skill skill) {
 
 Autoplayer::Autoplayer(const Options& options)
     : _options(options), _game(GameOptions(options)), _player(options.seed ^ 0x9E3779B9u) {
-    // A returning player: the first-time tutorial is behind them.
-    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
+    // A new player's profile and first-time items, with the first-time tutorial
+    // behind them.
+    UserData& profile = Global::CurrentUserData();
+    profile.SetDefaultData();
+    profile.ConditionallyAddFirstTimeItems();
+    profile.SetSeenFlag("finishedFTUI");
 }
 
 bool Autoplayer::Chance(double p) {
@@ -50,6 +67,10 @@ Autoplayer::Result Autoplayer::PlayRound() {
         controller.NumberChanged.Subscribe([this](int n) { _result.balls.push_back(n); });
     Subscription penalties =
         controller.TimePenalized.Subscribe([this](int) { ++_result.penalties; });
+    Subscription powerups = controller.PowerUpUsed.Subscribe(
+        [this](const std::string& name) { ++_result.powerupsUsed[name]; });
+    Subscription pickups = controller.PickupCollected.Subscribe(
+        [this](Pickup::PickupType type) { ++_result.pickups[PickupName(type)]; });
     _game.StartSoloRound(_options.cards);
     while (!controller.Finished && _game.platform.loop.Time() < controller.TotalTime() + 120.0) {
         Act();
@@ -83,7 +104,7 @@ void Autoplayer::Act() {
     if (_game.platform.loop.Time() < _nextActionTime) return;
     const bool acted =
         HandleDialog() || HandleLastChance() ||
-        (_game.Controller().IsPlaying() && (SloppyMistake() || ClaimIfAny() || DaubCurrent()));
+        (_game.Controller().IsPlaying() && (SloppyMistake() || ClaimIfAny() || FirePowerUp() || DaubCurrent()));
     if (acted) _nextActionTime = _game.platform.loop.Time() + ThinkTime();
 }
 
@@ -142,6 +163,13 @@ bool Autoplayer::DaubCurrent() {
     // The number is on no card, or daubed everywhere: ask for the next ball.
     if (Node* next = _game.Screen().NextBallButton.Get()) Tap(*next);
     return true;
+}
+
+// A full meter is fired at once.
+bool Autoplayer::FirePowerUp() {
+    if (!_game.Controller().IsPowerUpReady()) return false;
+    auto meters = _game.platform.scene.Root().GetComponentsInChildren<GamePowerUpMeter>();
+    return !meters.empty() && Tap(meters.front()->GetNode());
 }
 
 bool Autoplayer::SloppyMistake() {
@@ -206,6 +234,10 @@ nlohmann::ordered_json Autoplayer::ToJson(const Result& r) {
     json["extensions"] = r.extensions;
     json["finished"] = r.finished;
     json["frames"] = r.frames;
+    json["powerups_used"] = nlohmann::ordered_json::object();
+    for (auto& [name, count] : r.powerupsUsed) json["powerups_used"][name] = count;
+    json["pickups"] = nlohmann::ordered_json::object();
+    for (auto& [kind, count] : r.pickups) json["pickups"][kind] = count;
     json["mistakes"] = {{"wrong_taps", r.wrongTaps},
                         {"early_next_balls", r.earlyNextBalls},
                         {"false_claims", r.falseClaims}};

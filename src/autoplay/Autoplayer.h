@@ -48,6 +48,8 @@ class Autoplayer {
         bool finished = false;
         int64_t frames = 0;
         int wrongTaps = 0, earlyNextBalls = 0, falseClaims = 0;
+        std::map<std::string, int> powerupsUsed;  // by record name
+        std::map<std::string, int> pickups;       // collected, by kind
     };
 
     explicit Autoplayer(const Options& options);
@@ -67,6 +69,7 @@ class Autoplayer {
     bool HandleLastChance();
     bool ClaimIfAny();
     bool DaubCurrent();
+    bool FirePowerUp();
     bool SloppyMistake();
     // Makes `card` tappable (switching cards through the selector); true when it is.
     bool Reach(BingoCard& card);

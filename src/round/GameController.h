@@ -59,6 +59,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     Event<int> NumberChanged;
     Event<int> TimePenalized;
     Event<std::string> PowerUpUsed;
+    Event<Pickup::PickupType> PickupCollected;
     Event<> BingoClaimed;
     Event<> LastChanceEnded;
 

@@ -83,6 +83,7 @@ void Pickup::OnPickup() {
         case PickupType::Spotlight:
             break;
     }
+    if (controller) controller->PickupCollected.Raise(Type);
     if (!IsOn() || !IsActiveAndEnabled()) return;
     Ref<Pickup> self = this;
     auto off = [self] {

@@ -41,7 +41,12 @@ TEST_P(AutoplayedRound, ObeysTheRules) {
     const RoundCase& c = GetParam();
     const Autoplayer::Result r = Play(c.cards, c.skill, 11, c.tablet);
     EXPECT_TRUE(r.finished);
-    EXPECT_FLOAT_EQ(r.roundLength, c.length) << "no extender is owned, so none is used";
+    // A new player owns a few time extenders and spends them in the last chance.
+    if (r.extensions == 0) {
+        EXPECT_FLOAT_EQ(r.roundLength, c.length);
+    } else {
+        EXPECT_GT(r.roundLength, c.length);
+    }
     EXPECT_EQ(std::set<int>(r.balls.begin(), r.balls.end()).size(), r.balls.size())
         << "each number is called at most once";
     for (int n : r.balls) {
@@ -87,6 +92,19 @@ TEST(Autoplay, SloppyPlayerMakesMistakesThatCostTime) {
     EXPECT_EQ(r.penalties, r.earlyNextBalls + r.falseClaims);
 }
 
+TEST(Autoplay, AnEightCardRoundFiresPowerUpsAndCollectsPickups) {
+    const Autoplayer::Result r = Play(8, Autoplayer::Skill::Perfect, 11);
+    int fired = 0;
+    for (auto& [name, count] : r.powerupsUsed) fired += count;
+    EXPECT_GE(r.powerupsUsed.size(), 2u) << "several kinds";
+    EXPECT_EQ(fired, r.stats.count("use_powerup") ? r.stats.at("use_powerup") : 0);
+    EXPECT_LE(fired, 6) << "a new player's five normal and one elite power-up";
+    for (const char* kind : {"coin", "chest", "key"}) {
+        EXPECT_GT(r.pickups.count(kind) ? r.pickups.at(kind) : 0, 0) << kind;
+    }
+    EXPECT_EQ(r.chests, r.pickups.at("chest"));
+}
+
 TEST(Autoplay, RoundIsPlayedInTheFirstCityWithItsMusic) {
     MemoryLogSink quiet;
     Log::SetSink(&quiet);
@@ -104,7 +122,7 @@ TEST(Autoplay, ReportHasEveryMember) {
     const auto json = Autoplayer::ToJson(Play(1, Autoplayer::Skill::Perfect, 1));
     for (const char* key :
          {"cards", "seed", "balls", "score", "xp", "coins", "stats", "chests", "keys", "time_used",
-          "penalties", "bingos", "perfect", "round_length"}) {
+          "penalties", "bingos", "perfect", "round_length", "powerups_used", "pickups"}) {
         EXPECT_TRUE(json.contains(key)) << key;
     }
 }

@@ -132,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(PowerUps, Charging,
                                            ChargeCase{3, 0.125f}, ChargeCase{4, 0.1f},
                                            ChargeCase{8, 0.1f}));
 
+TEST_F(PowerUps, TheFastPowerUpsSwitchFillsTheMeterWithOneDaub) {
+    Preferences::SetPref("fastPowerups", true);
+    Own("daub1");
+    StartRound(8);
+    DaubCurrent();
+    EXPECT_TRUE(Controller().IsPowerUpReady());
+}
+
 TEST_F(PowerUps, TheMeterStopsAtFull) {
     Own("daub1");
     StartRound(1);
