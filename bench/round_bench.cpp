@@ -42,6 +42,45 @@ BENCHMARK(BM_RoundFrame8Cards)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
+// The same frame with a spotlight always running: its marks move at every call and
+// one randomizer routine per card keeps turning the cards' emitters.
+void BM_RoundFrame8CardsSpotlight(benchmark::State& state) {
+    MemoryLogSink quiet;
+    Log::SetSink(&quiet);
+    HeadlessGame::Options options;
+    options.contentFile = CONTENT;
+    HeadlessGame game(options);
+    UserData& profile = Global::CurrentUserData();
+    profile.SetSeenFlag("finishedFTUI");
+    profile.SetSeenFlag("card_wheel_tutorial_dialog");
+    profile.AddItem("spotlight", 1000000, false);
+    GameController& round = game.Controller();
+    game.StartSoloRound(8);
+    while (!round.HasStarted()) game.platform.Step();
+    int frames = 0;
+    for (auto _ : state) {
+        if (!round.IsSpotlightActive()) {
+            round.PowerUpMeter = 1;
+            round.UsePowerUp();
+        }
+        game.platform.Step();
+        if (++frames % 30 == 0) round.GenerateBall();
+        if (round.RemainingBallCount() == 0 || round.ExactTimeLeft() < 10) {
+            state.PauseTiming();
+            round.CleanupGame();
+            game.platform.Advance(3);
+            game.StartSoloRound(8);
+            while (!round.HasStarted()) game.platform.Step();
+            state.ResumeTiming();
+        }
+    }
+    Log::Reset();
+}
+BENCHMARK(BM_RoundFrame8CardsSpotlight)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
 void BM_AutoplayedRound8Cards(benchmark::State& state) {
     MemoryLogSink quiet;
     Log::SetSink(&quiet);
