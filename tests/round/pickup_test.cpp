@@ -1,10 +1,12 @@
 // Pickups placed on new cards and collected by daubs.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include "backend/Global.h"
 #include "round/Pickup.h"
+#include "ui/Localization.h"
 #include "support/RoundWorld.h"
 
 namespace Kestrix::Testing {
@@ -91,6 +93,71 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Collecting,
                                            CollectCase{"Key", Type::Key, 0, 0, 1},
                                            CollectCase{"Freeze", Type::Freeze, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TextCase {
+    const char* name;
+    std::optional<Type> type;
+    const char* key;  // in "results"; empty: nothing floats
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FloatingText : public RoundTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(FloatingText, ACorrectDaubFloatsTheTextOfItsPickup) {
+    const TextCase& c = GetParam();
+    StartRound(1);
+    BingoCard& card = Card(0);
+    ClearPickups(card);
+    PutNumber(card, 3, Current());
+    BingoCardSlot* slot = card.GetAllCardSlots()[3];
+    if (c.type) card.AddPickup(*c.type, slot, false);
+    slot->PickupText->text.clear();
+    TapSquare(card, 3);
+    std::string expected;
+    if (std::string(c.key) == "xp") {
+        expected = "+" + Localization::Get("results", "xp", {{"{number}", "2"}});
+    } else if (std::string(c.key) == "coins") {
+        expected = Localization::Get("results", "coins", {{"{coins}", "5"}});
+    } else if (*c.key) {
+        expected = Localization::Get("results", c.key);
+    }
+    EXPECT_EQ(slot->PickupText->text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FloatingText,
+    ::testing::Values(TextCase{"None", std::nullopt, "xp"},
+                      TextCase{"DoubleCoins", Type::DoubleCoins, "xp"},
+                      TextCase{"Coin", Type::Coin, "coins"}, TextCase{"Chest", Type::Chest, "got_chest"},
+                      TextCase{"Key", Type::Key, "got_key"},
+                      TextCase{"InstantBingo", Type::InstantBingo, "instant_bingo"},
+                      TextCase{"Spotlight", Type::Spotlight, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoundTest, PickupsOnSquaresDaubedWithoutATapAreNotCollected) {
+    StartRound(1);
+    BingoCard& card = Card(0);
+    ClearPickups(card);
+    card.AddPickup(Type::Chest, card.GetAllCardSlots()[6], false);
+    card.AddPickup(Type::Coin, card.GetAllCardSlots()[7], false);
+    DaubWithoutTap(card, {6, 7});
+    EXPECT_EQ(Controller().GetChests(), 0);
+    EXPECT_EQ(Controller().GetTotalCoins(), 0);
+}
+
+TEST_F(RoundTest, APlacedPickupMayReplaceAnInvisibleDoubleCoin) {
+    StartRound(1);
+    BingoCard& card = Card(0);
+    ClearPickups(card);
+    // Only square 8 is open, and it carries a double coin.
+    for (int i = 0; i < 25; ++i) {
+        if (i != 8) DaubWithoutTap(card, {i});
+    }
+    card.AddPickup(Type::DoubleCoins, card.GetAllCardSlots()[8], false);
+    card.AddPickup(Type::Chest, nullptr, true);
+    EXPECT_EQ(card.GetAllCardSlots()[8]->GetPickup()->Type, Type::Chest);
+    EXPECT_EQ(SquaresWith(card, Type::DoubleCoins).size(), 0u);
+}
 
 TEST_F(RoundTest, InstantBingoPickupClaimsAPatternThroughItsSquare) {
     StartRound(1);
