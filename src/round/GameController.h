@@ -133,6 +133,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     };
     void ChargePowerUp();
     bool IsPowerUpReady() const;
+    void PowerUpProgress(float value);  // shows `value` on the meter, if there is one
     void GeneratePowerUp();
     bool UsePowerUp();
     void DaubRandom(int count);
@@ -201,7 +202,6 @@ class GameController : public Component, public ProcessWide<GameController> {
     void OnGameExit();
     void ApplyPowerUp(const PowerUpEntry& entry);
     std::string PowerUpWeightColumn() const;
-    void ShowMeter();
     void StartSpotlight(float duration);
     Routine SpotlightRandomizer(Ref<BingoCard> card);
     void StopSpotlightRandomizers();

@@ -49,15 +49,15 @@ void GameController::ChargePowerUp() {
     if (!_currentPowerUp || IsSpotlightActive() || _freezeTimeLeft > EPSILON) return;
     PowerUpMeter = std::min(PowerUpMeter + ChargePerDaub(ActiveCards()), 1.0f);
     if (Preferences::GetPref("fastPowerups")) PowerUpMeter = 1;
-    ShowMeter();
+    PowerUpProgress(PowerUpMeter);
 }
 
 bool GameController::IsPowerUpReady() const {
     return _currentPowerUp && PowerUpMeter >= 1;
 }
 
-void GameController::ShowMeter() {
-    if (GamePowerUpMeter* meter = _powerUpMeter.Get()) meter->SetPowerUpProgress(PowerUpMeter);
+void GameController::PowerUpProgress(float value) {
+    if (GamePowerUpMeter* meter = _powerUpMeter.Get()) meter->SetPowerUpProgress(value);
 }
 
 // ---- the draw --------------------------------------------------------------------
@@ -101,7 +101,7 @@ void GameController::GeneratePowerUp() {
         }
         _currentPowerUp = std::move(entry);
     }
-    ShowMeter();
+    PowerUpProgress(PowerUpMeter);
 }
 
 // ---- firing ----------------------------------------------------------------------
