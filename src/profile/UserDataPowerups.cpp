@@ -1,4 +1,5 @@
 // The profile's power-ups: counting, drawing, consuming; and a new player's items.
+#include <algorithm>
 #include <cmath>
 
 #include "gamedata/GameDataManager.h"
@@ -25,14 +26,17 @@ float ColumnWeight(const Powerup& record, const std::string& column) {
     return 0;
 }
 
+// Each entry wins with its weight's share of the total: r is one of the total's
+// whole steps, and the entry whose run of steps holds r is the result.
 std::string Draw(const std::vector<Entry>& entries) {
     int64_t total = 0;
     for (auto& e : entries) total += e.weight;
     if (total <= 0) return "";
     int64_t r = static_cast<int64_t>(Random::Value() * static_cast<float>(total));
+    r = std::min(r, total - 1);
     for (auto& e : entries) {
         r -= e.weight;
-        if (r <= 0) return e.name;
+        if (r < 0) return e.name;
     }
     return entries.back().name;
 }

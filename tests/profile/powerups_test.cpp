@@ -39,6 +39,17 @@ TEST_F(ProfilePowerups, OwnedSpecificPowerUpsAreDrawnWhateverTheWeights) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(profile.GetRandomPowerup("weight_3"), "spotlight");
 }
 
+TEST_F(ProfilePowerups, OwnedPowerUpsAreDrawnByTheirCounts) {
+    Random::InitState(77);
+    profile.AddItem("daub2", 3, false);
+    profile.AddItem("freeze", 1, false);
+    std::map<std::string, int> drawn;
+    const int draws = 20000;
+    for (int i = 0; i < draws; ++i) ++drawn[profile.GetRandomPowerup("weight")];
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_NEAR(drawn["daub2"] / float(draws), 0.75f, 0.015f);
+}
+
 TEST_F(ProfilePowerups, NothingToPayWithDrawsNothing) {
     EXPECT_EQ(profile.GetRandomPowerup("weight"), "");
 }
