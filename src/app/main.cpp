@@ -1,11 +1,15 @@
-// kestrix: the game. For now it plays solo rounds headless by itself; the window
-// and the backend join it as they are built.
+// kestrix: the game. It opens the window straight into a solo round (the start-up
+// sequence and the menus take over that entry as they are built), or plays solo
+// rounds headless by itself; the backend joins it as it is built.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#ifdef KESTRIX_WINDOW
+#include "app/WindowApp.h"
+#endif
 #include "autoplay/Autoplayer.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -32,10 +36,10 @@ int RunAutoplay(const CommandLine& cl) {
         std::cout << Autoplayer::ToJson(result).dump() << "\n";
     } else {
         std::cout << "Round of " << result.cards << " cards (" << Autoplayer::ToString(result.skill)
-                  << ", seed " << result.seed << "): score " << result.score << ", " << result.bingos
-                  << " bingos, " << result.balls.size() << " balls, " << result.xp << " XP, "
-                  << result.coins << " coins, " << result.chests << " chests, " << result.keys
-                  << " keys, " << result.penalties << " penalties"
+                  << ", seed " << result.seed << "): score " << result.score << ", "
+                  << result.bingos << " bingos, " << result.balls.size() << " balls, " << result.xp
+                  << " XP, " << result.coins << " coins, " << result.chests << " chests, "
+                  << result.keys << " keys, " << result.penalties << " penalties"
                   << (result.perfect ? ", perfect" : "") << "\n";
     }
     return result.finished ? 0 : 1;
@@ -55,10 +59,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
-    if (!cl->headless || !cl->autoplay) {
-        std::cerr << "kestrix: this build plays headless rounds only; try --headless --autoplay\n"
-                  << CommandLine::Usage();
-        return 2;
+    if (cl->headless) {
+        if (!cl->autoplay) {
+            std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
+                      << CommandLine::Usage();
+            return 2;
+        }
+        return RunAutoplay(*cl);
     }
-    return RunAutoplay(*cl);
+#ifdef KESTRIX_WINDOW
+    return RunWindow(*cl);
+#else
+    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
+              << CommandLine::Usage();
+    return 2;
+#endif
 }

@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/Event.h"
 #include "platform/Singleton.h"
 
 namespace Kestrix {
 
 class Device : public ProcessWide<Device> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Device";
     static constexpr int APP_VERSION = 55;
 
@@ -43,7 +44,11 @@ public:
     void Quit() { _quitRequested = true; }
     bool QuitRequested() const { return _quitRequested; }
 
-private:
+    // Life-cycle notices from the front end, raised on the main thread.
+    Event<bool> ApplicationPause;  // true: sent to the background; false: back again
+    Event<> BackKey;               // the device's back key (Escape on a desktop)
+
+  private:
     Screen _screen;
     std::optional<bool> _tabletOverride;
     bool _debugBuild = false;

@@ -21,9 +21,12 @@ bool IsTablet() {
 
 const char* ToString(GameScreen::GameMessageType type) {
     switch (type) {
-        case GameScreen::GameMessageType::None: return "None";
-        case GameScreen::GameMessageType::Intro: return "Intro";
-        case GameScreen::GameMessageType::Outro: return "Outro";
+        case GameScreen::GameMessageType::None:
+            return "None";
+        case GameScreen::GameMessageType::Intro:
+            return "Intro";
+        case GameScreen::GameMessageType::Outro:
+            return "Outro";
     }
     return "?";
 }
@@ -63,8 +66,7 @@ Vec2 GameScreen::CardCellPosition(int indexInContainer, int cardsInContainer, bo
     // Up to two columns of cells, centred on the container.
     const int columns = 2, rows = (cardsInContainer + 1) / 2;
     const int column = indexInContainer % columns, row = indexInContainer / columns;
-    const float cellHeight = 500.0f * 0.64f + 16.0f;
-    return {(column - 0.5f) * CardCellWidth, (row - (rows - 1) * 0.5f) * cellHeight};
+    return {(column - 0.5f) * CardCellWidth, (row - (rows - 1) * 0.5f) * CardCellHeight};
 }
 
 void GameScreen::PreLoad(std::function<void()> loadComplete) {
@@ -96,7 +98,8 @@ void GameScreen::Initialize() {
     const int n = controller ? controller->ActiveCards() : 0;
     const bool manyCards = IsTablet() ? n > 4 : n > 1;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    if (manyCards && dialogs && !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
+    if (manyCards && dialogs &&
+        !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
         Ref<GameScreen> self = this;
         auto next = [self] {
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
@@ -287,7 +290,8 @@ void GameScreen::CardSelectButtonSetSelected(int i) {
 }
 
 void GameScreen::CardSelectButtonSetHighlight(int i, bool on) {
-    if (BingoCardControls* selector = CardSelector.Get()) selector->CardSelectButtonHighlight(i, on);
+    if (BingoCardControls* selector = CardSelector.Get())
+        selector->CardSelectButtonHighlight(i, on);
 }
 
 void GameScreen::CardSelectButtonsPlayTextWiggle(int i) {

@@ -19,7 +19,7 @@ class GameBingoButton;
 class GameTimer;
 
 class GameScreen : public KestrixScreen {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameScreen";
     static constexpr int MAX_VISIBLE_CARDS = 4;
 
@@ -31,9 +31,9 @@ public:
         std::string Sound;
         float Delay = 0;
         bool PlayNextMessageAfterwards = false;
-        float AnimationSpeed = 1;   // "TIME'S UP!" animates four times faster
-        bool KeepOnScreen = false;  // stays when its intro completes
-        std::function<void()> Call; // a plain scripted message calls this instead
+        float AnimationSpeed = 1;    // "TIME'S UP!" animates four times faster
+        bool KeepOnScreen = false;   // stays when its intro completes
+        std::function<void()> Call;  // a plain scripted message calls this instead
     };
 
     // Set up with the screen's assets.
@@ -71,6 +71,7 @@ public:
     // Where card `indexInContainer` of a container sits, relative to the container.
     Vec2 CardCellPosition(int indexInContainer, int cardsInContainer, bool tablet) const;
     float CardCellWidth = 320;
+    float CardCellHeight = 336;  // tablets: row pitch of the card cells, set with the layout
     void OnCardSelectButtonClick(int buttonIndex);
     void CardSelectButtonSetSelected(int i);
     void CardSelectButtonSetHighlight(int i, bool on);
@@ -85,11 +86,11 @@ public:
     GameMessageType MessageType() const { return _gameMessageType; }
     const std::string& ShownMessage() const { return _shownMessage; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     void SetUpCardSelector();
     void ShowMessages();
     void RunMessage(const TextPlusAudio& message);

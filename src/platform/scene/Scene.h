@@ -30,23 +30,31 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    Vec2 rectMin, rectMax;       // local rectangle
-    Affine transform;            // local to canvas
+    Vec2 rectMin, rectMax;  // local rectangle
+    Affine transform;       // local to canvas
     Color tint;
-    float opacity = 1;           // product of the opacity groups above
-    int order = 0;               // drawing order; ties keep tree order
+    float opacity = 1;     // product of the opacity groups above
+    int order = 0;         // drawing order; ties keep tree order
+    bool clipped = false;  // cut to [clipMin, clipMax] (canvas units) by a Mask above
+    Vec2 clipMin, clipMax;
 };
 
 using DrawList = std::vector<DrawItem>;
 
 class Scene : public ProcessWide<Scene> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Scene";
 
     Scene();
     ~Scene();
 
     Node& Root() { return *_root; }
+
+    // The rectangle that Mask components cut their subtrees to, in canvas units.
+    struct Clip {
+        bool on = false;
+        Vec2 min, max;
+    };
 
     void Register(Component* component);
     void Unregister(Component* component);
@@ -70,18 +78,19 @@ public:
     Event<Vec2> PointerMoved;
     Event<Vec2> PointerReleased;
 
-private:
+  private:
     struct Hit {
         const Node* node = nullptr;
         Button* button = nullptr;
     };
     Hit HitTest(Vec2 point) const;
-    void CollectDraw(const Node& node, const Affine& parent, float opacity, DrawList& out) const;
+    void CollectDraw(const Node& node, const Affine& parent, float opacity, Clip clip,
+                     DrawList& out) const;
 
     std::shared_ptr<Node> _root;
     std::vector<Component*> _components;  // null entries are removed after each update
     std::vector<Component*> _pendingStart;
-    std::vector<Component*> _starting;    // being started this frame
+    std::vector<Component*> _starting;  // being started this frame
     NodeRef _pressedNode;
     Button* _pressedButton = nullptr;
     Subscription _tick;
