@@ -11,11 +11,18 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "WxH", each side within the window's limits.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height)) return false;
+    return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
+}
+
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] "
-           "[--demo]\n"
+    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] [--demo]\n"
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
@@ -23,12 +30,10 @@ const char* CommandLine::Usage() {
            "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
            "  --window WxH      the window's starting size, e.g. 1024x768\n"
            "  --demo            the round plays itself\n"
-           "  --screenshot FILE write a frame as PNG after --after SECONDS of game time (default "
-           "2.5)\n"
-           "                    and quit\n"
+           "  --screenshot FILE write a frame as PNG after --after SECONDS of game time (default\n"
+           "                    2.5), then quit; needs no display\n"
            "  --software        draw with SDL's software renderer\n"
-           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc "
-           "pause,\n"
+           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc pause,\n"
            "                    F11 full screen\n"
            "  --headless        run without a window\n"
            "  --autoplay        play one solo round by itself and report it\n"
@@ -40,8 +45,7 @@ const char* CommandLine::Usage() {
            "  --content FILE    game content (default content/static_data.json)\n";
 }
 
-std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
-                                              std::string& error) {
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
     CommandLine cl;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -104,10 +108,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
         } else if (arg == "--window") {
             if (!value(v)) return std::nullopt;
-            const size_t x = v.find('x');
-            if (x == std::string::npos || !ParseNumber(v.substr(0, x), cl.windowWidth) ||
-                !ParseNumber(v.substr(x + 1), cl.windowHeight) || cl.windowWidth < 320 ||
-                cl.windowHeight < 200 || cl.windowWidth > 8192 || cl.windowHeight > 8192) {
+            if (!ParseSize(v, cl.windowWidth, cl.windowHeight)) {
                 error = "--window must be a size WxH from 320x200 to 8192x8192, not " + v;
                 return std::nullopt;
             }

@@ -36,10 +36,10 @@ int RunAutoplay(const CommandLine& cl) {
         std::cout << Autoplayer::ToJson(result).dump() << "\n";
     } else {
         std::cout << "Round of " << result.cards << " cards (" << Autoplayer::ToString(result.skill)
-                  << ", seed " << result.seed << "): score " << result.score << ", "
-                  << result.bingos << " bingos, " << result.balls.size() << " balls, " << result.xp
-                  << " XP, " << result.coins << " coins, " << result.chests << " chests, "
-                  << result.keys << " keys, " << result.penalties << " penalties"
+                  << ", seed " << result.seed << "): score " << result.score << ", " << result.bingos
+                  << " bingos, " << result.balls.size() << " balls, " << result.xp << " XP, "
+                  << result.coins << " coins, " << result.chests << " chests, " << result.keys
+                  << " keys, " << result.penalties << " penalties"
                   << (result.perfect ? ", perfect" : "") << "\n";
     }
     return result.finished ? 0 : 1;
@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
 #ifdef KESTRIX_WINDOW
     return RunWindow(*cl);
 #else
-    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
-              << CommandLine::Usage();
+    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n" << CommandLine::Usage();
     return 2;
 #endif
 }

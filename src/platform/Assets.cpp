@@ -44,7 +44,7 @@ std::filesystem::path FolderAssetStore::ResolvePicture(const std::filesystem::pa
     for (const char* ext : {".png", ".svg"}) {
         if (stem.size() > 4 && stem.ends_with(ext)) stem.resize(stem.size() - 4);
     }
-    if (stem.empty() || stem.find("..") != std::string::npos) return {};
+    if (stem.empty() || stem.front() == '/' || stem.find("..") != std::string::npos) return {};
     std::error_code ec;
     for (const char* ext : {".svg", ".png"}) {
         std::filesystem::path file = artDir / (stem + ext);

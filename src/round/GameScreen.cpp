@@ -21,12 +21,9 @@ bool IsTablet() {
 
 const char* ToString(GameScreen::GameMessageType type) {
     switch (type) {
-        case GameScreen::GameMessageType::None:
-            return "None";
-        case GameScreen::GameMessageType::Intro:
-            return "Intro";
-        case GameScreen::GameMessageType::Outro:
-            return "Outro";
+        case GameScreen::GameMessageType::None: return "None";
+        case GameScreen::GameMessageType::Intro: return "Intro";
+        case GameScreen::GameMessageType::Outro: return "Outro";
     }
     return "?";
 }
@@ -98,8 +95,7 @@ void GameScreen::Initialize() {
     const int n = controller ? controller->ActiveCards() : 0;
     const bool manyCards = IsTablet() ? n > 4 : n > 1;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    if (manyCards && dialogs &&
-        !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
+    if (manyCards && dialogs && !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
         Ref<GameScreen> self = this;
         auto next = [self] {
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
@@ -290,8 +286,7 @@ void GameScreen::CardSelectButtonSetSelected(int i) {
 }
 
 void GameScreen::CardSelectButtonSetHighlight(int i, bool on) {
-    if (BingoCardControls* selector = CardSelector.Get())
-        selector->CardSelectButtonHighlight(i, on);
+    if (BingoCardControls* selector = CardSelector.Get()) selector->CardSelectButtonHighlight(i, on);
 }
 
 void GameScreen::CardSelectButtonsPlayTextWiggle(int i) {

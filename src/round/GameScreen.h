@@ -19,7 +19,7 @@ class GameBingoButton;
 class GameTimer;
 
 class GameScreen : public KestrixScreen {
-  public:
+public:
     static constexpr const char* LOG_TAG = "GameScreen";
     static constexpr int MAX_VISIBLE_CARDS = 4;
 
@@ -31,9 +31,9 @@ class GameScreen : public KestrixScreen {
         std::string Sound;
         float Delay = 0;
         bool PlayNextMessageAfterwards = false;
-        float AnimationSpeed = 1;    // "TIME'S UP!" animates four times faster
-        bool KeepOnScreen = false;   // stays when its intro completes
-        std::function<void()> Call;  // a plain scripted message calls this instead
+        float AnimationSpeed = 1;   // "TIME'S UP!" animates four times faster
+        bool KeepOnScreen = false;  // stays when its intro completes
+        std::function<void()> Call; // a plain scripted message calls this instead
     };
 
     // Set up with the screen's assets.
@@ -86,11 +86,11 @@ class GameScreen : public KestrixScreen {
     GameMessageType MessageType() const { return _gameMessageType; }
     const std::string& ShownMessage() const { return _shownMessage; }
 
-  protected:
+protected:
     void Awake() override;
     void OnDestroy() override;
 
-  private:
+private:
     void SetUpCardSelector();
     void ShowMessages();
     void RunMessage(const TextPlusAudio& message);

@@ -30,8 +30,7 @@ void Scene::Register(Component* component) {
 }
 
 void Scene::Unregister(Component* component) {
-    std::replace(_components.begin(), _components.end(), component,
-                 static_cast<Component*>(nullptr));
+    std::replace(_components.begin(), _components.end(), component, static_cast<Component*>(nullptr));
     std::replace(_pendingStart.begin(), _pendingStart.end(), component,
                  static_cast<Component*>(nullptr));
     std::replace(_starting.begin(), _starting.end(), component, static_cast<Component*>(nullptr));
@@ -179,8 +178,8 @@ void FindTopmost(const Node& node, Vec2 point, long& sequence, Candidate& best) 
 
 bool GroupsAllowInteraction(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent()) {
-        if (auto* group = n->GetComponent<CanvasGroup>();
-            group && group->Enabled() && !group->interactable)
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->Enabled() &&
+                                                          !group->interactable)
             return false;
     }
     return true;
@@ -202,9 +201,7 @@ Scene::Hit Scene::HitTest(Vec2 point) const {
     return {best.node, nullptr};
 }
 
-Button* Scene::ButtonAt(Vec2 point) const {
-    return HitTest(point).button;
-}
+Button* Scene::ButtonAt(Vec2 point) const { return HitTest(point).button; }
 
 void Scene::PointerDown(Vec2 point) {
     const Hit hit = HitTest(point);
@@ -213,9 +210,7 @@ void Scene::PointerDown(Vec2 point) {
     PointerPressed.Raise(point);
 }
 
-void Scene::PointerMove(Vec2 point) {
-    PointerMoved.Raise(point);
-}
+void Scene::PointerMove(Vec2 point) { PointerMoved.Raise(point); }
 
 void Scene::PointerUp(Vec2 point) {
     Button* pressed = _pressedButton;
@@ -234,8 +229,6 @@ bool Scene::Tap(Vec2 point) {
     return hit.button != nullptr;
 }
 
-bool Scene::TapNode(const Node& node) {
-    return Tap(node.WorldCenter());
-}
+bool Scene::TapNode(const Node& node) { return Tap(node.WorldCenter()); }
 
 }  // namespace Kestrix
