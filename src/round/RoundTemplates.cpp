@@ -26,6 +26,7 @@ const char* const LETTERS[] = {"B", "I", "N", "G", "O"};
 constexpr Color INK{0.14f, 0.11f, 0.29f, 1};
 constexpr Color GOLD{1.0f, 0.78f, 0.24f, 1};
 constexpr Color PENALTY_RED{1.0f, 0.36f, 0.38f, 1};
+constexpr Color PINK{0.9f, 0.19f, 0.48f, 1};
 
 // Card geometry, shared with the board pictures (content/art/tools/generate.py).
 constexpr float CARD_WIDTH = 440;
@@ -166,19 +167,8 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     mark.color.a = 0;
     AddMarkClips(daub.AddComponent<Animation>());
 
-    Node& number =
-        Child(node, "Number", {0, 1}, {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
-    auto& numberText = AddText(number, "", 36);
-    number.AddComponent<CanvasGroup>();
-    auto& numberAnim = number.AddComponent<Animation>();
-    AddFadeClip(numberAnim, "outro", 0.2f);
-    AddWiggleClip(numberAnim, 0.5f);
-
-    Node& reticle = Child(node, "SpotlightReticle", {}, {82, 82});
-    auto& reticleImage = AddImage(reticle, "spotlight_reticle");
-    reticle.SetActive(false);
-
-    Node& pickupNode = Child(node, "Pickup", {23, 23}, {34, 34});
+    // Under the number: the pickup lying in the square's corner, and the spotlight mark.
+    Node& pickupNode = Child(node, "Pickup", {25, 25}, {30, 30});
     AddImage(pickupNode, "");
     auto& pickupAnim = pickupNode.AddComponent<Animation>();
     AddPopClips(pickupAnim, 0.25f);
@@ -190,10 +180,22 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     });
     pickupNode.SetActive(false);
 
+    Node& reticle = Child(node, "SpotlightReticle", {}, {82, 82});
+    auto& reticleImage = AddImage(reticle, "spotlight_reticle");
+    reticle.SetActive(false);
+
+    Node& number =
+        Child(node, "Number", {0, 1}, {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
+    auto& numberText = AddText(number, "", 36);
+    number.AddComponent<CanvasGroup>();
+    auto& numberAnim = number.AddComponent<Animation>();
+    AddFadeClip(numberAnim, "outro", 0.2f);
+    AddWiggleClip(numberAnim, 0.5f);
+
     // Above the number and the pickup: the "+2 XP" that rises after a daub.
     Node& floating = Child(node, "PickupText", {0, -30}, {170, 30});
     floating.SetDrawOrder(60);
-    auto& floatingText = AddText(floating, "", 22, GOLD);
+    auto& floatingText = AddText(floating, "", 22, PINK);
     floating.AddComponent<CanvasGroup>();
     auto& floatAnim = floating.AddComponent<Animation>();
     floatAnim.AddClip("float", {0.8f, [](Node& n, float t) {
@@ -241,21 +243,52 @@ void BuildPatterns(Node& card, const std::vector<BingoCardSlot*>& slots) {
 
 // Where everything sits, in canvas units (phones 1136 x 640, tablets 1136 x 852).
 struct ScreenLayout {
-    Vec2 canvas, container, ball, bingo, nextBall, meter, home, timer, score, message, selector,
-        level;
+    Vec2 canvas;
+    Vec2 container;  // the card containers' home
+    Vec2 ball, bingo, nextBall, meter;
+    Vec2 home, level, score, timer;
+    Vec2 message, selector;
     float counterX, counterSpacing, counterIcon;
-    float ballSize;
+    float ballSize, meterWidth;
 };
 
 ScreenLayout LayoutFor(bool tablet) {
     if (tablet) {
-        return {{1136, 852}, {548, 459}, {1010, 250}, {1010, 420}, {1010, 450}, {1010, 570},
-                {50, 50},    {1016, 50}, {822, 50},   {548, 440},  {60, 150},   {150, 50},
-                400,         140,        36,          170};
+        return {.canvas = {1136, 852},
+                .container = {548, 459},
+                .ball = {1000, 290},
+                .bingo = {1000, 420},
+                .nextBall = {1000, 490},
+                .meter = {1000, 610},
+                .home = {50, 50},
+                .level = {165, 50},
+                .score = {822, 50},
+                .timer = {1016, 50},
+                .message = {548, 440},
+                .selector = {60, 150},
+                .counterX = 385,
+                .counterSpacing = 132,
+                .counterIcon = 36,
+                .ballSize = 170,
+                .meterWidth = 250};
     }
-    return {{1136, 640}, {450, 372}, {910, 200}, {910, 365}, {910, 478}, {910, 578},
-            {44, 36},    {1016, 36}, {822, 36},  {450, 360}, {60, 100},  {140, 36},
-            380,         136,        30,         150};
+    return {.canvas = {1136, 640},
+            .container = {450, 372},
+            .ball = {910, 200},
+            .bingo = {910, 365},
+            .nextBall = {910, 478},
+            .meter = {910, 578},
+            .home = {44, 36},
+            .level = {160, 36},
+            .score = {822, 36},
+            .timer = {1016, 36},
+            .message = {450, 360},
+            .selector = {60, 100},
+            .counterX = 385,
+            .counterSpacing = 136,
+            .counterIcon = 30,
+            .ballSize = 150,
+            .meterWidth = 290};
 }
 
 GameTimer& BuildTimer(Node& screen, Vec2 at) {
@@ -340,10 +373,12 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
         [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
     bingo.SetActive(!tablet);
 
-    Node& next = Child(buttons, "NextBallButton", at.nextBall, {240, 76});
+    Node& next =
+        Child(buttons, "NextBallButton", at.nextBall, tablet ? Vec2{256, 82} : Vec2{240, 76});
     const std::string nextSprite = tablet ? "tablet/button_next_ball" : "button_next_ball";
     AddButton(next, nextSprite, nextSprite + "_pressed");
-    AddLabel(next, "NEXT BALL", 28);
+    Text& nextLabel = AddLabel(next, "NEXT BALL", tablet ? 26 : 28);
+    if (tablet) nextLabel.GetNode().position.x -= 20;  // clear of the arrow
     next.AddComponent<GameNextBallButton>();
     nextOut = next.Ref();
 
@@ -352,15 +387,18 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     home.AddComponent<GameHomeButton>();
 
     // The bar is cut by its mask as the meter fills; the fill picture keeps its size.
-    Node& meter = Child(buttons, "PowerUpMeter", at.meter, {290, 62});
+    const float w = at.meterWidth;
+    Node& meter = Child(buttons, "PowerUpMeter", at.meter, {w, 62});
     AddButton(meter, "powerup_meter", "powerup_meter");
-    Node& bar = Child(meter, "BarMask", {-92, -1}, {226, 34});
+    Node& bar = Child(meter, "BarMask", {-w / 2 + 53, -1}, {w - 64, 34});
     bar.pivot = {0, 0.5f};
     bar.AddComponent<Mask>();
-    Node& fill = Child(bar, "Fill", {0, 0}, {226, 34});
+    Node& fill = Child(bar, "Fill", {0, 0}, {w - 64, 34});
     fill.pivot = {0, 0.5f};
     AddImage(fill, "powerup_meter_fill");
-    Node& icon = Child(meter, "Icon", {-118, -1}, {54, 54});
+    // The empty socket the waiting power-up's icon sits in.
+    AddImage(Child(meter, "Socket", {-w / 2 + 27, -1}, {48, 48}), "powerup_icon").color.a = 0.3f;
+    Node& icon = Child(meter, "Icon", {-w / 2 + 27, -1}, {54, 54});
     auto& iconImage = AddImage(icon, "");
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
@@ -376,7 +414,7 @@ BingoCardControls& BuildSelector(Node& screen, Vec2 at) {
     Node& selector = Child(screen, "CardSelector", at, {120, 560});
     selector.pivot = {0.5f, 0};
     Node& wheel = Child(selector, "ScrollWheel", {52, 254}, {34, 508});
-    AddImage(wheel, "card_wheel", false);
+    AddImage(wheel, "card_wheel", false).color.a = 0.7f;
     Node& buttons = Child(selector, "Buttons", {-4, 0}, {64, 520});
     return selector.AddComponentWith<BingoCardControls>([&](BingoCardControls& c) {
         c.ButtonContainer = buttons.Ref();

@@ -143,13 +143,17 @@ def free_star(color):
 def final_board(name, tablet=False):
     s = Svg(CARD_W, CARD_H)
     s.add(rect(6, 10, CARD_W - 12, CARD_H - 12, 30, "#000000", ' opacity="0.4" filter="%s"' % s.blur(6)))
-    s.add(rect(4, 4, CARD_W - 8, CARD_H - 10, 30, s.linear([(0, "#3A2A10"), (1, "#120C04")])))
+    clip = s.uid("c")
+    s.defs.append('<clipPath id="%s"><rect x="4" y="4" width="%g" height="%g" rx="30"/></clipPath>' % (clip, CARD_W - 8, CARD_H - 10))
+    inside = []
+    inside.append(rect(4, 4, CARD_W - 8, CARD_H - 10, 30, s.linear([(0, "#3A2A10"), (1, "#120C04")])))
     cx, cy = CARD_W / 2, CARD_H / 2 + 20
     for i in range(18):
         a = math.radians(i * 20)
         b = math.radians(i * 20 + 9)
-        s.add(polygon([(cx, cy), (cx + 400 * math.cos(a), cy + 400 * math.sin(a)),
-                       (cx + 400 * math.cos(b), cy + 400 * math.sin(b))], GOLD, ' opacity="0.16"'))
+        inside.append(polygon([(cx, cy), (cx + 400 * math.cos(a), cy + 400 * math.sin(a)),
+                               (cx + 400 * math.cos(b), cy + 400 * math.sin(b))], GOLD, ' opacity="0.16"'))
+    s.add(group(inside, ' clip-path="url(#%s)"' % clip))
     s.add(circle(cx, cy, 150, s.radial([(0, GOLD, 0.5), (1, GOLD, 0)])))
     s.add(star(cx, cy + 6, 120, 52, GOLD_DEEP))
     s.add(star(cx, cy, 120, 52, s.linear([(0, "#FFF1A8"), (1, GOLD)])))
@@ -177,14 +181,10 @@ def boards():
 
 def daubs():
     s = Svg(72, 72)
-    blob = s.radial([(0, "#FF7AB0"), (0.75, PINK), (1, "#C81E63")], 0.42, 0.38, 0.65)
-    rng = random.Random(3)
-    pts = []
-    for i in range(18):
-        a = math.radians(i * 20)
-        r = 30 + rng.uniform(-2.2, 2.2)
-        pts.append((36 + r * math.cos(a), 36 + r * math.sin(a)))
-    s.add(polygon(pts, blob, ' opacity="0.9" stroke-linejoin="round"'))
+    blob = s.radial([(0, "#FF8CBB"), (0.7, PINK), (1, "#C81E63")], 0.42, 0.38, 0.62)
+    s.add(circle(36, 37, 31, "#A3174F", ' opacity="0.5"'))
+    s.add(circle(36, 36, 31, blob, ' opacity="0.92"'))
+    s.add(ring(36, 36, 27, 2, WHITE, ' opacity="0.25"'))
     s.add('<ellipse cx="27" cy="24" rx="11" ry="6" fill="#FFFFFF" opacity="0.45" transform="rotate(-30 27 24)"/>')
     write("daub", s)
 
@@ -460,8 +460,8 @@ def dialog_images():
     write("dialog_elite", s)
 
     s = Svg(240, 180)
-    for i, (x, size) in enumerate(((40, 44), (82, 54), (130, 64), (186, 54), (228, 44))):
-        s.add(star(x - 4, 96 - (8 if i == 2 else 0), size * 0.6, size * 0.27, GOLD,
+    for i, (x, size) in enumerate(((30, 40), (74, 50), (120, 62), (166, 50), (210, 40))):
+        s.add(star(x, 96 - (10 if i == 2 else 0), size * 0.6, size * 0.27, GOLD,
                    ' stroke="%s" stroke-width="3" stroke-linejoin="round"' % GOLD_DEEP))
     write("dialog_stars", s)
 

@@ -48,14 +48,14 @@ def chip_stack(svg, x, y, s, count, colors=(CORAL, SKY, MINT)):
 
 def chest(svg, x, y, s, open_lid=False):
     w, h = s * 0.86, s * 0.62
-    x0, y0 = x + (s - w) / 2, y + s * 0.3
+    x0, y0 = x + (s - w) / 2, y + (s * 0.38 if open_lid else s * 0.3)
     wood = svg.linear([(0, "#D38A4E"), (1, BROWN_DEEP)])
     parts = [rect(x0, y0 + h * 0.05, w, h, s * 0.07, BROWN_DEEP),
              rect(x0, y0, w, h * 0.95, s * 0.07, wood)]
     lid = svg.linear([(0, "#E39A5C"), (1, BROWN)])
     if open_lid:
-        parts.append(path("M%g %g L%g %g L%g %g L%g %g Z" % (x0, y0, x0 + w * 0.08, y0 - h * 0.55, x0 + w * 0.92,
-                                                             y0 - h * 0.55, x0 + w, y0), lid))
+        parts.append(path("M%g %g L%g %g L%g %g L%g %g Z" % (x0, y0, x0 + w * 0.08, y0 - h * 0.5, x0 + w * 0.92,
+                                                             y0 - h * 0.5, x0 + w, y0), lid))
         parts.append('<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="%s" opacity="0.85"/>' % (
             x0 + w / 2, y0, w * 0.42, h * 0.16, GOLD))
     else:
