@@ -285,14 +285,39 @@ class SdlRenderer::Impl {
         return block;
     }
 
+    // A text laid out at a size for a rectangle, kept while it is drawn.
+    struct LaidOut {
+        TextBlock block;
+        int px = 0;  // the size it fits at
+        int64_t lastFrame = 0;
+    };
+
+    const LaidOut* LayoutFor(const DrawItem& item, int px, float rectW, float rectH) {
+        std::string key = item.text;
+        key += '\x1f';
+        key += std::to_string(px) + ',' + std::to_string(std::lround(rectW)) + ',' +
+               std::to_string(std::lround(rectH)) + ',' +
+               std::to_string(static_cast<int>(item.align));
+        auto it = _layouts.find(key);
+        if (it == _layouts.end()) {
+            LaidOut laid;
+            laid.px = px;
+            laid.block = Layout(ParseTextTokens(item.text), laid.px, rectW, rectH, item.align);
+            it = _layouts.emplace(std::move(key), std::move(laid)).first;
+        }
+        it->second.lastFrame = _frame;
+        return &it->second;
+    }
+
     void DrawText(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
         const float k = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
         if (k <= 1e-4f) return;
-        int px = static_cast<int>(std::lround(item.fontSize * k));
-        if (px < 2) return;
+        const int size = static_cast<int>(std::lround(item.fontSize * k));
+        if (size < 2) return;
         const float rectW = (item.rectMax.x - item.rectMin.x) * k;
         const float rectH = (item.rectMax.y - item.rectMin.y) * k;
-        const TextBlock block = Layout(ParseTextTokens(item.text), px, rectW, rectH, item.align);
+        const LaidOut* laid = LayoutFor(item, size, rectW, rectH);
+        const TextBlock& block = laid->block;
         if (block.runs.empty()) return;
         // The block in the rectangle: aligned horizontally, centred vertically (pixels).
         float x0 = (rectW - block.width) / 2;
@@ -307,16 +332,19 @@ class SdlRenderer::Impl {
                             white, stats);
                 continue;
             }
-            const Texture* t = TextTexture(run.content, px, stats);
+            // The colour is in the texture: blits without colour modulation are much faster.
+            const SDL_Color color{Channel(tint.r), Channel(tint.g), Channel(tint.b), 255};
+            const Texture* t = TextTexture(run.content, laid->px, color, stats);
             if (!t) continue;
             const Vec2 hi{lo.x + static_cast<float>(t->width) / k,
                           lo.y + static_cast<float>(t->height) / k};
-            DrawQuad(_renderer, *t, lo, hi, m, tint);
+            DrawQuad(_renderer, *t, lo, hi, m, {1, 1, 1, tint.a});
         }
     }
 
-    const Texture* TextTexture(const std::string& run, int px, Stats& stats) {
-        std::string key = std::to_string(px) + '\x1f' + run;
+    const Texture* TextTexture(const std::string& run, int px, SDL_Color color, Stats& stats) {
+        std::string key = std::to_string(px) + '\x1f' + std::to_string(color.r) + ',' +
+                          std::to_string(color.g) + ',' + std::to_string(color.b) + '\x1f' + run;
         auto it = _textTextures.find(key);
         if (it != _textTextures.end()) {
             it->second.lastFrame = _frame;
@@ -324,8 +352,7 @@ class SdlRenderer::Impl {
         }
         TTF_Font* font = FontAt(px);
         if (!font) return nullptr;
-        SDL_Surface* surface =
-            TTF_RenderUTF8_Blended(font, run.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
         if (!surface) return nullptr;
         Texture t;
         t.texture = MakeTexture(_renderer, surface);
@@ -342,6 +369,9 @@ class SdlRenderer::Impl {
     // ---- cache upkeep -----------------------------------------------------------
 
     void Sweep() {
+        std::erase_if(_layouts, [this](const auto& entry) {
+            return _frame - entry.second.lastFrame > TEXT_MAX_AGE;
+        });
         for (auto it = _textTextures.begin(); it != _textTextures.end();) {
             if (_frame - it->second.lastFrame > TEXT_MAX_AGE) {
                 _textBytes -= it->second.Bytes();
@@ -372,6 +402,7 @@ class SdlRenderer::Impl {
     std::map<int, TTF_Font*> _fonts;
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
+    std::unordered_map<std::string, LaidOut> _layouts;
     std::set<std::string> _missing;
     Texture _placeholder;
     size_t _pictureBytes = 0, _textBytes = 0;
