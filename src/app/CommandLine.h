@@ -29,7 +29,8 @@ struct CommandLine {
     bool software = false;       // SDL's software renderer
 
     // Parses argv; on a mistake returns nullopt and sets `error`.
-    static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+    static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
+                                            std::string& error);
     static const char* Usage();
 };
 

@@ -18,12 +18,19 @@ using namespace Kestrix;
 
 namespace {
 
+#ifdef KESTRIX_DEVELOPER_BUILD
+constexpr bool DEVELOPER_BUILD = true;
+#else
+constexpr bool DEVELOPER_BUILD = false;
+#endif
+
 int RunAutoplay(const CommandLine& cl) {
     Autoplayer::Options options;
     options.cards = cl.cards;
     options.seed = cl.seed;
     options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
     options.tablet = cl.tablet;
+    options.debugBuild = DEVELOPER_BUILD;
     options.contentFile =
         cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string() : cl.content;
     Autoplayer player(options);
@@ -36,10 +43,10 @@ int RunAutoplay(const CommandLine& cl) {
         std::cout << Autoplayer::ToJson(result).dump() << "\n";
     } else {
         std::cout << "Round of " << result.cards << " cards (" << Autoplayer::ToString(result.skill)
-                  << ", seed " << result.seed << "): score " << result.score << ", " << result.bingos
-                  << " bingos, " << result.balls.size() << " balls, " << result.xp << " XP, "
-                  << result.coins << " coins, " << result.chests << " chests, " << result.keys
-                  << " keys, " << result.penalties << " penalties"
+                  << ", seed " << result.seed << "): score " << result.score << ", "
+                  << result.bingos << " bingos, " << result.balls.size() << " balls, " << result.xp
+                  << " XP, " << result.coins << " coins, " << result.chests << " chests, "
+                  << result.keys << " keys, " << result.penalties << " penalties"
                   << (result.perfect ? ", perfect" : "") << "\n";
     }
     return result.finished ? 0 : 1;
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
+    Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
     if (cl->headless) {
         if (!cl->autoplay) {
             std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
@@ -70,7 +78,8 @@ int main(int argc, char** argv) {
 #ifdef KESTRIX_WINDOW
     return RunWindow(*cl);
 #else
-    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n" << CommandLine::Usage();
+    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
+              << CommandLine::Usage();
     return 2;
 #endif
 }

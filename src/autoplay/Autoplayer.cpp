@@ -13,14 +13,16 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
     HeadlessGame::Options game;
     game.platform.seed = options.seed;
     game.platform.tablet = options.tablet;
-    game.platform.debugBuild = false;
+    game.platform.debugBuild = options.debugBuild;
     game.contentFile = options.contentFile;
     return game;
 }
 
 }  // namespace
 
-const char* Autoplayer::ToString(Skill skill) { return skill == Skill::Perfect ? "perfect" : "sloppy"; }
+const char* Autoplayer::ToString(Skill skill) {
+    return skill == Skill::Perfect ? "perfect" : "sloppy";
+}
 
 Autoplayer::Autoplayer(const Options& options)
     : _options(options), _game(GameOptions(options)), _player(options.seed ^ 0x9E3779B9u) {
@@ -38,12 +40,16 @@ float Autoplayer::ThinkTime() {
     return think(_player);
 }
 
-bool Autoplayer::Tap(const Node& node) { return _game.platform.scene.TapNode(node); }
+bool Autoplayer::Tap(const Node& node) {
+    return _game.platform.scene.TapNode(node);
+}
 
 Autoplayer::Result Autoplayer::PlayRound() {
     GameController& controller = _game.Controller();
-    Subscription balls = controller.NumberChanged.Subscribe([this](int n) { _result.balls.push_back(n); });
-    Subscription penalties = controller.TimePenalized.Subscribe([this](int) { ++_result.penalties; });
+    Subscription balls =
+        controller.NumberChanged.Subscribe([this](int n) { _result.balls.push_back(n); });
+    Subscription penalties =
+        controller.TimePenalized.Subscribe([this](int) { ++_result.penalties; });
     _game.StartSoloRound(_options.cards);
     while (!controller.Finished && _game.platform.loop.Time() < controller.TotalTime() + 120.0) {
         Act();
@@ -56,6 +62,7 @@ Autoplayer::Result Autoplayer::PlayRound() {
     _game.platform.Advance(3.0f);
     _result.finished = controller.Finished;
     _result.cards = _options.cards;
+    if (const City* city = controller.GetCity()) _result.city = city->CityName;
     _result.seed = _options.seed;
     _result.skill = _options.skill;
     _result.score = controller.GetScore();
@@ -74,9 +81,9 @@ Autoplayer::Result Autoplayer::PlayRound() {
 
 void Autoplayer::Act() {
     if (_game.platform.loop.Time() < _nextActionTime) return;
-    const bool acted = HandleDialog() || HandleLastChance() ||
-                       (_game.Controller().IsPlaying() &&
-                        (SloppyMistake() || ClaimIfAny() || DaubCurrent()));
+    const bool acted =
+        HandleDialog() || HandleLastChance() ||
+        (_game.Controller().IsPlaying() && (SloppyMistake() || ClaimIfAny() || DaubCurrent()));
     if (acted) _nextActionTime = _game.platform.loop.Time() + ThinkTime();
 }
 
@@ -158,7 +165,8 @@ bool Autoplayer::SloppyMistake() {
     }
     if (Chance(0.03)) {
         bool stillShown = false;
-        for (BingoCard* card : controller.AllCards()) stillShown |= card->HasNumber(ball->Number(), false) != nullptr;
+        for (BingoCard* card : controller.AllCards())
+            stillShown |= card->HasNumber(ball->Number(), false) != nullptr;
         Node* next = _game.Screen().NextBallButton.Get();
         if (!stillShown || !next) return false;
         ++_result.earlyNextBalls;
@@ -180,6 +188,7 @@ nlohmann::ordered_json Autoplayer::ToJson(const Result& r) {
     nlohmann::ordered_json json;
     json["cards"] = r.cards;
     json["seed"] = r.seed;
+    json["city"] = r.city;
     json["skill"] = ToString(r.skill);
     json["balls"] = r.balls;
     json["score"] = r.score;

@@ -9,10 +9,10 @@
 // deck and the cards are the same for both skills.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "autoplay/HeadlessGame.h"
 
@@ -22,7 +22,7 @@ class BingoCard;
 class BingoCardSlot;
 
 class Autoplayer {
-public:
+  public:
     enum class Skill { Perfect, Sloppy };
 
     struct Options {
@@ -30,12 +30,14 @@ public:
         uint32_t seed = 1;
         Skill skill = Skill::Perfect;
         bool tablet = false;
+        bool debugBuild = false;  // developer switches count only in debug builds
         std::string contentFile;
     };
 
     struct Result {
         int cards = 0;
         uint32_t seed = 0;
+        std::string city;
         Skill skill = Skill::Perfect;
         std::vector<int> balls;
         int score = 0, xp = 0, coins = 0, chests = 0, keys = 0;
@@ -59,7 +61,7 @@ public:
 
     HeadlessGame& Game() { return _game; }
 
-private:
+  private:
     void Act();
     bool HandleDialog();
     bool HandleLastChance();

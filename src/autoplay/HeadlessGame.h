@@ -17,7 +17,7 @@
 namespace Kestrix {
 
 class HeadlessGame {
-public:
+  public:
     struct Options {
         HeadlessPlatform::Options platform;
         // A file of the static data's shape; empty: none (tests set globals).
@@ -44,7 +44,7 @@ public:
     AudioEngine audio;
     Localization localization;
 
-private:
+  private:
     bool _contentLoaded = true;
     GameController* _controller = nullptr;
     GameScreen* _screen = nullptr;

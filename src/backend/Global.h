@@ -12,7 +12,7 @@
 namespace Kestrix {
 
 class Global {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GLOBAL";
 
     // The current profile: an empty one until login replaces it. Never null.
@@ -24,7 +24,7 @@ public:
 
     static void Reset();
 
-private:
+  private:
     static inline std::shared_ptr<UserData> _userData = std::make_shared<UserData>();
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
 };

@@ -10,7 +10,9 @@ bool Analytics::Send(const std::string& event, const Parameters& /*parameters*/)
     return false;
 }
 
-bool Analytics::RoundCompleted(const Parameters& parameters) { return Send("RoundCompleted", parameters); }
+bool Analytics::RoundCompleted(const Parameters& parameters) {
+    return Send("RoundCompleted", parameters);
+}
 
 bool Analytics::SelectContent(const std::string& contentType, const std::string& itemId) {
     return Send("SelectContent", {{"contentType", contentType}, {"itemId", itemId}});

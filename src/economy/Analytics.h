@@ -9,7 +9,7 @@
 namespace Kestrix {
 
 class Analytics {
-public:
+  public:
     using Value = std::variant<int64_t, bool, std::string>;
     using Parameters = std::map<std::string, Value>;
 
@@ -18,7 +18,7 @@ public:
     static bool SelectContent(const std::string& contentType, const std::string& itemId);
     static bool UseTimeExtender(int numTimeExtenderUsed);
 
-private:
+  private:
     static bool Send(const std::string& event, const Parameters& parameters);
 };
 

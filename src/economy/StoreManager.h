@@ -7,7 +7,7 @@
 namespace Kestrix {
 
 class StoreManager {
-public:
+  public:
     // done(succeeded, productName) runs on a later frame.
     using PurchaseCallback = std::function<void(bool succeeded, const std::string& productName)>;
     static void Purchase(const std::string& productKey, PurchaseCallback done);

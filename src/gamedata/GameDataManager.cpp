@@ -7,6 +7,7 @@
 
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "profile/ValueJson.h"
 
 namespace Kestrix {
 namespace {
@@ -120,20 +121,26 @@ const Json* GameDataManager::GetGlobal(const std::string& key) {
         return nullptr;
     }
     if (!it->is_object()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a Dictionary");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a Dictionary");
         return nullptr;
     }
     auto value = it->find("value");
     if (value == it->end()) {
-        LogError("Error getting Globals, data not formated properly on server, expected a value entry");
+        LogError(
+            "Error getting Globals, data not formated properly on server, expected a value entry");
         return nullptr;
     }
     return &*value;
 }
 
-std::string GameDataManager::FormatDefault(bool value) { return value ? "True" : "False"; }
+std::string GameDataManager::FormatDefault(bool value) {
+    return value ? "True" : "False";
+}
 
-std::string GameDataManager::FormatDefault(int64_t value) { return std::to_string(value); }
+std::string GameDataManager::FormatDefault(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string GameDataManager::FormatDefault(float value) {
     // Shortest text that reads back as the same float: 70 -> "70", 0.5 -> "0.5".
@@ -155,46 +162,44 @@ Json GameDataManager::GetSessionData(const std::string& key) {
     return *it;
 }
 
-void GameDataManager::ClearSessionData() { _sessionData = Json::object(); }
+void GameDataManager::ClearSessionData() {
+    _sessionData = Json::object();
+}
 
 bool GameDataManager::GetGlobalsData() {
-    auto it = _data.find("Globals");
-    if (it == _data.end()) return false;
-    if (it->is_object()) {
-        _globals = *it;
+    const Value* globals = _data.Find("Globals");
+    if (!globals) return false;
+    if (globals->IsMap()) {
+        _globals = ToJson(*globals);
         NotifyLoaded(GameDataLoadedFlag::GlobalsLoaded);
-    } else if (it->is_null()) {
+    } else if (globals->IsNull()) {
         LogError("Error retreiving Globals, not found");
     }
     return true;
 }
 
-void GameDataManager::SetData(Json data) {
-    _data = data.is_object() ? std::move(data) : Json::object();
+void GameDataManager::SetData(ValueMap data) {
+    _data = std::move(data);
 }
 
-void GameDataManager::GetData(const std::function<void()>& callback) {
-    if (!GetGlobalsData()) {
-        LogError("Error loading Global Data " + ToString(static_cast<GameDataLoadedFlag>(_loadedGroups)) +
-                 ": The given key 'Globals' was not present in the dictionary.");
-    }
-    Log::Info("[GameDataManager] Data Loaded, " + std::to_string(_data.size()) + " items!");
-    if (callback) callback();
+void GameDataManager::SetData(const Json& data) {
+    _data = data.is_object() ? FromJson(data).AsMap() : ValueMap();
 }
 
-bool GameDataManager::LoadFromFile(const std::string& path,
-                                   const std::function<void()>& callback) {
+bool GameDataManager::LoadFromFile(const std::string& path, const std::function<void()>& callback) {
     auto text = ReadWholeFile(path);
     if (!text) {
         LogError("Content file " + path + " could not be read");
         return false;
     }
-    Json data = Json::parse(*text, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
-        LogError("Content file " + path + " is not a JSON object of data sets");
+    std::string error;
+    auto data = ParseJson(*text, &error);
+    if (!data || !data->IsMap()) {
+        LogError("Content file " + path + " is not a JSON object of data sets" +
+                 (error.empty() ? "" : " (" + error + ")"));
         return false;
     }
-    SetData(std::move(data));
+    SetData(std::move(data->AsMap()));
     Log::Info("[GameDataManager] *** LoadFromFile *** " + path);
     GetData(callback);
     return true;
@@ -212,8 +217,23 @@ bool GameDataManager::IsDataLoaded(GameDataLoadedFlag flag) {
 void GameDataManager::Reset() {
     _globals = Json::object();
     _sessionData = Json::object();
-    _data = Json::object();
+    _data.clear();
     _loadedGroups = 0;
+    _achievements.clear();
+    _chestItems.clear();
+    _cities.clear();
+    _collections.clear();
+    _collectionItems.clear();
+    _firstNames.clear();
+    _gifts.clear();
+    _lastNames.clear();
+    _levels.clear();
+    _powerupWeights.clear();
+    _powerups.clear();
+    _slotMachines.clear();
+    _socialBotDetails.clear();
+    _store.clear();
+    _citiesDisplayOrder.clear();
 }
 
 }  // namespace Kestrix

@@ -18,7 +18,7 @@
 namespace Kestrix {
 
 class AssetStore : public ProcessWide<AssetStore> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "AssetStore";
     using TemplateBuilder = std::function<std::shared_ptr<Node>()>;
 
@@ -39,14 +39,14 @@ public:
     // Whether a picture of that name exists.
     virtual bool HasSprite(const std::string& name) const = 0;
 
-private:
+  private:
     std::map<std::string, TemplateBuilder> _templates;
 };
 
 // Pictures are files "<name>.svg" or "<name>.png" under the asset folder's art/; a
 // name that ends in ".png" or ".svg" ("hud/coin_icon.png") is looked up without it.
 class FolderAssetStore final : public AssetStore {
-public:
+  public:
     explicit FolderAssetStore(std::filesystem::path contentDir) : _dir(std::move(contentDir)) {}
     bool HasSprite(const std::string& name) const override;
     // The picture's file, or an empty path when it does not exist. A name that
@@ -54,20 +54,20 @@ public:
     static std::filesystem::path ResolvePicture(const std::filesystem::path& artDir,
                                                 const std::string& name);
 
-private:
+  private:
     std::filesystem::path _dir;
 };
 
 // Knows the pictures it is told about (tests); `acceptAll` makes every name exist.
 class MemoryAssetStore final : public AssetStore {
-public:
+  public:
     explicit MemoryAssetStore(bool acceptAll = false) : _acceptAll(acceptAll) {}
     void AddSprite(const std::string& name) { _sprites.insert(name); }
     bool HasSprite(const std::string& name) const override {
         return _acceptAll || _sprites.contains(name);
     }
 
-private:
+  private:
     bool _acceptAll;
     std::set<std::string> _sprites;
 };

@@ -10,7 +10,7 @@
 namespace Kestrix {
 
 class AudioOutput : public ProcessWide<AudioOutput> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "AudioOutput";
     virtual ~AudioOutput() = default;
 
@@ -24,7 +24,7 @@ public:
 };
 
 class HeadlessAudioOutput final : public AudioOutput {
-public:
+  public:
     void PlayEffect(const std::string& clip, bool /*loop*/) override { _effects.push_back(clip); }
     void StopEffects() override {}
     void PlayMusic(const std::string& track, float volume) override {
@@ -41,7 +41,7 @@ public:
     const std::string& Track() const { return _track; }
     bool MusicPaused() const { return _musicPaused; }
 
-private:
+  private:
     std::vector<std::string> _effects;
     std::string _track;
     float _volume = 1;

@@ -17,6 +17,8 @@ const Clock& Clock::Current() {
     return g_installed ? *g_installed : system;
 }
 
-void Clock::Install(const Clock* clock) { g_installed = clock; }
+void Clock::Install(const Clock* clock) {
+    g_installed = clock;
+}
 
 }  // namespace Kestrix

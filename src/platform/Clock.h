@@ -6,7 +6,7 @@
 namespace Kestrix {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Whole seconds since 1970-01-01 UTC.
     virtual int64_t NowUtcSeconds() const = 0;
@@ -17,23 +17,23 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     int64_t NowUtcSeconds() const override;
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     explicit ManualClock(int64_t now = 1'800'000'000) : _now(now) {}
     int64_t NowUtcSeconds() const override { return _now; }
     void Set(int64_t now) { _now = now; }
     void Advance(int64_t seconds) { _now += seconds; }
 
-private:
+  private:
     int64_t _now;
 };
 
 class DateUtil {
-public:
+  public:
     static int64_t GetUTCTimeStampInSeconds() { return Clock::Current().NowUtcSeconds(); }
 };
 

@@ -11,7 +11,7 @@
 namespace Kestrix {
 
 class Device : public ProcessWide<Device> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Device";
     static constexpr int APP_VERSION = 55;
 
@@ -48,7 +48,7 @@ public:
     Event<bool> ApplicationPause;  // true: sent to the background; false: back again
     Event<> BackKey;               // the device's back key (Escape on a desktop)
 
-private:
+  private:
     Screen _screen;
     std::optional<bool> _tabletOverride;
     bool _debugBuild = false;

@@ -14,7 +14,7 @@
 namespace Kestrix {
 
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : _cancel(std::move(cancel)) {}
     Subscription(Subscription&& other) noexcept : _cancel(std::exchange(other._cancel, nullptr)) {}
@@ -34,13 +34,13 @@ public:
     }
     bool Active() const { return static_cast<bool>(_cancel); }
 
-private:
+  private:
     std::function<void()> _cancel;
 };
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     Event() : _state(std::make_shared<State>()) {}
@@ -76,7 +76,7 @@ public:
 
     size_t ListenerCount() const { return _state->slots.size(); }
 
-private:
+  private:
     struct Slot {
         Listener listener;
         bool alive;

@@ -23,7 +23,7 @@ namespace Kestrix {
 
 // A scheduled call that can be cancelled; cancelling after it ran is harmless.
 class DelayedCall {
-public:
+  public:
     DelayedCall() = default;
     explicit DelayedCall(std::weak_ptr<bool> pending) : _pending(std::move(pending)) {}
     bool Pending() const {
@@ -34,12 +34,12 @@ public:
         if (auto p = _pending.lock()) *p = false;
     }
 
-private:
+  private:
     std::weak_ptr<bool> _pending;
 };
 
 class FrameLoop : public ProcessWide<FrameLoop> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "FrameLoop";
 
     // Tick subscriber orders.
@@ -64,7 +64,7 @@ public:
     size_t PendingCallCount() const;
     size_t RoutineCount() const { return _routines.size(); }
 
-private:
+  private:
     struct Subscriber {
         int order;
         std::function<void(float)> tick;

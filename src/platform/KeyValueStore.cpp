@@ -107,7 +107,8 @@ void FileKeyValueStore::Load() {
 bool FileKeyValueStore::Save() {
     nlohmann::json json = nlohmann::json::object();
     for (auto& [key, value] : _values) {
-        std::visit([&](auto& v) { json[key] = v; }, value);
+        // Captured by name: clang 14 cannot capture a structured binding.
+        std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);
     }
     std::string error;
     if (!WriteFileAtomic(_path, json.dump(2) + "\n", &error)) {

@@ -17,7 +17,7 @@
 namespace Kestrix {
 
 class KeyValueStore : public ProcessWide<KeyValueStore> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "KeyValueStore";
     using Value = std::variant<int64_t, std::string>;
 
@@ -34,31 +34,31 @@ public:
     // Persists the current contents; false (after a log line) when that failed.
     virtual bool Save() = 0;
 
-protected:
+  protected:
     std::map<std::string, Value> _values;
 };
 
 // Keeps everything in memory; Save() always succeeds.
 class MemoryKeyValueStore final : public KeyValueStore {
-public:
+  public:
     bool Save() override {
         ++_saveCount;
         return true;
     }
     int SaveCount() const { return _saveCount; }
 
-private:
+  private:
     int _saveCount = 0;
 };
 
 // A JSON file, e.g. <data dir>/preferences.json.
 class FileKeyValueStore final : public KeyValueStore {
-public:
+  public:
     explicit FileKeyValueStore(std::filesystem::path path);
     bool Save() override;
     const std::filesystem::path& Path() const { return _path; }
 
-private:
+  private:
     void Load();
     std::filesystem::path _path;
 };

@@ -30,19 +30,32 @@ void WriteToStderr(LogLevel level, std::string_view line) {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Verbose: return "V";
-        case LogLevel::Debug: return "D";
-        case LogLevel::Info: return "I";
-        case LogLevel::Warning: return "W";
-        case LogLevel::Error: return "E";
+        case LogLevel::Verbose:
+            return "V";
+        case LogLevel::Debug:
+            return "D";
+        case LogLevel::Info:
+            return "I";
+        case LogLevel::Warning:
+            return "W";
+        case LogLevel::Error:
+            return "E";
     }
     return "?";
 }
 
-void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
-LogLevel Log::MinimumLevel() { return State().minimum; }
-void Log::SetEnabled(bool enabled) { State().enabled = enabled; }
-void Log::SetSink(LogSink* sink) { State().sink = sink; }
+void Log::SetMinimumLevel(LogLevel level) {
+    State().minimum = level;
+}
+LogLevel Log::MinimumLevel() {
+    return State().minimum;
+}
+void Log::SetEnabled(bool enabled) {
+    State().enabled = enabled;
+}
+void Log::SetSink(LogSink* sink) {
+    State().sink = sink;
+}
 
 int Log::AddErrorListener(ErrorListener listener) {
     int id = State().nextListenerId++;
@@ -50,7 +63,9 @@ int Log::AddErrorListener(ErrorListener listener) {
     return id;
 }
 
-void Log::RemoveErrorListener(int id) { State().errorListeners.erase(id); }
+void Log::RemoveErrorListener(int id) {
+    State().errorListeners.erase(id);
+}
 
 void Log::Reset() {
     State().minimum = LogLevel::Verbose;
@@ -93,7 +108,9 @@ void MemoryLogSink::Write(LogLevel level, std::string_view line) {
     _lines.push_back({level, std::string(line)});
 }
 
-bool MemoryLogSink::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool MemoryLogSink::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int MemoryLogSink::Count(std::string_view fragment) const {
     int n = 0;

@@ -20,13 +20,13 @@ enum class LogLevel { Verbose = 0, Debug = 1, Info = 2, Warning = 3, Error = 4 }
 const char* LogLevelName(LogLevel level);
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view line) = 0;
 };
 
 class Log {
-public:
+  public:
     using ErrorListener = std::function<void(std::string_view line)>;
 
     static void SetMinimumLevel(LogLevel level);
@@ -57,7 +57,7 @@ public:
 
 // A sink that keeps every line, for tests and for tools that inspect the log.
 class MemoryLogSink : public LogSink {
-public:
+  public:
     struct Line {
         LogLevel level;
         std::string text;
@@ -68,7 +68,7 @@ public:
     int Count(std::string_view fragment) const;
     void Clear() { _lines.clear(); }
 
-private:
+  private:
     std::vector<Line> _lines;
 };
 

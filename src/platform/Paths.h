@@ -4,7 +4,7 @@
 namespace Kestrix {
 
 class Paths {
-public:
+  public:
     // The player's data folder: $XDG_DATA_HOME/kestrix, else ~/.local/share/kestrix,
     // else ./kestrix-data. Not created here.
     static std::filesystem::path DataDirectory();

@@ -12,9 +12,13 @@ std::mt19937& Generator() {
 
 }  // namespace
 
-void Random::InitState(uint32_t seed) { Generator().seed(seed); }
+void Random::InitState(uint32_t seed) {
+    Generator().seed(seed);
+}
 
-uint32_t Random::NextBits() { return static_cast<uint32_t>(Generator()()); }
+uint32_t Random::NextBits() {
+    return static_cast<uint32_t>(Generator()());
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -28,7 +32,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(bits % span));
 }
 
-float Random::Value() { return static_cast<float>(NextBits() / 4294967295.0); }
+float Random::Value() {
+    return static_cast<float>(NextBits() / 4294967295.0);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * Value();

@@ -9,7 +9,7 @@
 namespace Kestrix {
 
 class Random {
-public:
+  public:
     // Re-seeds the generator.
     static void InitState(uint32_t seed);
     // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.

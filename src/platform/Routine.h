@@ -20,10 +20,10 @@
 namespace Kestrix {
 
 class Routine {
-public:
+  public:
     struct promise_type {
-        double wakeTime = 0;       // resume when the loop's time reaches this
-        int64_t wakeFrame = 0;     // and the loop's frame number reaches this
+        double wakeTime = 0;    // resume when the loop's time reaches this
+        int64_t wakeFrame = 0;  // and the loop's frame number reaches this
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
@@ -54,7 +54,7 @@ public:
 
     Handle Release() { return std::exchange(_handle, nullptr); }
 
-private:
+  private:
     Handle _handle;
 };
 
@@ -76,7 +76,7 @@ struct NextFrame {
 };
 
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<bool> running) : _running(std::move(running)) {}
     // True while the routine has not finished and was not stopped.
@@ -88,7 +88,7 @@ public:
         if (auto r = _running.lock()) *r = false;
     }
 
-private:
+  private:
     std::weak_ptr<bool> _running;
 };
 

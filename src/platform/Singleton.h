@@ -12,23 +12,25 @@ namespace Kestrix {
 
 template <class T>
 class ProcessWide {
-public:
+  public:
     ProcessWide(const ProcessWide&) = delete;
     ProcessWide& operator=(const ProcessWide&) = delete;
 
     // The registered object, or nullptr after logging an error.
     static T* Instance() {
-        if (!s_instance) Log::Error(std::string("[") + T::LOG_TAG + "] Instance requested before it exists");
+        if (!s_instance)
+            Log::Error(std::string("[") + T::LOG_TAG + "] Instance requested before it exists");
         return static_cast<T*>(s_instance);
     }
     // The registered object or nullptr, without a log line.
     static T* TryInstance() { return static_cast<T*>(s_instance); }
     bool IsInstance() const { return s_instance == this; }
 
-protected:
+  protected:
     ProcessWide() {
         if (s_instance) {
-            Log::Error(std::string("[") + T::LOG_TAG + "] A second instance was created; keeping the first");
+            Log::Error(std::string("[") + T::LOG_TAG +
+                       "] A second instance was created; keeping the first");
         } else {
             s_instance = this;
         }
@@ -37,7 +39,7 @@ protected:
         if (s_instance == this) s_instance = nullptr;
     }
 
-private:
+  private:
     // Stored as the base: the derived object is not complete while it registers.
     static inline ProcessWide* s_instance = nullptr;
 };

@@ -13,11 +13,11 @@ using Type = Preferences::DefaultValueType;
 
 const std::map<std::string, Type>& DefaultValues() {
     static const std::map<std::string, Type> values = {
-        {"effectsEnabled", Type::True},   {"musicEnabled", Type::True},
-        {"AnnouncerEnabled", Type::True}, {"NotifsEnabled", Type::True},
-        {"longGame", Type::Cheat},        {"extraChests", Type::Cheat},
-        {"extraCoins", Type::Cheat},      {"extraKeys", Type::Cheat},
-        {"extraDaubs", Type::Cheat},      {"fastPowerups", Type::Cheat},
+        {"effectsEnabled", Type::True},     {"musicEnabled", Type::True},
+        {"AnnouncerEnabled", Type::True},   {"NotifsEnabled", Type::True},
+        {"longGame", Type::Cheat},          {"extraChests", Type::Cheat},
+        {"extraCoins", Type::Cheat},        {"extraKeys", Type::Cheat},
+        {"extraDaubs", Type::Cheat},        {"fastPowerups", Type::Cheat},
         {"doubleCoinPowerup", Type::Cheat}, {"spotlightPowerup", Type::Cheat},
         {"extraInstantBingo", Type::Cheat}, {"fastBotTurns", Type::Cheat},
     };

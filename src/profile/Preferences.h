@@ -7,7 +7,7 @@
 namespace Kestrix {
 
 class Preferences {
-public:
+  public:
     enum class DefaultValueType { False = 0, True = 1, Cheat = 2 };
 
     // For a developer switch outside a debug build: false. Otherwise the stored

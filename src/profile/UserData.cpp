@@ -52,7 +52,9 @@ int32_t UserData::RemoveItem(const std::string& id, int32_t quantity) {
     return it->second;
 }
 
-void UserData::IncrementStat(const std::string& name, int32_t amount) { _gameStats[name] += amount; }
+void UserData::IncrementStat(const std::string& name, int32_t amount) {
+    _gameStats[name] += amount;
+}
 
 int32_t UserData::GetStat(const std::string& name) const {
     auto it = _gameStats.find(name);
@@ -67,6 +69,8 @@ void UserData::SetSeenFlag(const std::string& flag) {
     if (!HasSeenFlag(flag)) _seenFlags.push_back(flag);
 }
 
-void UserData::ResetSeenFlag(const std::string& flag) { std::erase(_seenFlags, flag); }
+void UserData::ResetSeenFlag(const std::string& flag) {
+    std::erase(_seenFlags, flag);
+}
 
 }  // namespace Kestrix

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/Event.h"
+#include "round/PowerUpType.h"
 
 namespace Kestrix {
 
 class UserData {
-public:
+  public:
     static constexpr const char* LOG_TAG = "USER_DATA";
 
     int32_t GetCoins() const { return _coins; }
@@ -41,6 +42,29 @@ public:
     int32_t GetStat(const std::string& name) const;
     const std::map<std::string, int32_t>& Stats() const { return _gameStats; }
 
+    // Power-ups ---------------------------------------------------------------
+    // Specific power-up items (of every record, or only premium ones) plus the
+    // generic "elite_powerup" and, unless onlyElite, "normal_powerup" items.
+    int32_t GetNumPowerups(bool onlyElite) const;
+    // "weight" for levels up to 6, "weight_2" for 7 to 13, "weight_3" from 14.
+    std::string GetPowerupWeightLevel() const;
+    // The name of the power-up the meter offers, or "" for none: owned specific
+    // power-ups first (weighted by count), else the weight column among the
+    // records the generic items can pay for.
+    std::string GetRandomPowerup(const std::string& weightLevel);
+    // Consumes one power-up for a fired record: its specific item, else a generic one.
+    void UsePowerup(const std::string& powerupName);
+    static PowerUpType GetPowerupEnum(const std::string& name);
+    void AddPowerups(int32_t quantity, bool elite);
+    void UpdatePowerupCounts();
+
+    // A new player's profile.
+    void SetDefaultData();
+    // The first-install items, once per install (seen flag "installed").
+    void ConditionallyAddFirstTimeItems();
+    // Persists the profile; false while it has no backend object to save into.
+    bool Save();
+
     bool HasSeenFlag(const std::string& flag) const;
     void SetSeenFlag(const std::string& flag);
     void ResetSeenFlag(const std::string& flag);
@@ -48,7 +72,7 @@ public:
     // Raised after every change of currency or inventory.
     Event<> InventoryChanged;
 
-private:
+  private:
     int32_t _coins = 0;
     int32_t _chips = 0;
     int32_t _level = 1;
@@ -56,6 +80,7 @@ private:
     std::map<std::string, int32_t> _gameStats;
     std::map<std::string, int32_t> _inventory;
     std::vector<std::string> _seenFlags;
+    bool _doubleCoinCheat = false;  // alternation of the "doubleCoinPowerup" switch
 };
 
 }  // namespace Kestrix

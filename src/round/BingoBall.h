@@ -10,7 +10,7 @@
 namespace Kestrix {
 
 class BingoBall : public Component {
-public:
+  public:
     // One picture per letter (B, I, N, G, O), set up with the template.
     std::vector<std::string> BallImages;
     Ref<Text> LetterText, NumberText;
@@ -31,7 +31,7 @@ public:
     void MoveToFrontLayer() { GetNode().SetDrawOrder(9999); }
     void MoveToNormalLayer() { GetNode().SetDrawOrder(1); }
 
-private:
+  private:
     int _number = 0;
     int _pictureIndex = -1;
 };

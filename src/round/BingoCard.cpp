@@ -25,13 +25,14 @@ bool IsTablet() {
     return device && device->IsTablet();
 }
 
-GameController* Controller() { return GameController::TryInstance(); }
+GameController* Controller() {
+    return GameController::TryInstance();
+}
 
 GameBingoButton* SharedBingoButton() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front()->BingoButton.Get();
+    GameController* controller = Controller();
+    GameScreen* screen = controller ? controller->Screen() : nullptr;
+    return screen ? screen->BingoButton.Get() : nullptr;
 }
 
 }  // namespace
@@ -49,10 +50,14 @@ void BingoCard::Awake() {
         if (slot->GetNode().Name() == FREE_SQUARE) slot->IsFreeCenterSpot = true;
     }
     if (!BoardImage) Log::Error("[BingoCard] Missing board image on " + GetNode().Name());
-    if (!BoardImageTablet) Log::Error("[BingoCard] Missing tablet board image on " + GetNode().Name());
-    if (!SpotlightEmitter) Log::Error("[BingoCard] Missing spotlight emitter on " + GetNode().Name());
-    if (!PickupDropEmitter) Log::Error("[BingoCard] Missing pickup-drop emitter on " + GetNode().Name());
-    if (!BingoButtonTablet) Log::Error("[BingoCard] Missing tablet bingo button on " + GetNode().Name());
+    if (!BoardImageTablet)
+        Log::Error("[BingoCard] Missing tablet board image on " + GetNode().Name());
+    if (!SpotlightEmitter)
+        Log::Error("[BingoCard] Missing spotlight emitter on " + GetNode().Name());
+    if (!PickupDropEmitter)
+        Log::Error("[BingoCard] Missing pickup-drop emitter on " + GetNode().Name());
+    if (!BingoButtonTablet)
+        Log::Error("[BingoCard] Missing tablet bingo button on " + GetNode().Name());
 }
 
 Image* BingoCard::ActiveBoard() const {
@@ -88,7 +93,8 @@ void BingoCard::LoadBoardPicture(const std::string& name, bool final) {
 }
 
 void BingoCard::PrepCard() {
-    Log::Info("PrepCard: resetting Bingos on this card and shuffling card: " + GetNode().Name() + "\n");
+    Log::Info("PrepCard: resetting Bingos on this card and shuffling card: " + GetNode().Name() +
+              "\n");
     BlackoutMode = false;
     _maxBingos = GameDataManager::GetGlobal<int32_t>("max_bingos", 3);
     _claimedBingos.clear();
@@ -98,7 +104,8 @@ void BingoCard::PrepCard() {
         Shuffle(numbers);
         for (int r = 0; r < 5; ++r) {
             const size_t index = static_cast<size_t>(c + 5 * r);
-            if (index < _allBingoCardslots.size()) _allBingoCardslots[index]->Reset(numbers[static_cast<size_t>(r)]);
+            if (index < _allBingoCardslots.size())
+                _allBingoCardslots[index]->Reset(numbers[static_cast<size_t>(r)]);
         }
     }
     GameController* controller = Controller();
@@ -110,8 +117,8 @@ void BingoCard::PrepCard() {
 
 BingoPattern* BingoCard::CheckBingo() const {
     for (BingoPattern* pattern : _allBingoPatterns) {
-        const bool claimed =
-            std::find(_claimedBingos.begin(), _claimedBingos.end(), pattern) != _claimedBingos.end();
+        const bool claimed = std::find(_claimedBingos.begin(), _claimedBingos.end(), pattern) !=
+                             _claimedBingos.end();
         if (!claimed && CheckBingoPattern(*pattern)) return pattern;
     }
     return nullptr;
@@ -139,7 +146,8 @@ bool BingoCard::ClaimBingo(bool recursive) {
     _bingoButtonType = static_cast<BingoButtonType>(std::min(n, 3));
     UpdateBingoButton();
     if (n <= _maxBingos) {
-        controller->AddScore(GameDataManager::GetGlobal<int32_t>("bingo" + std::to_string(n) + "_points"));
+        controller->AddScore(
+            GameDataManager::GetGlobal<int32_t>("bingo" + std::to_string(n) + "_points"));
         controller->AddXp(GameDataManager::GetGlobal<int32_t>("bingo_xp"));
         controller->AddCoins(GameDataManager::GetGlobal<int32_t>("bingo_coins"));
         controller->IncrementStat("bingos", 1);
@@ -203,7 +211,8 @@ BingoCardSlot* BingoCard::Contains(int bingoNumber) const {
     return nullptr;
 }
 
-std::vector<BingoCardSlot*> BingoCard::GetOpenSlots(bool withNoPickups, bool ignoreDoubleCoin) const {
+std::vector<BingoCardSlot*> BingoCard::GetOpenSlots(bool withNoPickups,
+                                                    bool ignoreDoubleCoin) const {
     std::vector<BingoCardSlot*> open;
     for (BingoCardSlot* slot : _allBingoCardslots) {
         if (slot->IsFilled()) continue;
@@ -241,7 +250,8 @@ void BingoCard::UpdateBingoButton() {
 
 void BingoCard::InstantBingo(int includedBingoNumber) {
     for (BingoPattern* pattern : _allBingoPatterns) {
-        if (std::find(_claimedBingos.begin(), _claimedBingos.end(), pattern) != _claimedBingos.end())
+        if (std::find(_claimedBingos.begin(), _claimedBingos.end(), pattern) !=
+            _claimedBingos.end())
             continue;
         bool hasNumber = false;
         for (auto& ref : pattern->BingoPatterns) {

@@ -19,7 +19,7 @@ class BingoCardSlot;
 class GameBingoButton;
 
 class BingoCard : public Component {
-public:
+  public:
     static constexpr const char* LOG_TAG = "BingoCard";
     static constexpr const char* FREE_SQUARE = "Slot_N3";
 
@@ -27,8 +27,8 @@ public:
     enum class BingoButtonType { None = -1, Bingo1 = 0, Bingo2 = 1, Bingo3 = 2, Blackout = 3 };
 
     // Template references.
-    Ref<Image> BoardImage;          // phone board
-    Ref<Image> BoardImageTablet;    // tablet board
+    Ref<Image> BoardImage;        // phone board
+    Ref<Image> BoardImageTablet;  // tablet board
     std::string BlackoutDaubSprite = "daub_blackout";
     Ref<Node> SpotlightEmitter, PickupDropEmitter;
     Ref<GameBingoButton> BingoButtonTablet;
@@ -69,11 +69,11 @@ public:
     static int BingoCardRNGSeed() { return _bingoCardRNGSeed; }
     static void ResetRNGSeed() { _bingoCardRNGSeed = 0; }
 
-protected:
+  protected:
     void Awake() override;
     void Start() override { NewCard(); }
 
-private:
+  private:
     void LoadBoardPicture(const std::string& name, bool final);
     Image* ActiveBoard() const;
 

@@ -13,7 +13,7 @@
 namespace Kestrix {
 
 class BingoCardSelectButton : public Component {
-public:
+  public:
     enum class BingoCardSelectButtonState { Normal = 0, Selected = 1, Highlighted = 2 };
 
     int buttonIndex = 0;
@@ -30,16 +30,16 @@ public:
     void SetHighlight(bool on) { _highlight = on; }
     void PlayTextWiggle();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     BingoCardSelectButtonState _state = BingoCardSelectButtonState::Normal;
     bool _highlight = false;
 };
 
 class BingoCardControls : public Component {
-public:
+  public:
     using State = BingoCardSelectButton::BingoCardSelectButtonState;
     static constexpr float BUTTON_SPACING = 72;
     static constexpr float SWIPE_DISTANCE = 40;
@@ -60,10 +60,10 @@ public:
     int ButtonCount() const { return static_cast<int>(_buttonList.size()); }
     BingoCardSelectButton* ButtonAt(int i) const;
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     void OnPointerReleased(Vec2 point);
 
     std::vector<Ref<BingoCardSelectButton>> _buttonList;

@@ -12,9 +12,12 @@ namespace Kestrix {
 
 const char* BingoCardSlot::SoundFor(DaubType type) {
     switch (type) {
-        case DaubType::DaubDown: return "daub_down";
-        case DaubType::DaubUp: return "daub_up";
-        case DaubType::DaubInvalid: return "daub_invalid";
+        case DaubType::DaubDown:
+            return "daub_down";
+        case DaubType::DaubUp:
+            return "daub_up";
+        case DaubType::DaubInvalid:
+            return "daub_invalid";
     }
     return "";
 }
@@ -35,7 +38,9 @@ void BingoCardSlot::Awake() {
     }
 }
 
-BingoCard* BingoCardSlot::MyCard() const { return GetNode().GetComponentInParent<BingoCard>(); }
+BingoCard* BingoCardSlot::MyCard() const {
+    return GetNode().GetComponentInParent<BingoCard>();
+}
 
 Animation* BingoCardSlot::MarkAnimation() const {
     Image* mark = DaubImage.Get();
@@ -78,7 +83,8 @@ void BingoCardSlot::OnClickDaub() {
         if (Preferences::GetPref("extraDaubs")) controller->DaubRandom(3);
     }
     SetFontColor();
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect(SoundFor(LastDaubType));
+    if (AudioEngine* audio = AudioEngine::TryInstance())
+        audio->PlaySoundEffect(SoundFor(LastDaubType));
 }
 
 bool BingoCardSlot::CheckDaub(int curBingoNumber) {
@@ -120,7 +126,8 @@ void BingoCardSlot::DaubFailure(bool resetMultiplier) {
         ShowMark();
     }
     if (resetMultiplier) {
-        if (GameController* controller = GameController::TryInstance()) controller->ResetScoreMultiplier();
+        if (GameController* controller = GameController::TryInstance())
+            controller->ResetScoreMultiplier();
     }
 }
 

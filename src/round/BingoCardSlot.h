@@ -14,7 +14,7 @@ class BingoCard;
 class Pickup;
 
 class BingoCardSlot : public Component {
-public:
+  public:
     static constexpr const char* LOG_TAG = "BingoCardSlot";
 
     // Kind of the last daub attempt, also the key of its sound.
@@ -22,12 +22,12 @@ public:
     static const char* SoundFor(DaubType type);
 
     // Template references.
-    Ref<Button> Daub;                 // the tap button (on the square's own node)
-    Ref<Image> DaubImage;             // the mark
-    Ref<Text> DaubText;               // the number
-    Ref<Text> PickupText;             // the floating status text
-    Ref<Image> SpotlightReticle;      // the spotlight mark
-    Ref<Pickup> PickupRef;            // the square's pickup (always present)
+    Ref<Button> Daub;             // the tap button (on the square's own node)
+    Ref<Image> DaubImage;         // the mark
+    Ref<Text> DaubText;           // the number
+    Ref<Text> PickupText;         // the floating status text
+    Ref<Image> SpotlightReticle;  // the spotlight mark
+    Ref<Pickup> PickupRef;        // the square's pickup (always present)
 
     DaubType LastDaubType = DaubType::DaubDown;
     bool IsFreeCenterSpot = false;
@@ -59,10 +59,10 @@ public:
     void SetSpotlightParticlesVisible(bool visible) { _spotlightParticlesVisible = visible; }
     void PlayPickupTextMessage();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     void DaubSuccess();
     void DaubFailure(bool resetMultiplier);
     void ShowMark();

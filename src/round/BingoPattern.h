@@ -9,7 +9,7 @@ namespace Kestrix {
 class BingoCardSlot;
 
 class BingoPattern : public Component {
-public:
+  public:
     std::vector<Ref<BingoCardSlot>> BingoPatterns;
 };
 

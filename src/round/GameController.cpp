@@ -32,7 +32,9 @@ bool IsTablet() {
     return device && device->IsTablet();
 }
 
-AudioEngine* Audio() { return AudioEngine::TryInstance(); }
+AudioEngine* Audio() {
+    return AudioEngine::TryInstance();
+}
 
 template <class T>
 T* FindInScene() {
@@ -81,11 +83,15 @@ Node* GameController::BallHolder() const {
 
 void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     _tutorial.reset();
-    if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI")) _tutorial = Tutorial::Create();
+    if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI"))
+        _tutorial = Tutorial::Create();
     InitGameVariables(numCardsGame);
     InitBalls();
     _isOnlineGame = static_cast<bool>(game);
-    if (game && game->IsMatchComplete()) game->StartNextMatch();
+    if (game) {
+        if (game->IsMatchComplete()) game->StartNextMatch();
+        if (auto* city = GameDataManager::GetAllCities().Find(game->GetLocale())) _city = **city;
+    }
     CurrentGame = std::move(game);
     Finished = false;
     GetNode().SetActive(true);
@@ -298,9 +304,13 @@ void GameController::PenalizeTime(int wiggleNumber) {
 
 // ---- the clock -------------------------------------------------------------------
 
-bool GameController::IsPlaying() const { return _started && _timeLeft > EPSILON && !_paused; }
+bool GameController::IsPlaying() const {
+    return _started && _timeLeft > EPSILON && !_paused;
+}
 
-bool GameController::HasFinished() const { return _timeLeft <= EPSILON; }
+bool GameController::HasFinished() const {
+    return _timeLeft <= EPSILON;
+}
 
 bool GameController::InLastChance() const {
     return _lastChanceTimeLeft > EPSILON && _started && _timeLeft <= EPSILON;
@@ -358,6 +368,11 @@ void GameController::TimeUp() {
     }
 }
 
+void GameController::AddFreezeTime(float seconds) {
+    _freezeTimeLeft += seconds;
+    if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(true);
+}
+
 void GameController::AttachSkipLastChance() {
     _skipStep = LastChanceEnded.Subscribe([this] {
         _skipStep.Reset();
@@ -379,7 +394,8 @@ void GameController::GameSceneUpdate() {
 
 bool GameController::HasLastChance() const {
     if (_tutorial) return false;
-    return _numTimeExtends < static_cast<float>(GameDataManager::GetGlobal<int32_t>("last_chance_max_uses"));
+    return _numTimeExtends <
+           static_cast<float>(GameDataManager::GetGlobal<int32_t>("last_chance_max_uses"));
 }
 
 float GameController::GetTimeExtenderTime() const {
@@ -396,8 +412,16 @@ void GameController::UseLastChance() {
     _totalTime += t;
     _timeLeft += t;
     _numTimeExtends += 1;
-    if (HasLastChance()) _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
+    if (HasLastChance())
+        _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
     Analytics::UseTimeExtender(static_cast<int>(_numTimeExtends));
+}
+
+const City* GameController::GetCity() {
+    if (!_city) {
+        if (const City* first = GameDataManager::GetCityByDisplayIndex(1)) _city = *first;
+    }
+    return _city ? &*_city : nullptr;
 }
 
 // ---- cards -----------------------------------------------------------------------
@@ -469,14 +493,18 @@ void GameController::AddCoins(int delta) {
     _totalCoins += delta * _coinsMultiplier;
 }
 
-void GameController::IncrementStat(const std::string& name, int amount) { _gameStats[name] += amount; }
+void GameController::IncrementStat(const std::string& name, int amount) {
+    _gameStats[name] += amount;
+}
 
 int GameController::GetStat(const std::string& name) const {
     auto it = _gameStats.find(name);
     return it == _gameStats.end() ? 0 : it->second;
 }
 
-void GameController::AddItem(const std::string& item) { _items[item] += 1; }
+void GameController::AddItem(const std::string& item) {
+    _items[item] += 1;
+}
 
 int GameController::GetItemCount(const std::string& item) const {
     auto it = _items.find(item);
@@ -491,7 +519,8 @@ void GameController::AddChest() {
 void GameController::UpdateUI(ItemCounterSelect type, int amount) {
     if (ItemCounterSubscribers.size() <= 2) {
         Log::Warning(
-            "Expecting Button_ItemCounter buttons to be in GameController.Item Counter_Subscribers list!\n");
+            "Expecting Button_ItemCounter buttons to be in GameController.Item Counter_Subscribers "
+            "list!\n");
     }
     for (auto& ref : ItemCounterSubscribers) {
         ItemCounterButton* counter = ref.Get();
@@ -505,7 +534,9 @@ void GameController::ChargePowerUp() {
     if (!_hasCurrentPowerUp || IsSpotlightActive() || _freezeTimeLeft > EPSILON) return;
 }
 
-bool GameController::IsPowerUpReady() const { return _hasCurrentPowerUp && PowerUpMeter >= 1; }
+bool GameController::IsPowerUpReady() const {
+    return _hasCurrentPowerUp && PowerUpMeter >= 1;
+}
 
 void GameController::GeneratePowerUp() {
     // The draw needs the power-up records and the profile's power-up inventory;
@@ -519,9 +550,13 @@ void GameController::GeneratePowerUp() {
     }
 }
 
-bool GameController::UsePowerUp() { return IsPowerUpReady(); }
+bool GameController::UsePowerUp() {
+    return IsPowerUpReady();
+}
 
-bool GameController::IsSpotlightActive() const { return _spotlightTimeLeft > EPSILON; }
+bool GameController::IsSpotlightActive() const {
+    return _spotlightTimeLeft > EPSILON;
+}
 
 void GameController::DaubRandom(int count) {
     std::vector<BingoCardSlot*> open;
@@ -576,8 +611,8 @@ void GameController::FinishGame() {
     if (CurrentGame && _isOnlineGame) CurrentGame->RecordRoundScore(_score);
     SendRoundCompleted(squares);
     if (NumBingosClaimed >= 2) QueueRoundPopups(saw3, saw4);
-    GameDataManager::SetSessionData("num_games_played",
-                                    GameDataManager::GetSessionData<int32_t>("num_games_played", 0) + 1);
+    GameDataManager::SetSessionData(
+        "num_games_played", GameDataManager::GetSessionData<int32_t>("num_games_played", 0) + 1);
     if (_gameScreen) {
         if (IsPerfect()) {
             _gameScreen->FinishGameOutroPerfect();
@@ -611,23 +646,22 @@ void GameController::SendRoundCompleted(int squares) {
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
-    auto elite = [] {
-        Global::CurrentUserData().AddItem("elite_powerup", 1, false);
-    };
+    auto elite = [] { Global::CurrentUserData().AddItem("elite_powerup", 1, false); };
     auto showElite = [elite](DialogScreenType type) {
         return [elite, type] {
-            if (DialogScreenManager* d = DialogScreenManager::TryInstance()) d->ShowDialog(type, elite);
+            if (DialogScreenManager* d = DialogScreenManager::TryInstance())
+                d->ShowDialog(type, elite);
         };
     };
-    PopupManager::QueuePopup(
-        {"free_elite_power_with_2_bingos", "main_menu", 3, true, showElite(DialogScreenType::FreeElitePower2Bingos)});
+    PopupManager::QueuePopup({"free_elite_power_with_2_bingos", "main_menu", 3, true,
+                              showElite(DialogScreenType::FreeElitePower2Bingos)});
     PopupManager::QueuePopup({"rate_app_with_2_bingos", "main_menu", 1, true, [] {
                                   if (DialogScreenManager* d = DialogScreenManager::TryInstance())
                                       d->ShowDialog(DialogScreenType::RateApp2Bingos);
                               }});
     if (saw3 && !saw4) {
-        PopupManager::QueuePopup(
-            {"post_blackout_messaging", "main_menu", 1, true, showElite(DialogScreenType::PostBlackoutMessaging)});
+        PopupManager::QueuePopup({"post_blackout_messaging", "main_menu", 1, true,
+                                  showElite(DialogScreenType::PostBlackoutMessaging)});
     }
 }
 

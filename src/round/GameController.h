@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gamedata/City.h"
 #include "platform/Event.h"
 #include "platform/FrameLoop.h"
 #include "platform/Singleton.h"
@@ -33,7 +35,7 @@ class ItemCounterButton;
 class Tutorial;
 
 class GameController : public Component, public ProcessWide<GameController> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameController";
     using CardTemplate = std::function<std::shared_ptr<Node>()>;
 
@@ -44,7 +46,7 @@ public:
     ~GameController() override;
 
     // Set up with the screen's assets --------------------------------------
-    std::vector<CardTemplate> Cards;          // one per card position (at least 8)
+    std::vector<CardTemplate> Cards;  // one per card position (at least 8)
     CardTemplate BallTemplate;
     std::vector<Ref<ItemCounterButton>> ItemCounterSubscribers;
 
@@ -85,6 +87,8 @@ public:
     void ShowActiveCard(int cardIndex, bool exclusively);
     void ShowCard(int cardIndex, bool show);
     int SelectedCardIndex() const { return _selectedCardIdx; }
+    // The game screen found at start-up, or nullptr.
+    GameScreen* Screen() const { return _gameScreen; }
     BingoBall* CurBingoBall() const { return _curBingoBall.Get(); }
     int RemainingBallCount() const { return static_cast<int>(_remainingNumbers.size()); }
     std::vector<int> RemainingNumbers() const;
@@ -134,12 +138,20 @@ public:
     float TimeElapsed() const { return _timeElapsed; }
     float ExactTimeLeft() const { return _timeLeft; }
     float FreezeTimeLeft() const { return _freezeTimeLeft; }
+    // Stops the clock for `seconds` more (the freeze power-up): frozen time is not
+    // clock time, and the clock shows its frozen look until it runs again.
+    void AddFreezeTime(float seconds);
     int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
     // The tutorial stops the clock.
     bool TimeFrozen = false;
 
     // Header counters -------------------------------------------------------
     void UpdateUI(ItemCounterSelect type, int amount);
+
+    // The city of the round; when none is set, the first city of the display order
+    // becomes it. Nullptr when no cities are loaded.
+    const City* GetCity();
+    void SetCity(const City& city) { _city = city; }
 
     bool IsOnline() const { return _isOnlineGame; }
     std::shared_ptr<Game> CurrentGame;
@@ -153,10 +165,10 @@ public:
     // The per-frame tick (run by the frame loop; public for tests).
     void Tick(float dt);
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     void OnStartGame();
     void FindWidgets();
     void InitGameVariables(int numCards);
@@ -211,6 +223,7 @@ private:
     int _numChestsDaubed = 0;
     int _numCoinsDaubed = 0;
     bool _isOnlineGame = false;
+    std::optional<City> _city;
     std::unique_ptr<Tutorial> _tutorial;
 
     Subscription _startGameSubscription;

@@ -1,6 +1,7 @@
 #include "round/GameScreen.h"
 
 #include "backend/Global.h"
+#include "platform/Assets.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "round/BingoCardControls.h"
@@ -21,9 +22,12 @@ bool IsTablet() {
 
 const char* ToString(GameScreen::GameMessageType type) {
     switch (type) {
-        case GameScreen::GameMessageType::None: return "None";
-        case GameScreen::GameMessageType::Intro: return "Intro";
-        case GameScreen::GameMessageType::Outro: return "Outro";
+        case GameScreen::GameMessageType::None:
+            return "None";
+        case GameScreen::GameMessageType::Intro:
+            return "Intro";
+        case GameScreen::GameMessageType::Outro:
+            return "Outro";
     }
     return "?";
 }
@@ -68,7 +72,27 @@ Vec2 GameScreen::CardCellPosition(int indexInContainer, int cardsInContainer, bo
 
 void GameScreen::PreLoad(std::function<void()> loadComplete) {
     SetUpCardSelector();
-    loadComplete();
+    GameController* controller = GameController::TryInstance();
+    const City* city = controller ? controller->GetCity() : nullptr;
+    AssetStore* assets = AssetStore::TryInstance();
+    if (!city || !assets) {
+        loadComplete();
+        return;
+    }
+    // The city's background; a picture that fails to load must not hold the round.
+    const std::string picture = city->CityName + "_background";
+    Ref<GameScreen> self = this;
+    assets->LoadSprite(picture,
+                       [self, picture, loadComplete = std::move(loadComplete)](bool loaded) {
+                           GameScreen* screen = self.Get();
+                           if (screen && loaded) {
+                               if (Node* background = screen->BackgroundImage.Get()) {
+                                   if (auto* image = background->GetComponent<Image>())
+                                       image->sprite = picture;
+                               }
+                           }
+                           loadComplete();
+                       });
 }
 
 void GameScreen::SetUpCardSelector() {
@@ -90,12 +114,15 @@ void GameScreen::SetUpCardSelector() {
 
 void GameScreen::Initialize() {
     GameController* controller = GameController::TryInstance();
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlayMusic("game", 0.25f);
+    const City* city = controller ? controller->GetCity() : nullptr;
+    if (AudioEngine* audio = AudioEngine::TryInstance(); audio && city)
+        audio->PlayMusic(city->CityName, 0.25f);
     if (GameTimer* timer = Timer.Get()) timer->ResetTimer();
     const int n = controller ? controller->ActiveCards() : 0;
     const bool manyCards = IsTablet() ? n > 4 : n > 1;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    if (manyCards && dialogs && !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
+    if (manyCards && dialogs &&
+        !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
         Ref<GameScreen> self = this;
         auto next = [self] {
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
@@ -123,14 +150,18 @@ void GameScreen::StartIntro() {
         if (GameController* controller = GameController::TryInstance()) controller->StartGame();
     };
     _messageQueue.push_back(std::move(start));
-    TextPlusAudio end;
-    end.Delay = 0.5f;
-    Ref<GameScreen> self = this;
-    end.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->EndOfSequence();
-    };
-    _messageQueue.push_back(std::move(end));
+    _messageQueue.push_back(ScreenCall(0.5f, &GameScreen::EndOfSequence));
     ShowMessages();
+}
+
+GameScreen::TextPlusAudio GameScreen::ScreenCall(float delay, void (GameScreen::*operation)()) {
+    TextPlusAudio message;
+    message.Delay = delay;
+    Ref<GameScreen> self = this;
+    message.Call = [self, operation] {
+        if (GameScreen* screen = self.Get()) (screen->*operation)();
+    };
+    return message;
 }
 
 void GameScreen::ShowMessages() {
@@ -202,13 +233,7 @@ void GameScreen::StartLastChance() {
     GameController* controller = GameController::TryInstance();
     if (controller && controller->HasLastChance()) {
         LastChanceNotification::Instantiate();
-        TextPlusAudio end;
-        end.Delay = 0.01f;
-        Ref<GameScreen> self = this;
-        end.Call = [self] {
-            if (GameScreen* screen = self.Get()) screen->EndOfSequence();
-        };
-        _messageQueue.push_back(std::move(end));
+        _messageQueue.push_back(ScreenCall(0.01f, &GameScreen::EndOfSequence));
     }
     ShowMessages();
 }
@@ -235,12 +260,7 @@ void GameScreen::FinishGameOutro() {
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
     ShowText("");
     _gameMessageType = GameMessageType::Outro;
-    TextPlusAudio post;
-    Ref<GameScreen> self = this;
-    post.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
-    };
-    _messageQueue.push_back(std::move(post));
+    _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();
 }
 
@@ -249,12 +269,7 @@ void GameScreen::FinishGameOutroPerfect() {
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
     _gameMessageType = GameMessageType::Outro;
     _messageQueue.push_back(Perfect);
-    TextPlusAudio post;
-    Ref<GameScreen> self = this;
-    post.Call = [self] {
-        if (GameScreen* screen = self.Get()) screen->DisplayPostGame();
-    };
-    _messageQueue.push_back(std::move(post));
+    _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();
 }
 
@@ -286,7 +301,8 @@ void GameScreen::CardSelectButtonSetSelected(int i) {
 }
 
 void GameScreen::CardSelectButtonSetHighlight(int i, bool on) {
-    if (BingoCardControls* selector = CardSelector.Get()) selector->CardSelectButtonHighlight(i, on);
+    if (BingoCardControls* selector = CardSelector.Get())
+        selector->CardSelectButtonHighlight(i, on);
 }
 
 void GameScreen::CardSelectButtonsPlayTextWiggle(int i) {

@@ -19,7 +19,7 @@ class GameBingoButton;
 class GameTimer;
 
 class GameScreen : public KestrixScreen {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameScreen";
     static constexpr int MAX_VISIBLE_CARDS = 4;
 
@@ -31,9 +31,9 @@ public:
         std::string Sound;
         float Delay = 0;
         bool PlayNextMessageAfterwards = false;
-        float AnimationSpeed = 1;   // "TIME'S UP!" animates four times faster
-        bool KeepOnScreen = false;  // stays when its intro completes
-        std::function<void()> Call; // a plain scripted message calls this instead
+        float AnimationSpeed = 1;    // "TIME'S UP!" animates four times faster
+        bool KeepOnScreen = false;   // stays when its intro completes
+        std::function<void()> Call;  // a plain scripted message calls this instead
     };
 
     // Set up with the screen's assets.
@@ -86,12 +86,14 @@ public:
     GameMessageType MessageType() const { return _gameMessageType; }
     const std::string& ShownMessage() const { return _shownMessage; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     void SetUpCardSelector();
+    // A scripted message that calls one of the screen's own operations.
+    TextPlusAudio ScreenCall(float delay, void (GameScreen::*operation)());
     void ShowMessages();
     void RunMessage(const TextPlusAudio& message);
     void ShowText(const std::string& text);

@@ -104,7 +104,8 @@ void GameTimerPenalty::Start() {
     }
     anim->AddClip("float", {1.0f, [start](Node& n, float t) {
                                 n.position = {start.x, start.y + 80 * t};
-                                if (auto* group = n.GetComponent<CanvasGroup>()) group->alpha = 1 - t;
+                                if (auto* group = n.GetComponent<CanvasGroup>())
+                                    group->alpha = 1 - t;
                             }});
     anim->Play("float", [&node] { Node::Destroy(&node); });
 }

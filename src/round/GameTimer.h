@@ -11,7 +11,7 @@
 namespace Kestrix {
 
 class GameTimer : public Component {
-public:
+  public:
     static constexpr const char* LOG_TAG = "GameTimer";
     static constexpr int LOW_TIME_SECONDS = 5;
 
@@ -30,12 +30,12 @@ public:
     bool IsFrozenLook() const { return _frozen; }
     bool LowTimeWarning() const { return _lowTimeWarn; }
 
-protected:
+  protected:
     void Awake() override { SetWantsUpdate(true); }
     void Start() override;
     void Update(float dt) override;
 
-private:
+  private:
     void StartWarning();
     void StopWarning();
     void Pulse();
@@ -48,10 +48,10 @@ private:
 
 // A floating "-5" label: moves down 80 units while it fades, then destroys itself.
 class GameTimerPenalty : public Component {
-public:
+  public:
     Ref<Text> Label;
 
-protected:
+  protected:
     void Start() override;
 };
 

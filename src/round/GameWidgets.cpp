@@ -35,7 +35,9 @@ void GamePowerUpMeter::ResetPowerMeter() {
     _lastValue = -1;
 }
 
-void GamePowerUpMeter::SetPowerUp(PowerUpType kind) { _kind = kind; }
+void GamePowerUpMeter::SetPowerUp(PowerUpType kind) {
+    _kind = kind;
+}
 
 void GamePowerUpMeter::SetPowerUpProgress(float value) {
     if (_kind == PowerUpType::None) value = 0;
@@ -83,7 +85,8 @@ void GameBingoButton::SetBingoButton(BingoCard::BingoButtonType face) {
 }
 
 void GameBingoButton::OnPress() {
-    if (GameController* controller = GameController::TryInstance()) controller->ClaimBingo(Card.Get());
+    if (GameController* controller = GameController::TryInstance())
+        controller->ClaimBingo(Card.Get());
 }
 
 void GameNextBallButton::Awake() {
@@ -98,7 +101,8 @@ void GameNextBallButton::Awake() {
 void GameHomeButton::Awake() {
     if (auto* button = GetNode().GetComponent<Button>()) {
         button->onClick = [] {
-            if (GameController* controller = GameController::TryInstance()) controller->OnHomeButton();
+            if (GameController* controller = GameController::TryInstance())
+                controller->OnHomeButton();
         };
     }
 }

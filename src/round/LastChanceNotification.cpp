@@ -20,10 +20,8 @@ const char* const TIME_EXTENDER = "time_extender";
 const char* const TIME_EXTENDER_PRODUCT = "1_time_extenders";
 
 GameScreen* FindGameScreen() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front();
+    GameController* controller = GameController::TryInstance();
+    return controller ? controller->Screen() : nullptr;
 }
 
 void TimesUpOutro() {
@@ -40,7 +38,8 @@ void LastChanceNotification::Instantiate() {
     AssetStore* assets = AssetStore::TryInstance();
     auto attachFallback = [] {
         // Without a banner the window still runs out and the round finishes.
-        if (GameController* controller = GameController::TryInstance()) controller->AttachSkipLastChance();
+        if (GameController* controller = GameController::TryInstance())
+            controller->AttachSkipLastChance();
     };
     if (!assets) {
         attachFallback();
@@ -67,8 +66,9 @@ void LastChanceNotification::Start() {
     GameController* controller = GameController::TryInstance();
     const float seconds = controller ? controller->GetTimeExtenderTime() : 0;
     if (Text* message = MessageText.Get()) {
-        message->text = Localization::Get("messaging", "extend_time",
-                                          {{"{numSeconds}", std::to_string(static_cast<int>(seconds))}});
+        message->text =
+            Localization::Get("messaging", "extend_time",
+                              {{"{numSeconds}", std::to_string(static_cast<int>(seconds))}});
     }
     if (Text* label = BuyButtonLabel.Get()) {
         const bool owns = Global::CurrentUserData().HasItem(TIME_EXTENDER, 1);
@@ -145,7 +145,8 @@ void LastChanceNotification::UsePurchasedExtender(bool /*succeeded*/) {
     if (!controller || !Global::CurrentUserData().HasItem(TIME_EXTENDER, 1)) {
         // A purchase reported before its item arrived would leave the countdown
         // halted with nothing to finish the round: end the chance instead.
-        Log::Error("[LastChanceNotification] Purchase succeeded without a time extender in the profile");
+        Log::Error(
+            "[LastChanceNotification] Purchase succeeded without a time extender in the profile");
         Ending();
         return;
     }

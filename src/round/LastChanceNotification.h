@@ -10,7 +10,7 @@
 namespace Kestrix {
 
 class LastChanceNotification : public Component {
-public:
+  public:
     static constexpr const char* TEMPLATE = "LastChanceNotification";
 
     Ref<Text> MessageText, Timer, BuyButtonLabel;
@@ -28,13 +28,13 @@ public:
     bool ButtonsEnabled() const { return _buttonsEnabled; }
     bool ChanceEnded() const { return _lastChanceEnded; }
 
-protected:
+  protected:
     void Awake() override { SetWantsUpdate(true); }
     void Start() override;
     void Update(float dt) override;
     void OnDestroy() override;
 
-private:
+  private:
     void AfterExtension();
     void Ending();
     void SlideOut();

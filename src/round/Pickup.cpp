@@ -13,9 +13,13 @@
 
 namespace Kestrix {
 
-BingoCardSlot* Pickup::Slot() const { return GetNode().GetComponentInParent<BingoCardSlot>(); }
+BingoCardSlot* Pickup::Slot() const {
+    return GetNode().GetComponentInParent<BingoCardSlot>();
+}
 
-BingoCard* Pickup::Card() const { return GetNode().GetComponentInParent<BingoCard>(); }
+BingoCard* Pickup::Card() const {
+    return GetNode().GetComponentInParent<BingoCard>();
+}
 
 std::string Pickup::IconFor(PickupType type) const {
     for (auto& [kind, icon] : PickupUiData) {
@@ -50,8 +54,9 @@ void Pickup::ForceRefresh() {
 }
 
 void Pickup::OnPickup() {
-    static const std::pair<PickupType, const char*> SOUNDS[] = {
-        {PickupType::Chest, "pickup_chest"}, {PickupType::Coin, "pickup_coins"}, {PickupType::Key, "pickup_key"}};
+    static const std::pair<PickupType, const char*> SOUNDS[] = {{PickupType::Chest, "pickup_chest"},
+                                                                {PickupType::Coin, "pickup_coins"},
+                                                                {PickupType::Key, "pickup_key"}};
     for (auto& [kind, sound] : SOUNDS) {
         if (kind != Type) continue;
         if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect(sound);
@@ -65,7 +70,8 @@ void Pickup::OnPickup() {
             break;
         case PickupType::Coin:
         case PickupType::DoubleCoins:
-            if (controller) controller->AddCoins(GameDataManager::GetGlobal<int32_t>("gold_square_coins"));
+            if (controller)
+                controller->AddCoins(GameDataManager::GetGlobal<int32_t>("gold_square_coins"));
             break;
         case PickupType::InstantBingo:
             if (BingoCard* card = Card(); card && slot) card->InstantBingo(slot->BingoNumber());
@@ -88,21 +94,29 @@ void Pickup::OnPickup() {
 
 std::string Pickup::GetStatusText() const {
     auto xpText = [] {
-        return "+" + Localization::Get("results", "xp",
-                                       {{"{number}", std::to_string(GameDataManager::GetGlobal<int32_t>("daub_xp"))}});
+        return "+" +
+               Localization::Get(
+                   "results", "xp",
+                   {{"{number}", std::to_string(GameDataManager::GetGlobal<int32_t>("daub_xp"))}});
     };
     if (!IsOn() && !_collected) return xpText();
     switch (Type) {
-        case PickupType::Chest: return Localization::Get("results", "got_chest");
+        case PickupType::Chest:
+            return Localization::Get("results", "got_chest");
         case PickupType::Coin:
             return Localization::Get(
                 "results", "coins",
-                {{"{coins}", std::to_string(GameDataManager::GetGlobal<int32_t>("gold_square_coins"))}});
-        case PickupType::InstantBingo: return Localization::Get("results", "instant_bingo");
-        case PickupType::Key: return Localization::Get("results", "got_key");
+                {{"{coins}",
+                  std::to_string(GameDataManager::GetGlobal<int32_t>("gold_square_coins"))}});
+        case PickupType::InstantBingo:
+            return Localization::Get("results", "instant_bingo");
+        case PickupType::Key:
+            return Localization::Get("results", "got_key");
         case PickupType::Freeze:
-        case PickupType::Spotlight: return "";
-        case PickupType::DoubleCoins: return xpText();
+        case PickupType::Spotlight:
+            return "";
+        case PickupType::DoubleCoins:
+            return xpText();
     }
     return "";
 }
@@ -130,20 +144,24 @@ void BingoCard::AddPickup(Pickup::PickupType type, BingoCardSlot* slot, bool ani
 
 void BingoCard::AddItems() {
     using Type = Pickup::PickupType;
-    const int coins =
-        Preferences::GetPref("extraCoins") ? 10 : GameDataManager::GetGlobal<int32_t>("gold_square_minimum", 3);
+    const int coins = Preferences::GetPref("extraCoins")
+                          ? 10
+                          : GameDataManager::GetGlobal<int32_t>("gold_square_minimum", 3);
     for (int i = 0; i < coins; ++i) AddPickup(Type::Coin, nullptr, false);
 
     const bool extraChests = Preferences::GetPref("extraChests");
-    const int chestAttempts = extraChests ? 10 : GameDataManager::GetGlobal<int32_t>("chest_maximum", 1);
-    const float chestChance = extraChests ? 1.0f : GameDataManager::GetGlobal<float>("chest_chance", 1.0f);
+    const int chestAttempts =
+        extraChests ? 10 : GameDataManager::GetGlobal<int32_t>("chest_maximum", 1);
+    const float chestChance =
+        extraChests ? 1.0f : GameDataManager::GetGlobal<float>("chest_chance", 1.0f);
     for (int i = 0; i < chestAttempts; ++i) {
         if (chestChance > Random::Value()) AddPickup(Type::Chest, nullptr, false);
     }
 
     const bool extraKeys = Preferences::GetPref("extraKeys");
     const int keyAttempts = extraKeys ? 10 : GameDataManager::GetGlobal<int32_t>("key_maximum", 1);
-    const float keyChance = extraKeys ? 1.0f : GameDataManager::GetGlobal<float>("key_chance", 0.5f);
+    const float keyChance =
+        extraKeys ? 1.0f : GameDataManager::GetGlobal<float>("key_chance", 0.5f);
     for (int i = 0; i < keyAttempts; ++i) {
         if (keyChance > Random::Value()) AddPickup(Type::Key, nullptr, false);
     }

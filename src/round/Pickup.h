@@ -14,11 +14,17 @@ class BingoCard;
 class BingoCardSlot;
 
 class Pickup : public Component {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Pickup";
 
     enum class PickupType {
-        Chest = 0, Coin = 1, Freeze = 2, InstantBingo = 3, Key = 4, Spotlight = 5, DoubleCoins = 6,
+        Chest = 0,
+        Coin = 1,
+        Freeze = 2,
+        InstantBingo = 3,
+        Key = 4,
+        Spotlight = 5,
+        DoubleCoins = 6,
     };
 
     // The icon table: (kind, picture) entries; the first entry of a kind wins.
@@ -41,7 +47,7 @@ public:
     // The floating text for a daub of this square.
     std::string GetStatusText() const;
 
-private:
+  private:
     std::string IconFor(PickupType type) const;
     bool _collected = false;  // collected on this square; its text still floats
 };

@@ -14,7 +14,9 @@ bool Game::IsMatchComplete() const {
     return false;
 }
 
-void Game::StartNextMatch() { Unavailable("StartNextMatch"); }
+void Game::StartNextMatch() {
+    Unavailable("StartNextMatch");
+}
 
 std::string Game::GetLocale() const {
     Unavailable("GetLocale");

@@ -7,7 +7,7 @@
 namespace Kestrix {
 
 class Game {
-public:
+  public:
     bool IsMatchComplete() const;
     void StartNextMatch();
     std::string GetLocale() const;

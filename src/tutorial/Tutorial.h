@@ -11,7 +11,7 @@ class BingoBall;
 class BingoCardSlot;
 
 class Tutorial {
-public:
+  public:
     static std::unique_ptr<Tutorial> Create();
 
     void ChangeCallNumbers(const std::vector<BingoBall*>& /*balls*/) {}

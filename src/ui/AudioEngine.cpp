@@ -45,7 +45,8 @@ void AudioEngine::PlayMusic(const std::string& musicName, float volume) {
 
 void AudioEngine::FadeMusic(float volume, float seconds) {
     _fade.Stop();
-    if (FrameLoop* loop = FrameLoop::TryInstance()) _fade = loop->Start(FadeVolume(volume, seconds));
+    if (FrameLoop* loop = FrameLoop::TryInstance())
+        _fade = loop->Start(FadeVolume(volume, seconds));
 }
 
 void AudioEngine::PauseMusic() {

@@ -9,7 +9,7 @@
 namespace Kestrix {
 
 class AudioEngine : public ProcessWide<AudioEngine> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "AudioEngine";
 
     // An effect by cue name ("daub_down", "low_time", ...), when effects are on.
@@ -23,7 +23,7 @@ public:
     void PauseMusic();
     void ResumeMusic();
 
-private:
+  private:
     RoutineHandle _fade;
 };
 

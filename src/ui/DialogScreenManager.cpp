@@ -8,16 +8,50 @@
 namespace Kestrix {
 
 const char* ToString(DialogScreenType type) {
-    static const char* NAMES[] = {
-        "None", "Legal", "Options", "NewSocialGame", "MessageGameExit", "MessageNoSpins",
-        "MessageChests", "MessageVideoWatched", "NotEnoughChips", "NotEnoughCoins", "NotEnoughKeys",
-        "NoPowerups", "NoKeys", "ResignGame", "SpinForChips", "FreeElitePower2Bingos",
-        "RateApp2Bingos", "RateAppFreeSpin", "GooglePlusOne", "XpCapReached", "NewTitleUpgrade",
-        "LevelLockReached", "PostBlackoutMessaging", "AnalyticsConsent", "TutorialWelcome",
-        "UpgradeBonusConfirmation", "UpgradePrompt", "OutOfChips", "NeedMoreChips", "ShopPowerups",
-        "ShopKeys", "TutorialBlackout", "TutorialDaubMistake", "TutorialBingoMistake",
-        "TutorialHowToBingo", "ItemTypes", "Loading", "CreatingGame", "GamePaused", "OutOfDate",
-        "ErrorWithServers", "NeedToShutdown", "TutorialCardWheel", "ExitApp"};
+    static const char* NAMES[] = {"None",
+                                  "Legal",
+                                  "Options",
+                                  "NewSocialGame",
+                                  "MessageGameExit",
+                                  "MessageNoSpins",
+                                  "MessageChests",
+                                  "MessageVideoWatched",
+                                  "NotEnoughChips",
+                                  "NotEnoughCoins",
+                                  "NotEnoughKeys",
+                                  "NoPowerups",
+                                  "NoKeys",
+                                  "ResignGame",
+                                  "SpinForChips",
+                                  "FreeElitePower2Bingos",
+                                  "RateApp2Bingos",
+                                  "RateAppFreeSpin",
+                                  "GooglePlusOne",
+                                  "XpCapReached",
+                                  "NewTitleUpgrade",
+                                  "LevelLockReached",
+                                  "PostBlackoutMessaging",
+                                  "AnalyticsConsent",
+                                  "TutorialWelcome",
+                                  "UpgradeBonusConfirmation",
+                                  "UpgradePrompt",
+                                  "OutOfChips",
+                                  "NeedMoreChips",
+                                  "ShopPowerups",
+                                  "ShopKeys",
+                                  "TutorialBlackout",
+                                  "TutorialDaubMistake",
+                                  "TutorialBingoMistake",
+                                  "TutorialHowToBingo",
+                                  "ItemTypes",
+                                  "Loading",
+                                  "CreatingGame",
+                                  "GamePaused",
+                                  "OutOfDate",
+                                  "ErrorWithServers",
+                                  "NeedToShutdown",
+                                  "TutorialCardWheel",
+                                  "ExitApp"};
     const int index = static_cast<int>(type);
     return index >= 0 && index < static_cast<int>(std::size(NAMES)) ? NAMES[index] : "?";
 }
@@ -53,8 +87,9 @@ std::shared_ptr<DialogScreen> DialogScreenManager::GetActiveDialog() const {
 
 void DialogScreenManager::CloseDialog() {
     if (_activeDialogScreens.empty()) {
-        Log::Error("[DIALOG_SCREEN_MANAGER]::CloseDialog(): Tried to close a dialog but "
-                   "_activeDialogScreens was null!");
+        Log::Error(
+            "[DIALOG_SCREEN_MANAGER]::CloseDialog(): Tried to close a dialog but "
+            "_activeDialogScreens was null!");
         return;
     }
     auto dialog = _activeDialogScreens.back();
@@ -78,14 +113,18 @@ void DialogScreenManager::OnDialogButtonClick(KestrixButtonType buttonType) {
             break;
         case KestrixButtonType::DialogAccept:
             if (!dialog) {
-                Log::Error("[DIALOG_SCREEN_MANAGER]::OnDialogAcceptPressed(): Active Dialog Screen is null!");
+                Log::Error(
+                    "[DIALOG_SCREEN_MANAGER]::OnDialogAcceptPressed(): Active Dialog Screen is "
+                    "null!");
             } else {
                 closeThen(dialog->AcceptPressed);
             }
             break;
         case KestrixButtonType::DialogDestructive:
             if (!dialog) {
-                Log::Error("[DIALOG_SCREEN_MANAGER]::OnDialogDestructPressed(): Active Dialog Screen is null!");
+                Log::Error(
+                    "[DIALOG_SCREEN_MANAGER]::OnDialogDestructPressed(): Active Dialog Screen is "
+                    "null!");
             } else if (dialog->DestructiveCancelPressed) {
                 closeThen(dialog->DestructiveCancelPressed);
             } else {
@@ -94,7 +133,9 @@ void DialogScreenManager::OnDialogButtonClick(KestrixButtonType buttonType) {
             break;
         case KestrixButtonType::DialogCancel:
             if (!dialog) {
-                Log::Error("[DIALOG_SCREEN_MANAGER]::OnDialogCancelPressed(): Active Dialog Screen is null!");
+                Log::Error(
+                    "[DIALOG_SCREEN_MANAGER]::OnDialogCancelPressed(): Active Dialog Screen is "
+                    "null!");
             } else if (dialog->CancelPressed) {
                 closeThen(dialog->CancelPressed);
             } else {

@@ -13,21 +13,67 @@
 namespace Kestrix {
 
 enum class DialogScreenType {
-    None = 0, Legal, Options, NewSocialGame, MessageGameExit, MessageNoSpins, MessageChests,
-    MessageVideoWatched, NotEnoughChips, NotEnoughCoins, NotEnoughKeys, NoPowerups, NoKeys,
-    ResignGame, SpinForChips, FreeElitePower2Bingos, RateApp2Bingos, RateAppFreeSpin,
-    GooglePlusOne, XpCapReached, NewTitleUpgrade, LevelLockReached, PostBlackoutMessaging,
-    AnalyticsConsent, TutorialWelcome, UpgradeBonusConfirmation, UpgradePrompt, OutOfChips,
-    NeedMoreChips, ShopPowerups, ShopKeys, TutorialBlackout, TutorialDaubMistake,
-    TutorialBingoMistake, TutorialHowToBingo, ItemTypes, Loading, CreatingGame, GamePaused,
-    OutOfDate, ErrorWithServers, NeedToShutdown, TutorialCardWheel, ExitApp,
+    None = 0,
+    Legal,
+    Options,
+    NewSocialGame,
+    MessageGameExit,
+    MessageNoSpins,
+    MessageChests,
+    MessageVideoWatched,
+    NotEnoughChips,
+    NotEnoughCoins,
+    NotEnoughKeys,
+    NoPowerups,
+    NoKeys,
+    ResignGame,
+    SpinForChips,
+    FreeElitePower2Bingos,
+    RateApp2Bingos,
+    RateAppFreeSpin,
+    GooglePlusOne,
+    XpCapReached,
+    NewTitleUpgrade,
+    LevelLockReached,
+    PostBlackoutMessaging,
+    AnalyticsConsent,
+    TutorialWelcome,
+    UpgradeBonusConfirmation,
+    UpgradePrompt,
+    OutOfChips,
+    NeedMoreChips,
+    ShopPowerups,
+    ShopKeys,
+    TutorialBlackout,
+    TutorialDaubMistake,
+    TutorialBingoMistake,
+    TutorialHowToBingo,
+    ItemTypes,
+    Loading,
+    CreatingGame,
+    GamePaused,
+    OutOfDate,
+    ErrorWithServers,
+    NeedToShutdown,
+    TutorialCardWheel,
+    ExitApp,
 };
 
 const char* ToString(DialogScreenType type);
 
 enum class KestrixButtonType {
-    MainMenuOnline = 0, MainMenuSolo, MainMenuShop, GameHome, GamePause, GameNextBall, GameBingo,
-    DialogClose, DialogAccept, DialogDestructive, DialogCancel, DialogCancelNoClose,
+    MainMenuOnline = 0,
+    MainMenuSolo,
+    MainMenuShop,
+    GameHome,
+    GamePause,
+    GameNextBall,
+    GameBingo,
+    DialogClose,
+    DialogAccept,
+    DialogDestructive,
+    DialogCancel,
+    DialogCancelNoClose,
 };
 
 // One open dialog: its type and the caller's actions for the four outcomes.
@@ -40,7 +86,7 @@ struct DialogScreen {
 };
 
 class DialogScreenManager : public ProcessWide<DialogScreenManager> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "DIALOG_SCREEN_MANAGER";
     using Action = DialogScreen::Action;
 
@@ -56,7 +102,7 @@ public:
     void CloseDialog();
     size_t OpenCount() const { return _activeDialogScreens.size(); }
 
-private:
+  private:
     void DefaultDestructive(DialogScreenType type);
     void DefaultCancel(DialogScreenType type);
 

@@ -3,15 +3,15 @@
 // A missing key answers the marker "***INVALID***"; placeholders ("{numSeconds}")
 // are replaced by the caller's values.
 #include <map>
-#include <string>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/Singleton.h"
 
 namespace Kestrix {
 
 class Localization : public ProcessWide<Localization> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Localization";
     static constexpr const char* INVALID = "***INVALID***";
     using Replacements = std::map<std::string, std::string>;
@@ -26,7 +26,7 @@ public:
     static std::string Get(const std::string& category, const std::string& stringId,
                            const Replacements& stringReplace = {});
 
-private:
+  private:
     nlohmann::json _table = nlohmann::json::object();
 };
 

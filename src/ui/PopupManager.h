@@ -7,7 +7,7 @@
 namespace Kestrix {
 
 class PopupManager {
-public:
+  public:
     struct Popup {
         std::string Name;
         std::string Group;

@@ -28,7 +28,7 @@ enum class TransitionSlideDirection { FromLeft = 0, FromRight = 1, FromTop = 2, 
 const char* ToString(KestrixScreenType type);
 
 class KestrixScreen : public Component {
-public:
+  public:
     virtual KestrixScreenType ScreenType() const = 0;
     // Before the screen is shown; must call `loadComplete` (now or later).
     virtual void PreLoad(std::function<void()> loadComplete) { loadComplete(); }
@@ -39,7 +39,7 @@ public:
 };
 
 class ScreenManager : public ProcessWide<ScreenManager> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "ScreenManager";
 
     void RegisterScreen(KestrixScreen& screen);
@@ -51,7 +51,7 @@ public:
     // The type of the screen shown last, or NoNextScreen before the first switch.
     KestrixScreenType CurrentScreenType() const { return _current; }
 
-private:
+  private:
     std::map<KestrixScreenType, Ref<KestrixScreen>> _screens;
     KestrixScreenType _current = KestrixScreenType::NoNextScreen;
 };

@@ -37,7 +37,8 @@ TEST(FrameLoop, ZeroDelayScheduledDuringAFrameRunsOnTheNextFrame) {
     FrameLoop loop;
     int frameOfCall = -1;
     auto sub = loop.OnTick(0, [&](float) {
-        if (loop.FrameCount() == 1) loop.CallNextFrame([&] { frameOfCall = int(loop.FrameCount()); });
+        if (loop.FrameCount() == 1)
+            loop.CallNextFrame([&] { frameOfCall = int(loop.FrameCount()); });
     });
     loop.Tick(0.1f);
     EXPECT_EQ(frameOfCall, -1);

@@ -8,7 +8,7 @@
 namespace Kestrix::Testing {
 
 class HeadlessWorldTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessWorldTest() { Log::SetSink(&log); }
     ~HeadlessWorldTest() override { Log::Reset(); }
 

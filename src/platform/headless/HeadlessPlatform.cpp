@@ -15,7 +15,9 @@ HeadlessPlatform::HeadlessPlatform(const Options& options) : assets(options.acce
     scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
 }
 
-HeadlessPlatform::~HeadlessPlatform() { Clock::Install(nullptr); }
+HeadlessPlatform::~HeadlessPlatform() {
+    Clock::Install(nullptr);
+}
 
 void HeadlessPlatform::Advance(float seconds) {
     const int frames = static_cast<int>(seconds / FRAME_TIME + 0.5f);

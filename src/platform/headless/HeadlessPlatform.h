@@ -18,7 +18,7 @@
 namespace Kestrix {
 
 class HeadlessPlatform {
-public:
+  public:
     struct Options {
         uint32_t seed = 1;
         bool debugBuild = true;

@@ -11,6 +11,7 @@ bool Animation::Play(const std::string& name, std::function<void()> onComplete, 
     _elapsed = 0;
     _speed = speed > 0 ? speed : 1;
     _onComplete = std::move(onComplete);
+    SetWantsUpdate(true);  // only a playing animation needs frames
     if (it->second.apply) it->second.apply(GetNode(), 0);
     return true;
 }
@@ -18,6 +19,7 @@ bool Animation::Play(const std::string& name, std::function<void()> onComplete, 
 void Animation::Stop() {
     _current.clear();
     _onComplete = nullptr;
+    SetWantsUpdate(false);
 }
 
 float Animation::Duration(const std::string& name) const {
@@ -40,7 +42,8 @@ void Animation::Update(float dt) {
         auto done = std::move(_onComplete);
         _current.clear();
         _onComplete = nullptr;
-        if (done) done();
+        SetWantsUpdate(false);
+        if (done) done();  // may play the next clip
     }
 }
 

@@ -15,7 +15,7 @@
 namespace Kestrix {
 
 class Animation : public Component {
-public:
+  public:
     struct Clip {
         float duration = 0.25f;
         std::function<void(Node&, float t)> apply;
@@ -31,11 +31,10 @@ public:
     const std::string& Current() const { return _current; }
     float Duration(const std::string& name) const;
 
-protected:
-    void Awake() override { SetWantsUpdate(true); }
+  protected:
     void Update(float dt) override;
 
-private:
+  private:
     std::map<std::string, Clip> _clips;
     std::string _current;
     float _elapsed = 0;

@@ -10,16 +10,16 @@ namespace Kestrix {
 // An opacity group: multiplies the alpha of its subtree and decides whether the
 // subtree takes input.
 class CanvasGroup : public Component {
-public:
+  public:
     float alpha = 1;
-    bool interactable = true;   // buttons below respond
-    bool blocksRaycasts = true; // the subtree can be hit at all
+    bool interactable = true;    // buttons below respond
+    bool blocksRaycasts = true;  // the subtree can be hit at all
 };
 
 // A picture by asset name, tinted.
 class Image : public Component {
-public:
-    std::string sprite;         // asset name; empty draws nothing
+  public:
+    std::string sprite;  // asset name; empty draws nothing
     Color color = Color::White();
     bool raycastTarget = true;  // catches taps over its rectangle
 };
@@ -31,7 +31,7 @@ class Mask : public Component {};
 
 // Text with inline <sprite name="..."> tags.
 class Text : public Component {
-public:
+  public:
     enum class Align { Left, Center, Right };
     std::string text;
     float fontSize = 24;
@@ -42,7 +42,7 @@ public:
 
 // Calls onClick when pressed and released over its node's rectangle.
 class Button : public Component {
-public:
+  public:
     std::function<void()> onClick;
     bool interactable = true;
     // Pictures for the normal and pressed looks (a sprite pair); optional.

@@ -30,7 +30,7 @@ struct Affine {
         return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
     }
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
@@ -38,8 +38,8 @@ struct Affine {
         const float det = a * d - b * c;
         if (std::fabs(det) < 1e-12f) return false;
         const float inv = 1.0f / det;
-        out = {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv,
-               (b * tx - a * ty) * inv};
+        out = {
+            d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
         return true;
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FrameLoop.h"
+#include "platform/scene/Components.h"
 #include "platform/scene/Scene.h"
 
 namespace Kestrix {
@@ -17,7 +18,12 @@ bool Component::IsActiveAndEnabled() const {
     return _enabled && _node && !_node->IsDestroyed() && _node->ActiveInHierarchy();
 }
 
-void Component::SetWantsUpdate(bool wants) { _wantsUpdate = wants; }
+void Component::SetWantsUpdate(bool wants) {
+    if (wants == _wantsUpdate) return;
+    _wantsUpdate = wants;
+    if (!_registered) return;
+    if (Scene* scene = Scene::TryInstance()) scene->UpdateWanted(this, wants);
+}
 
 std::shared_ptr<Node> Node::Create(std::string name) {
     return std::shared_ptr<Node>(new Node(std::move(name)));
@@ -35,10 +41,15 @@ Node& Node::AddChild(std::shared_ptr<Node> child) {
     if (child->_parent) child->Detach();
     child->_parent = this;
     _children.push_back(std::move(child));
+    // A subtree built elsewhere may now be active in the scene.
+    if (Scene* scene = Scene::TryInstance(); scene && ref.ActiveInHierarchy())
+        ref.QueueUnstarted(*scene);
     return ref;
 }
 
-Node& Node::CreateChild(std::string name) { return AddChild(Create(std::move(name))); }
+Node& Node::CreateChild(std::string name) {
+    return AddChild(Create(std::move(name)));
+}
 
 std::shared_ptr<Node> Node::Detach() {
     if (!_parent) return shared_from_this();
@@ -94,6 +105,23 @@ bool Node::IsDescendantOf(const Node& ancestor) const {
     return false;
 }
 
+void Node::SetActive(bool active) {
+    const bool wasActive = _active;
+    _active = active;
+    if (active && !wasActive) {
+        if (Scene* scene = Scene::TryInstance(); scene && ActiveInHierarchy())
+            QueueUnstarted(*scene);
+    }
+}
+
+void Node::QueueUnstarted(Scene& scene) {
+    if (!_active) return;
+    for (auto& c : _components) {
+        if (c->_registered && !c->_started) scene.QueueStart(c.get());
+    }
+    for (auto& child : _children) child->QueueUnstarted(scene);
+}
+
 bool Node::ActiveInHierarchy() const {
     for (const Node* n = this; n; n = n->_parent) {
         if (!n->_active) return false;
@@ -129,10 +157,11 @@ int Node::DrawOrder() const {
 
 void Node::Attach(Component* component) {
     component->_node = this;
-    if (Scene* scene = Scene::TryInstance()) {
-        scene->Register(component);
-        component->_registered = true;
-    }
+    if (!_image) _image = dynamic_cast<Image*>(component);
+    if (!_text) _text = dynamic_cast<Text*>(component);
+    if (!_button) _button = dynamic_cast<Button*>(component);
+    if (!_group) _group = dynamic_cast<CanvasGroup*>(component);
+    if (Scene* scene = Scene::TryInstance()) scene->Register(component);
     component->Awake();
 }
 

@@ -27,9 +27,13 @@ namespace Kestrix {
 
 class Node;
 class Scene;
+class Image;
+class Text;
+class Button;
+class CanvasGroup;
 
 class Component {
-public:
+  public:
     virtual ~Component();
     Node& GetNode() const { return *_node; }
     bool Enabled() const { return _enabled; }
@@ -38,7 +42,7 @@ public:
     bool IsActiveAndEnabled() const;
     bool Started() const { return _started; }
 
-protected:
+  protected:
     Component() = default;
     virtual void Awake() {}
     virtual void Start() {}
@@ -46,7 +50,7 @@ protected:
     virtual void OnDestroy() {}
     void SetWantsUpdate(bool wants);
 
-private:
+  private:
     friend class Node;
     friend class Scene;
     Node* _node = nullptr;
@@ -54,10 +58,11 @@ private:
     bool _started = false;
     bool _wantsUpdate = false;
     bool _registered = false;
+    bool _queued = false;  // in the scene's list of components waiting to start
 };
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> Create(std::string name);
     ~Node();
     Node(const Node&) = delete;
@@ -84,7 +89,8 @@ public:
 
     // Activity ----------------------------------------------------------------
     bool ActiveSelf() const { return _active; }
-    void SetActive(bool active) { _active = active; }
+    // Activating a node lets the components below it that never started start.
+    void SetActive(bool active);
     bool ActiveInHierarchy() const;
 
     // Transform and rectangle ------------------------------------------------
@@ -132,10 +138,11 @@ public:
     bool IsDestroyed() const { return _destroyed; }
     std::weak_ptr<Node> Ref() { return weak_from_this(); }
 
-private:
+  private:
     explicit Node(std::string name) : _name(std::move(name)) {}
     void Attach(Component* component);
     void MarkDestroyed();
+    void QueueUnstarted(Scene& scene);
     template <class T>
     void Collect(std::vector<T*>& out, bool includeInactive) const;
 
@@ -147,6 +154,12 @@ private:
     Node* _parent = nullptr;
     std::vector<std::shared_ptr<Node>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+    // The interface components every frame's drawing and hit testing asks for,
+    // found once when they are added (the first of each kind).
+    Image* _image = nullptr;
+    Text* _text = nullptr;
+    Button* _button = nullptr;
+    CanvasGroup* _group = nullptr;
 };
 
 using NodeRef = std::weak_ptr<Node>;
@@ -154,7 +167,7 @@ using NodeRef = std::weak_ptr<Node>;
 // A checked handle to a component: empty once its node is gone or destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* component)  // NOLINT: implicit, a handle stands in for the pointer
         : _node(component ? component->GetNode().Ref() : NodeRef()), _component(component) {}
@@ -165,7 +178,7 @@ public:
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     NodeRef _node;
     T* _component = nullptr;
 };
@@ -173,7 +186,7 @@ private:
 // A checked handle to a node itself.
 template <>
 class Ref<Node> {
-public:
+  public:
     Ref() = default;
     Ref(Node* node) : _node(node ? node->Ref() : NodeRef()) {}  // NOLINT: implicit
     Ref(NodeRef node) : _node(std::move(node)) {}               // NOLINT: implicit
@@ -184,7 +197,7 @@ public:
     Node* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     NodeRef _node;
 };
 
@@ -214,6 +227,10 @@ T& Node::AddComponentWith(Init&& init) {
 
 template <class T>
 T* Node::GetComponent() const {
+    if constexpr (std::is_same_v<T, Image>) return _image;
+    if constexpr (std::is_same_v<T, Text>) return _text;
+    if constexpr (std::is_same_v<T, Button>) return _button;
+    if constexpr (std::is_same_v<T, CanvasGroup>) return _group;
     for (auto& c : _components) {
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }

@@ -19,46 +19,64 @@ Scene::~Scene() {
     _tick.Reset();
     // Components unregister as the tree goes; keep the lists valid meanwhile.
     _root.reset();
-    _components.clear();
+    _updaters.clear();
     _pendingStart.clear();
     _starting.clear();
 }
 
 void Scene::Register(Component* component) {
-    _components.push_back(component);
+    component->_registered = true;
+    QueueStart(component);
+    if (component->_wantsUpdate) _updaters.push_back(component);
+}
+
+void Scene::QueueStart(Component* component) {
+    if (component->_queued) return;
+    component->_queued = true;
     _pendingStart.push_back(component);
 }
 
+void Scene::UpdateWanted(Component* component, bool wants) {
+    if (wants) {
+        _updaters.push_back(component);
+    } else {
+        std::replace(_updaters.begin(), _updaters.end(), component,
+                     static_cast<Component*>(nullptr));
+    }
+}
+
 void Scene::Unregister(Component* component) {
-    std::replace(_components.begin(), _components.end(), component, static_cast<Component*>(nullptr));
-    std::replace(_pendingStart.begin(), _pendingStart.end(), component,
-                 static_cast<Component*>(nullptr));
-    std::replace(_starting.begin(), _starting.end(), component, static_cast<Component*>(nullptr));
+    auto clear = [component](std::vector<Component*>& list) {
+        std::replace(list.begin(), list.end(), component, static_cast<Component*>(nullptr));
+    };
+    if (component->_wantsUpdate) clear(_updaters);
+    if (component->_queued) {
+        clear(_pendingStart);
+        clear(_starting);
+    }
     if (_pressedButton == component) _pressedButton = nullptr;
 }
 
 void Scene::Update(float dt) {
-    // Start: only components that were pending when the frame began.
+    // Start: only components that were waiting when the frame began.
     _starting.swap(_pendingStart);
     for (size_t i = 0; i < _starting.size(); ++i) {
         Component* c = _starting[i];  // Unregister nulls entries that go meanwhile
         if (!c) continue;
-        if (c->IsActiveAndEnabled()) {
-            c->_started = true;
-            Guarded("component start", [c] { c->Start(); });
-        } else {
-            _pendingStart.push_back(c);
-        }
+        c->_queued = false;
+        if (c->_started || !c->IsActiveAndEnabled()) continue;  // re-queued on activation
+        c->_started = true;
+        Guarded("component start", [c] { c->Start(); });
     }
     _starting.clear();
-    const size_t count = _components.size();
+    const size_t count = _updaters.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = _components[i];
+        Component* c = _updaters[i];
         if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) {
             Guarded("component update", [c, dt] { c->Update(dt); });
         }
     }
-    std::erase(_components, nullptr);
+    std::erase(_updaters, nullptr);
     std::erase(_pendingStart, nullptr);
 }
 
@@ -178,8 +196,8 @@ void FindTopmost(const Node& node, Vec2 point, long& sequence, Candidate& best) 
 
 bool GroupsAllowInteraction(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent()) {
-        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->Enabled() &&
-                                                          !group->interactable)
+        if (auto* group = n->GetComponent<CanvasGroup>();
+            group && group->Enabled() && !group->interactable)
             return false;
     }
     return true;
@@ -201,7 +219,9 @@ Scene::Hit Scene::HitTest(Vec2 point) const {
     return {best.node, nullptr};
 }
 
-Button* Scene::ButtonAt(Vec2 point) const { return HitTest(point).button; }
+Button* Scene::ButtonAt(Vec2 point) const {
+    return HitTest(point).button;
+}
 
 void Scene::PointerDown(Vec2 point) {
     const Hit hit = HitTest(point);
@@ -210,7 +230,9 @@ void Scene::PointerDown(Vec2 point) {
     PointerPressed.Raise(point);
 }
 
-void Scene::PointerMove(Vec2 point) { PointerMoved.Raise(point); }
+void Scene::PointerMove(Vec2 point) {
+    PointerMoved.Raise(point);
+}
 
 void Scene::PointerUp(Vec2 point) {
     Button* pressed = _pressedButton;
@@ -229,6 +251,8 @@ bool Scene::Tap(Vec2 point) {
     return hit.button != nullptr;
 }
 
-bool Scene::TapNode(const Node& node) { return Tap(node.WorldCenter()); }
+bool Scene::TapNode(const Node& node) {
+    return Tap(node.WorldCenter());
+}
 
 }  // namespace Kestrix

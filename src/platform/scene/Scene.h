@@ -30,19 +30,19 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    Vec2 rectMin, rectMax;       // local rectangle
-    Affine transform;            // local to canvas
+    Vec2 rectMin, rectMax;  // local rectangle
+    Affine transform;       // local to canvas
     Color tint;
-    float opacity = 1;           // product of the opacity groups above
-    int order = 0;               // drawing order; ties keep tree order
-    bool clipped = false;        // cut to [clipMin, clipMax] (canvas units) by a Mask above
+    float opacity = 1;     // product of the opacity groups above
+    int order = 0;         // drawing order; ties keep tree order
+    bool clipped = false;  // cut to [clipMin, clipMax] (canvas units) by a Mask above
     Vec2 clipMin, clipMax;
 };
 
 using DrawList = std::vector<DrawItem>;
 
 class Scene : public ProcessWide<Scene> {
-public:
+  public:
     static constexpr const char* LOG_TAG = "Scene";
 
     Scene();
@@ -58,6 +58,9 @@ public:
 
     void Register(Component* component);
     void Unregister(Component* component);
+    // A component that has not started and may start now (its node became active).
+    void QueueStart(Component* component);
+    void UpdateWanted(Component* component, bool wants);
     void Update(float dt);
 
     DrawList BuildDrawList() const;
@@ -78,7 +81,7 @@ public:
     Event<Vec2> PointerMoved;
     Event<Vec2> PointerReleased;
 
-private:
+  private:
     struct Hit {
         const Node* node = nullptr;
         Button* button = nullptr;
@@ -88,9 +91,12 @@ private:
                      DrawList& out) const;
 
     std::shared_ptr<Node> _root;
-    std::vector<Component*> _components;  // null entries are removed after each update
+    // Components that want Update(dt) (null entries are removed after each update)
+    // and components waiting for their first active frame to start. Components on
+    // inactive nodes leave the waiting list until their node is activated.
+    std::vector<Component*> _updaters;
     std::vector<Component*> _pendingStart;
-    std::vector<Component*> _starting;    // being started this frame
+    std::vector<Component*> _starting;  // being started this frame
     NodeRef _pressedNode;
     Button* _pressedButton = nullptr;
     Subscription _tick;

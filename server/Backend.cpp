@@ -1,0 +1,127 @@
+#include "server/Backend.h"
+
+#include <stdexcept>
+
+#include "server/content/ContentCheck.h"
+#include "server/content/ContentStore.h"
+#include "server/http/HttpFront.h"
+#include "server/http/Router.h"
+#include "server/ops/Metrics.h"
+#include "server/ops/ServerLog.h"
+#include "server/service/Dispatcher.h"
+
+namespace Kestrix::Server {
+
+struct Backend::Impl {
+    std::unique_ptr<Database> database;
+    Metrics metrics;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<HttpFront> front;
+};
+
+std::pair<std::string, uint16_t> ParseListenAddress(const std::string& listen) {
+    size_t colon = listen.rfind(':');
+    if (colon == std::string::npos || colon + 1 == listen.size()) {
+        throw std::invalid_argument("listen address must be HOST:PORT");
+    }
+    std::string host = listen.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    std::string port = listen.substr(colon + 1);
+    size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(port, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != port.size() || value > 65535) {
+        throw std::invalid_argument("listen port must be a number from 0 to 65535");
+    }
+    return {host, static_cast<uint16_t>(value)};
+}
+
+Backend::Backend(BackendOptions options) : _options(std::move(options)) {}
+
+Backend::~Backend() {
+    Stop();
+}
+
+namespace {
+
+void SeedOnFirstStart(Database& database, const BackendOptions& options) {
+    auto lease = database.Acquire();
+    if (IsSeeded(*lease)) return;
+    if (options.contentPath.empty()) {
+        throw std::runtime_error("the database holds no content yet: give a content file");
+    }
+    Json content = ReadContentFile(options.contentPath);
+    auto problems = CheckContent(content);
+    if (!problems.empty()) {
+        throw std::runtime_error("content file " + options.contentPath + " has " +
+                                 std::to_string(problems.size()) +
+                                 " problems (first: " + problems.front().ToString() + ")");
+    }
+    if (SeedContent(*lease, content, options.appId, UnixNow())) {
+        ServerLog::Info("Backend",
+                        "seeded the configuration and static data from " + options.contentPath);
+    }
+}
+
+}  // namespace
+
+void Backend::Start() {
+    if (_impl) return;
+    auto [host, port] = ParseListenAddress(_options.listen);
+    auto impl = std::make_unique<Impl>();
+    try {
+        impl->database = OpenDatabase(_options.database, _options.durability);
+    } catch (const StorageError& error) {
+        throw std::runtime_error(error.what());
+    }
+    SeedOnFirstStart(*impl->database, _options);
+    impl->dispatcher = std::make_unique<Dispatcher>(*impl->database, _options.appId);
+    impl->router = std::make_unique<Router>(*impl->dispatcher, impl->metrics, _options.accessLog,
+                                            _options.maxRequestBytes);
+    FrontOptions front{host, port, _options.maxRequestBytes, _options.tlsCertFile,
+                       _options.tlsKeyFile};
+    Router* router = impl->router.get();
+    impl->front = std::make_unique<HttpFront>(
+        front, [router](const HttpRequestView& request) { return router->Answer(request); });
+    impl->front->Start();
+    _impl = std::move(impl);
+}
+
+void Backend::Stop() {
+    if (!_impl) return;
+    _impl->front->Stop();
+    _impl.reset();
+}
+
+uint16_t Backend::Port() const {
+    return _impl ? _impl->front->Port() : 0;
+}
+
+std::string Backend::BaseUrl() const {
+    auto [host, port] = ParseListenAddress(_options.listen);
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    std::string scheme = _options.tlsCertFile.empty() ? "http" : "https";
+    return scheme + "://" + host + ":" + std::to_string(Port()) + "/";
+}
+
+std::unique_ptr<Backend> Backend::StartLocal(const std::string& sqlitePath,
+                                             const std::string& contentPath,
+                                             Durability durability) {
+    BackendOptions options;
+    options.listen = "127.0.0.1:0";
+    options.database = "sqlite:" + sqlitePath;
+    options.contentPath = contentPath;
+    options.durability = durability;
+    auto backend = std::make_unique<Backend>(std::move(options));
+    backend->Start();
+    return backend;
+}
+
+}  // namespace Kestrix::Server

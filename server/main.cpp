@@ -1,0 +1,170 @@
+// kestrix-server: the game's backend as a standalone service, and its content tools.
+//
+//   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
+//                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
+//                  [--max-request-bytes N] [--quiet]
+//   kestrix-server content check FILE
+//   kestrix-server content import FILE [--db …] [--app-id ID]
+//
+// SIGTERM or SIGINT: the requests in flight are answered, then the process exits with 0.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/Backend.h"
+#include "server/content/ContentCheck.h"
+#include "server/content/ContentStore.h"
+#include "server/ops/ServerLog.h"
+#include "server/service/Dispatcher.h"
+
+using namespace Kestrix::Server;
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
+    "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
+    "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N] [--quiet]\n"
+    "       kestrix-server content check FILE\n"
+    "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
+    "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
+
+struct CommandLine {
+    std::vector<std::string> words;             // non-option arguments
+    std::map<std::string, std::string> values;  // --name value
+    bool quiet = false;
+};
+
+CommandLine Parse(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--quiet") {
+            line.quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << USAGE;
+            std::exit(0);
+        } else if (arg.rfind("--", 0) == 0) {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+            line.values[arg.substr(2)] = argv[++i];
+        } else {
+            line.words.push_back(arg);
+        }
+    }
+    return line;
+}
+
+bool IsAppId(const std::string& id) {
+    return id.size() == 18 && id.find_first_not_of("0123456789") == std::string::npos;
+}
+
+BackendOptions Options(const CommandLine& line) {
+    BackendOptions options;
+    options.contentPath = "content/static_data.json";
+    for (const auto& [name, value] : line.values) {
+        if (name == "listen")
+            options.listen = value;
+        else if (name == "db")
+            options.database = value;
+        else if (name == "content")
+            options.contentPath = value;
+        else if (name == "app-id")
+            options.appId = value;
+        else if (name == "tls-cert")
+            options.tlsCertFile = value;
+        else if (name == "tls-key")
+            options.tlsKeyFile = value;
+        else if (name == "max-request-bytes")
+            options.maxRequestBytes = std::stoul(value);
+        else if (name == "durability") {
+            if (value != "normal" && value != "full") {
+                throw std::invalid_argument("--durability is normal or full");
+            }
+            options.durability = value == "full" ? Durability::Full : Durability::Normal;
+        } else {
+            throw std::invalid_argument("unknown option --" + name);
+        }
+    }
+    if (!IsAppId(options.appId)) throw std::invalid_argument("--app-id must be 18 digits");
+    if (options.tlsCertFile.empty() != options.tlsKeyFile.empty()) {
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
+    }
+    return options;
+}
+
+int CheckCommand(const std::string& path) {
+    auto problems = CheckContent(ReadContentFile(path));
+    for (const auto& problem : problems) std::cout << problem.ToString() << "\n";
+    if (!problems.empty()) {
+        std::cout << path << ": " << problems.size() << " problem(s)\n";
+        return 1;
+    }
+    std::cout << path << ": ok\n";
+    return 0;
+}
+
+int ImportCommand(const std::string& path, const BackendOptions& options) {
+    Json content = ReadContentFile(path);
+    auto problems = CheckContent(content);
+    for (const auto& problem : problems) std::cout << problem.ToString() << "\n";
+    if (!problems.empty()) {
+        std::cout << path << ": not imported, " << problems.size() << " problem(s)\n";
+        return 1;
+    }
+    auto database = OpenDatabase(options.database, options.durability);
+    auto lease = database->Acquire();
+    ImportContent(*lease, content, options.appId, UnixNow());
+    std::cout << path << ": imported\n";
+    return 0;
+}
+
+int Serve(BackendOptions options, bool quiet) {
+    // Every thread started from here on inherits the blocked signals; main waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (!quiet) {
+        options.accessLog = [](std::string_view line) {
+            ServerLog::Info("Access", line.substr(9));
+        };
+    }
+    Backend backend(options);
+    backend.Start();
+    ServerLog::Info("Backend", "listening on " + backend.BaseUrl());
+    int received = 0;
+    sigwait(&signals, &received);
+    ServerLog::Info("Backend", std::string("stopping on ") + strsignal(received));
+    backend.Stop();
+    ServerLog::Info("Backend", "stopped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        CommandLine line = Parse(argc, argv);
+        if (!line.words.empty() && line.words[0] == "content") {
+            if (line.words.size() != 3) throw std::invalid_argument("content check|import FILE");
+            if (line.words[1] == "check") return CheckCommand(line.words[2]);
+            if (line.words[1] == "import") return ImportCommand(line.words[2], Options(line));
+            throw std::invalid_argument("content check|import FILE");
+        }
+        if (!line.words.empty()) throw std::invalid_argument("unexpected " + line.words[0]);
+        return Serve(Options(line), line.quiet);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "kestrix-server: " << error.what() << "\n" << USAGE;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "kestrix-server: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,127 @@
+#include "server/service/Dispatcher.h"
+
+#include <array>
+#include <chrono>
+
+#include "server/ops/ServerLog.h"
+#include "server/service/Crypto.h"
+#include "server/service/Params.h"
+#include "server/service/Services.h"
+
+namespace Kestrix::Server {
+namespace {
+
+using Handler = std::string (*)(const SortedJson&, RequestContext&);
+
+struct ServiceEntry {
+    std::string_view name;
+    Handler handler;  // nullptr: part of the protocol, but not offered by this server
+};
+
+constexpr std::array<ServiceEntry, 24> SERVICES{{
+    {"session.start", nullptr},
+    {"session.link", nullptr},
+    {"session.logout", Services::SessionLogout},
+    {"object.get", Services::ObjectGet},
+    {"object.multi_get", Services::ObjectMultiGet},
+    {"object.set", Services::ObjectSet},
+    {"object.delete", nullptr},
+    {"object.query", Services::ObjectQuery},
+    {"message.add", nullptr},
+    {"message.get", Services::MessageGet},
+    {"message.delete", nullptr},
+    {"file.add", nullptr},
+    {"config.get", Services::ConfigGet},
+    {"graph.subscribe", nullptr},
+    {"graph.notify", nullptr},
+    {"user.register", Services::UserRegister},
+    {"push.register_device", nullptr},
+    {"push.send_notification", nullptr},
+    {"push.subscribe", nullptr},
+    {"push.unsubscribe", nullptr},
+    {"store.save_receipt", Services::StoreSaveReceipt},
+    {"leaderboard.track", nullptr},
+    {"leaderboard.global", nullptr},
+    {"leaderboard.query", nullptr},
+}};
+
+const ServiceEntry* FindService(std::string_view name) {
+    for (const auto& entry : SERVICES) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+// The success envelope around `data`, which is JSON text already.
+std::string Envelope(const std::string& data, const std::string& token, int64_t now) {
+    std::string text = R"({"error":0,"message":"","token":)" + Json(token).dump() +
+                       ",\"time\":" + std::to_string(now) + ",\"data\":";
+    return text.append(data).append("}");
+}
+
+Handler RequireHandler(std::string_view service) {
+    const ServiceEntry* entry = FindService(service);
+    if (!entry) {
+        throw ServiceError(ErrorCode::Generic, "unknown service \"" + std::string(service) + "\"");
+    }
+    if (!entry->handler) {
+        throw ServiceError(ErrorCode::Generic,
+                           "service \"" + std::string(service) + "\" is not supported");
+    }
+    return entry->handler;
+}
+
+}  // namespace
+
+int64_t UnixNow() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string ErrorEnvelope(ErrorCode code, const std::string& message) {
+    return Json{{"error", static_cast<int32_t>(code)},
+                {"message", message},
+                {"token", ""},
+                {"time", UnixNow()}}
+        .dump();
+}
+
+Dispatcher::Dispatcher(Database& database, std::string appId)
+    : _database(database), _appId(std::move(appId)) {}
+
+std::vector<std::string_view> Dispatcher::ServiceNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : SERVICES) names.push_back(entry.name);
+    return names;
+}
+
+ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
+    try {
+        if (request.appId != std::string_view(_appId)) {
+            throw ServiceError(ErrorCode::AccessDenied, "unknown application id");
+        }
+        Handler handler = RequireHandler(request.service);
+        SortedJson params = Params::ParseRequest(request.data);
+        auto lease = _database.Acquire();
+        RequestContext context{*lease, _appId, std::nullopt, std::nullopt, UnixNow(), {}};
+        if (request.token && !request.token->empty()) {
+            context.tokenHash = Sha256Hex(*request.token);
+            context.userId = lease->SessionUser(*context.tokenHash);
+            if (!context.userId) {
+                throw ServiceError(ErrorCode::InvalidToken, "the session token is not valid");
+            }
+        }
+        std::string data = handler(params, context);
+        return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};
+    } catch (const ServiceError& error) {
+        return {error.Code(), ErrorEnvelope(error.Code(), error.what())};
+    } catch (const StorageError& error) {
+        ServerLog::Error("Storage", error.what());
+        return {ErrorCode::Generic, ErrorEnvelope(ErrorCode::Generic, "storage failure")};
+    } catch (const std::exception& error) {
+        ServerLog::Error("Dispatcher", error.what());
+        return {ErrorCode::Generic, ErrorEnvelope(ErrorCode::Generic, "internal error")};
+    }
+}
+
+}  // namespace Kestrix::Server

@@ -1,0 +1,49 @@
+#pragma once
+// Turns one protocol request into its envelope: checks the application id and the session
+// token, parses the parameters, runs the service and catches every refusal.
+//
+// Thread safety: Handle may be called from any number of threads at once.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/Json.h"
+#include "server/service/ErrorCode.h"
+#include "server/storage/Storage.h"
+
+namespace Kestrix::Server {
+
+struct ServiceRequest {
+    std::string_view service;               // the last path segment, e.g. "object.get"
+    std::optional<std::string_view> appId;  // header X_ZUL_APP_ID
+    std::optional<std::string_view> token;  // header X_ZUL_TOKEN
+    std::string_view data;                  // the request's JSON text (may be empty)
+};
+
+struct ServiceResponse {
+    ErrorCode error = ErrorCode::NoError;
+    std::string body;  // the envelope, compact JSON
+};
+
+class Dispatcher {
+  public:
+    Dispatcher(Database& database, std::string appId);
+
+    ServiceResponse Handle(const ServiceRequest& request) const;
+
+    // Every service name of the protocol, supported or not, in the protocol's order.
+    static std::vector<std::string_view> ServiceNames();
+
+  private:
+    Database& _database;
+    std::string _appId;
+};
+
+// The envelope of a refused request (also for refusals made before dispatching).
+std::string ErrorEnvelope(ErrorCode code, const std::string& message);
+
+int64_t UnixNow();
+
+}  // namespace Kestrix::Server

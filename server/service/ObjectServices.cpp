@@ -1,0 +1,254 @@
+// object.get, object.multi_get, object.set, object.query and config.get.
+#include <algorithm>
+
+#include "server/service/ErrorCode.h"
+#include "server/service/Objects.h"
+#include "server/service/Params.h"
+#include "server/service/Services.h"
+
+namespace Kestrix::Server {
+namespace {
+
+// Query answers hold at most this many objects.
+constexpr int QUERY_LIMIT = 100;
+// "_Random" draws again this often when the drawn object may not be read.
+constexpr int RANDOM_ATTEMPTS = 8;
+
+std::string Describe(const StoredObject& object) {
+    return object.className + " " + WireId(object.id);
+}
+
+// The stored object that `id` and `className` name; DataNotFound when there is none.
+StoredObject FindObject(const std::string& id, const std::string& className, Connection& db) {
+    auto objectId = ParseWireId(id);
+    std::optional<StoredObject> object;
+    if (objectId) object = db.GetObject(*objectId);
+    if (!object || object->className != className) {
+        throw ServiceError(ErrorCode::DataNotFound, "no " + className + " with id \"" + id + "\"");
+    }
+    return *object;
+}
+
+void RequireKnownClass(const std::string& className) {
+    if (!IsKnownClass(className)) {
+        throw ServiceError(ErrorCode::InvalidClass, "unknown class \"" + className + "\"");
+    }
+}
+
+void RequireAccess(const StoredObject& object, int32_t policy, const RequestContext& context,
+                   const char* what) {
+    if (!Acl::Allows(object.acl, context.appId, context.userId, policy)) {
+        throw ServiceError(ErrorCode::AccessDenied,
+                           std::string("no ") + what + " access to " + Describe(object));
+    }
+}
+
+// "data" of a save request: an object, null or absent (nullopt: leave it as stored).
+std::optional<std::string> SavedData(const SortedJson& params) {
+    auto data = params.find("data");
+    if (data == params.end()) return std::nullopt;
+    if (!data->is_object() && !data->is_null()) {
+        throw ServiceError(
+            ErrorCode::InvalidData,
+            std::string("parameter \"data\" must be an object, not ") + data->type_name());
+    }
+    return data->dump();
+}
+
+std::optional<std::string> SavedAcl(const SortedJson& params) {
+    auto acls = params.find("acls");
+    if (acls == params.end() || acls->is_null()) return std::nullopt;
+    if (!Acl::IsWellFormed(*acls)) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"acls\" must map application ids to members and "
+                           "access bits 0-15");
+    }
+    return acls->dump();
+}
+
+std::string SaveAnswer(const StoredObject& object) {
+    return Json{{"id", WireId(object.id)},
+                {"className", object.className},
+                {"version", object.version},
+                {"created_at", object.createdAt},
+                {"updated_at", object.updatedAt}}
+        .dump();
+}
+
+StoredObject CreateObject(const SortedJson& params, const std::string& className,
+                          RequestContext& context) {
+    int64_t user = context.RequireUser();
+    if (!IsClientCreatable(className)) {
+        throw ServiceError(ErrorCode::AccessDenied,
+                           "objects of class " + className + " are made by the server");
+    }
+    StoredObject object;
+    object.className = className;
+    object.data = SavedData(params).value_or("null");
+    object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user).dump());
+    object.version = std::max(1, Params::OptionalInt32(params, "version").value_or(1));
+    object.createdAt = object.updatedAt = context.now;
+    context.db.Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
+    return object;
+}
+
+StoredObject UpdateObject(const SortedJson& params, const std::string& id,
+                          const std::string& className, RequestContext& context) {
+    context.RequireUser();
+    auto version = Params::OptionalInt32(params, "version");
+    if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
+    auto data = SavedData(params);
+    auto acl = SavedAcl(params);
+    StoredObject object;
+    context.db.Transaction([&](Connection& tx) {
+        object = FindObject(id, className, tx);
+        RequireAccess(object, ACL_WRITE, context, "write");
+        if (acl) RequireAccess(object, ACL_ADMIN, context, "admin");
+        if (*version <= object.version) {
+            throw ServiceError(ErrorCode::InvalidData,
+                               "version conflict: " + Describe(object) + " is at version " +
+                                   std::to_string(object.version) + ", the save carries version " +
+                                   std::to_string(*version));
+        }
+        if (data) object.data = *data;
+        if (acl) object.acl = *acl;
+        object.version = *version;
+        object.updatedAt = context.now;
+        tx.UpdateObject(object);
+    });
+    return object;
+}
+
+// {"<id>": object, …} in the order given.
+class QueryAnswer {
+  public:
+    void Add(const StoredObject& object, std::string wire) {
+        _text.append(_text.size() > 1 ? ",\"" : "\"").append(WireId(object.id)).append("\":");
+        _text.append(wire);
+    }
+    std::string Text() && { return std::move(_text) + "}"; }
+
+  private:
+    std::string _text = "{";
+};
+
+std::string RandomQuery(const std::string& className, int depth, RequestContext& context) {
+    QueryAnswer answer;
+    for (int attempt = 0; attempt < RANDOM_ATTEMPTS; ++attempt) {
+        auto object = context.db.RandomObject(className, context.userId.value_or(0));
+        if (!object) break;
+        if (context.MayRead(*object)) {
+            answer.Add(*object, context.Wire(*object, depth));
+            break;
+        }
+    }
+    return std::move(answer).Text();
+}
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+std::string AttributeQuery(const SortedJson& params, const std::string& className,
+                           const std::string& attribute, int depth, RequestContext& context) {
+    if (!IsPlainName(attribute)) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"attribute\" must be a plain name (letters, digits, _)");
+    }
+    const SortedJson& value = Params::Require(params, "value");
+    if (!value.is_primitive()) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "parameter \"value\" must be a string, number or boolean");
+    }
+    QueryAnswer answer;
+    for (const auto& object :
+         context.db.FindByAttribute(className, attribute, value.dump(), QUERY_LIMIT)) {
+        if (context.MayRead(object)) answer.Add(object, context.Wire(object, depth));
+    }
+    return std::move(answer).Text();
+}
+
+}  // namespace
+
+bool RequestContext::MayRead(const StoredObject& object) const {
+    return Acl::Allows(object.acl, appId, userId, ACL_READ);
+}
+
+std::string RequestContext::Wire(const StoredObject& object, int depth) {
+    return WireText(
+        object, depth, [this](int64_t id) { return db.GetObject(id); },
+        [this](const StoredObject& target) { return MayRead(target); });
+}
+
+int64_t RequestContext::RequireUser() const {
+    if (!userId) throw ServiceError(ErrorCode::AccessDenied, "this service needs a session token");
+    return *userId;
+}
+
+namespace Services {
+
+std::string ConfigGet(const SortedJson&, RequestContext& context) {
+    auto id = context.db.GetSetting(SettingKeys::CONFIG_OBJECT);
+    if (!id) throw ServiceError(ErrorCode::DataNotFound, "the configuration is not set up");
+    StoredObject config = FindObject(*id, ClassNames::CONFIG, context.db);
+    RequireAccess(config, ACL_READ, context, "read");
+    return WireText(config);
+}
+
+std::string ObjectGet(const SortedJson& params, RequestContext& context) {
+    std::string id = Params::RequireString(params, "id");
+    std::string className = Params::RequireString(params, "className");
+    int depth = Params::ReferenceDepth(params);
+    RequireKnownClass(className);
+    StoredObject object = FindObject(id, className, context.db);
+    RequireAccess(object, ACL_READ, context, "read");
+    return context.Wire(object, depth);
+}
+
+std::string ObjectMultiGet(const SortedJson& params, RequestContext& context) {
+    const SortedJson& requested = Params::RequireArray(params, "objects");
+    std::string objects;
+    for (const SortedJson& entry : requested) {
+        if (!entry.is_object()) {
+            throw ServiceError(ErrorCode::InvalidData,
+                               "every entry of \"objects\" must be an "
+                               "object with \"id\" and \"className\"");
+        }
+        std::string id = Params::RequireString(entry, "id");
+        std::string className = Params::RequireString(entry, "className");
+        int depth = Params::ReferenceDepth(entry);
+        RequireKnownClass(className);
+        // Objects that are missing or may not be read are left out of the answer.
+        auto objectId = ParseWireId(id);
+        auto object = objectId ? context.db.GetObject(*objectId) : std::nullopt;
+        if (object && object->className == className && context.MayRead(*object)) {
+            objects.append(objects.empty() ? "" : ",").append(context.Wire(*object, depth));
+        }
+    }
+    return "{\"objects\":[" + objects + "]}";
+}
+
+std::string ObjectSet(const SortedJson& params, RequestContext& context) {
+    std::string className = Params::RequireString(params, "className");
+    RequireKnownClass(className);
+    auto id = Params::OptionalString(params, "id");
+    StoredObject saved = id ? UpdateObject(params, *id, className, context)
+                            : CreateObject(params, className, context);
+    return SaveAnswer(saved);
+}
+
+std::string ObjectQuery(const SortedJson& params, RequestContext& context) {
+    std::string className = Params::RequireString(params, "className");
+    std::string attribute = Params::RequireString(params, "attribute");
+    int depth = Params::ReferenceDepth(params);
+    RequireKnownClass(className);
+    if (attribute == "_Random") return RandomQuery(className, depth, context);
+    return AttributeQuery(params, className, attribute, depth, context);
+}
+
+}  // namespace Services
+}  // namespace Kestrix::Server

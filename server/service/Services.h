@@ -1,0 +1,46 @@
+#pragma once
+// The services the game issues. Each takes the request's parameters and the caller's
+// context and returns the envelope's "data" as JSON text, or throws ServiceError.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/Json.h"
+#include "server/storage/Storage.h"
+
+namespace Kestrix::Server {
+
+struct RequestContext {
+    Connection& db;
+    const std::string& appId;
+    std::optional<int64_t> userId;         // the session's user (its AppUser id), if any
+    std::optional<std::string> tokenHash;  // the hash of the session's token, if any
+    int64_t now = 0;                       // server time, Unix seconds
+    std::string newToken;                  // a token issued by this request, for the envelope
+
+    bool MayRead(const StoredObject& object) const;
+    // The object's wire text, its readable references expanded to `depth`.
+    std::string Wire(const StoredObject& object, int depth);
+    // The id of the signed-in caller; AccessDenied without a session.
+    int64_t RequireUser() const;
+};
+
+namespace Services {
+std::string ConfigGet(const SortedJson& params, RequestContext& context);
+std::string ObjectGet(const SortedJson& params, RequestContext& context);
+std::string ObjectMultiGet(const SortedJson& params, RequestContext& context);
+std::string ObjectSet(const SortedJson& params, RequestContext& context);
+std::string ObjectQuery(const SortedJson& params, RequestContext& context);
+std::string UserRegister(const SortedJson& params, RequestContext& context);
+std::string SessionLogout(const SortedJson& params, RequestContext& context);
+std::string MessageGet(const SortedJson& params, RequestContext& context);
+std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context);
+}  // namespace Services
+
+// Settings under which the configuration and static data objects' ids are kept.
+namespace SettingKeys {
+inline constexpr const char* CONFIG_OBJECT = "config_object";
+inline constexpr const char* STATIC_OBJECT = "static_object";
+}  // namespace SettingKeys
+
+}  // namespace Kestrix::Server

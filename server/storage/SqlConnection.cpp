@@ -1,0 +1,173 @@
+#include "server/storage/SqlConnection.h"
+
+#include <random>
+
+namespace Kestrix::Server {
+namespace {
+
+constexpr const char* GET_OBJECT =
+    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
+    "FROM objects WHERE seq = $1";
+constexpr const char* INSERT_OBJECT =
+    "INSERT INTO objects (class_name, data, internal, acl, version, created_at, updated_at) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING seq";
+constexpr const char* UPDATE_OBJECT =
+    "UPDATE objects SET data = $2, internal = $3, acl = $4, version = $5, updated_at = $6 "
+    "WHERE seq = $1";
+constexpr const char* CLASS_RANGE = "SELECT min(seq), max(seq) FROM objects WHERE class_name = $1";
+constexpr const char* OBJECT_AT_OR_AFTER =
+    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
+    "FROM objects WHERE class_name = $1 AND seq >= $2 AND seq <> $3 ORDER BY seq LIMIT 1";
+constexpr const char* OBJECT_BEFORE =
+    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
+    "FROM objects WHERE class_name = $1 AND seq < $2 AND seq <> $3 ORDER BY seq DESC LIMIT 1";
+constexpr const char* FIND_ACCOUNT =
+    "SELECT anon_hash, app_user, user_data FROM accounts WHERE anon_hash = $1";
+constexpr const char* INSERT_ACCOUNT =
+    "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3) "
+    "ON CONFLICT (anon_hash) DO NOTHING RETURNING 1";
+constexpr const char* INSERT_SESSION =
+    "INSERT INTO sessions (token_hash, user_id, created_at) VALUES ($1, $2, $3)";
+constexpr const char* SESSION_USER = "SELECT user_id FROM sessions WHERE token_hash = $1";
+constexpr const char* DELETE_SESSION = "DELETE FROM sessions WHERE token_hash = $1";
+constexpr const char* INSERT_RECEIPT =
+    "INSERT INTO receipts (receipt_hash, user_id, receipt, created_at) VALUES ($1, $2, $3, $4) "
+    "ON CONFLICT (receipt_hash) DO NOTHING RETURNING 1";
+constexpr const char* GET_SETTING = "SELECT value FROM settings WHERE key = $1";
+constexpr const char* PUT_SETTING =
+    "INSERT INTO settings (key, value) VALUES ($1, $2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+
+StoredObject ObjectFromRow(const SqlRow& row) {
+    StoredObject object;
+    object.id = ToInt64(row.at(0));
+    object.className = row.at(1).value_or("");
+    object.data = row.at(2).value_or("null");
+    object.internal = row.at(3).value_or("{}");
+    object.acl = row.at(4).value_or("{}");
+    object.version = static_cast<int32_t>(ToInt64(row.at(5)));
+    object.createdAt = ToInt64(row.at(6));
+    object.updatedAt = ToInt64(row.at(7));
+    return object;
+}
+
+std::optional<StoredObject> FirstObject(const std::vector<SqlRow>& rows) {
+    if (rows.empty()) return std::nullopt;
+    return ObjectFromRow(rows.front());
+}
+
+int64_t RandomBetween(int64_t low, int64_t high) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return std::uniform_int_distribution<int64_t>(low, high)(generator);
+}
+
+}  // namespace
+
+int64_t ToInt64(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return 0;
+    return std::stoll(*text);
+}
+
+void SqlConnection::Transaction(const std::function<void(Connection&)>& work) {
+    if (_inTransaction) {
+        work(*this);
+        return;
+    }
+    Begin();
+    _inTransaction = true;
+    try {
+        work(*this);
+        _inTransaction = false;
+        Commit();
+    } catch (...) {
+        _inTransaction = false;
+        try {
+            Rollback();
+        } catch (...) {
+            // The original failure is the one worth reporting.
+        }
+        throw;
+    }
+}
+
+std::optional<StoredObject> SqlConnection::GetObject(int64_t id) {
+    const char* sql = _inTransaction ? _dialect.getObjectForUpdate : GET_OBJECT;
+    return FirstObject(Query(sql, {id}));
+}
+
+int64_t SqlConnection::InsertObject(const StoredObject& object) {
+    auto rows = Query(INSERT_OBJECT, {object.className, object.data, object.internal, object.acl,
+                                      int64_t{object.version}, object.createdAt, object.updatedAt});
+    if (rows.empty()) throw StorageError("insert returned no id");
+    return ToInt64(rows.front().at(0));
+}
+
+void SqlConnection::UpdateObject(const StoredObject& object) {
+    Query(UPDATE_OBJECT, {object.id, object.data, object.internal, object.acl,
+                          int64_t{object.version}, object.updatedAt});
+}
+
+std::vector<StoredObject> SqlConnection::FindByAttribute(const std::string& className,
+                                                         const std::string& attribute,
+                                                         const std::string& valueJson, int limit) {
+    std::vector<StoredObject> objects;
+    for (const auto& row :
+         Query(_dialect.findByAttribute, {className, attribute, valueJson, int64_t{limit}})) {
+        objects.push_back(ObjectFromRow(row));
+    }
+    return objects;
+}
+
+std::optional<StoredObject> SqlConnection::RandomObject(const std::string& className,
+                                                        int64_t excludeId) {
+    auto range = Query(CLASS_RANGE, {className});
+    if (range.empty() || !range.front().at(0)) return std::nullopt;
+    int64_t pick = RandomBetween(ToInt64(range.front().at(0)), ToInt64(range.front().at(1)));
+    if (auto found = FirstObject(Query(OBJECT_AT_OR_AFTER, {className, pick, excludeId}))) {
+        return found;
+    }
+    return FirstObject(Query(OBJECT_BEFORE, {className, pick, excludeId}));
+}
+
+std::optional<Account> SqlConnection::FindAccount(const std::string& anonHash) {
+    auto rows = Query(FIND_ACCOUNT, {anonHash});
+    if (rows.empty()) return std::nullopt;
+    return Account{rows.front().at(0).value_or(""), ToInt64(rows.front().at(1)),
+                   ToInt64(rows.front().at(2))};
+}
+
+bool SqlConnection::InsertAccount(const Account& account) {
+    return !Query(INSERT_ACCOUNT, {account.anonHash, account.appUserId, account.userDataId})
+                .empty();
+}
+
+void SqlConnection::InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) {
+    Query(INSERT_SESSION, {tokenHash, userId, now});
+}
+
+std::optional<int64_t> SqlConnection::SessionUser(const std::string& tokenHash) {
+    auto rows = Query(SESSION_USER, {tokenHash});
+    if (rows.empty()) return std::nullopt;
+    return ToInt64(rows.front().at(0));
+}
+
+void SqlConnection::DeleteSession(const std::string& tokenHash) {
+    Query(DELETE_SESSION, {tokenHash});
+}
+
+bool SqlConnection::InsertReceipt(const std::string& receiptHash, int64_t userId,
+                                  const std::string& receipt, int64_t now) {
+    return !Query(INSERT_RECEIPT, {receiptHash, userId, receipt, now}).empty();
+}
+
+std::optional<std::string> SqlConnection::GetSetting(const std::string& key) {
+    auto rows = Query(GET_SETTING, {key});
+    if (rows.empty()) return std::nullopt;
+    return rows.front().at(0);
+}
+
+void SqlConnection::PutSetting(const std::string& key, const std::string& value) {
+    Query(PUT_SETTING, {key, value});
+}
+
+}  // namespace Kestrix::Server

@@ -1,0 +1,66 @@
+#pragma once
+// The storage operations written once in SQL for both databases. A backend supplies only
+// statement execution, transaction control and the few phrases in which the two SQL
+// dialects differ, so SQLite and PostgreSQL behave the same by construction.
+//
+// Placeholders are written $1, $2, … in both dialects. Every value reaches the database
+// as a bound parameter.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "server/storage/Storage.h"
+
+namespace Kestrix::Server {
+
+using SqlValue = std::variant<std::monostate, int64_t, std::string>;
+using SqlRow = std::vector<std::optional<std::string>>;  // column texts; nullopt for NULL
+
+struct SqlDialect {
+    const char* getObjectForUpdate;  // GetObject inside a write transaction
+    const char* findByAttribute;     // $1 class, $2 attribute, $3 JSON text, $4 limit
+};
+
+class SqlConnection : public Connection {
+  public:
+    void Transaction(const std::function<void(Connection&)>& work) override;
+
+    std::optional<StoredObject> GetObject(int64_t id) override;
+    int64_t InsertObject(const StoredObject& object) override;
+    void UpdateObject(const StoredObject& object) override;
+    std::vector<StoredObject> FindByAttribute(const std::string& className,
+                                              const std::string& attribute,
+                                              const std::string& valueJson, int limit) override;
+    std::optional<StoredObject> RandomObject(const std::string& className,
+                                             int64_t excludeId) override;
+    std::optional<Account> FindAccount(const std::string& anonHash) override;
+    bool InsertAccount(const Account& account) override;
+    void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) override;
+    std::optional<int64_t> SessionUser(const std::string& tokenHash) override;
+    void DeleteSession(const std::string& tokenHash) override;
+    bool InsertReceipt(const std::string& receiptHash, int64_t userId, const std::string& receipt,
+                       int64_t now) override;
+    std::optional<std::string> GetSetting(const std::string& key) override;
+    void PutSetting(const std::string& key, const std::string& value) override;
+
+  protected:
+    explicit SqlConnection(const SqlDialect& dialect) : _dialect(dialect) {}
+
+    // Runs one statement (`sql` is a string constant: backends may cache by its address).
+    virtual std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) = 0;
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    bool InTransaction() const { return _inTransaction; }
+    void SetInTransaction(bool inTransaction) { _inTransaction = inTransaction; }
+
+  private:
+    const SqlDialect& _dialect;
+    bool _inTransaction = false;
+};
+
+int64_t ToInt64(const std::optional<std::string>& text);
+
+}  // namespace Kestrix::Server

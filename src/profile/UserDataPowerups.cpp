@@ -1,0 +1,136 @@
+// The profile's power-ups: counting, drawing, consuming; and a new player's items.
+#include <cmath>
+
+#include "gamedata/GameDataManager.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "profile/Preferences.h"
+#include "profile/UserData.h"
+
+namespace Kestrix {
+namespace {
+
+const char* const NORMAL = "normal_powerup";
+const char* const ELITE = "elite_powerup";
+
+struct Entry {
+    int32_t weight;
+    std::string name;
+};
+
+float ColumnWeight(const Powerup& record, const std::string& column) {
+    if (column == "weight") return record.Weight;
+    if (column == "weight_2") return record.Weight2;
+    if (column == "weight_3") return record.Weight3;
+    return 0;
+}
+
+std::string Draw(const std::vector<Entry>& entries) {
+    int64_t total = 0;
+    for (auto& e : entries) total += e.weight;
+    if (total <= 0) return "";
+    int64_t r = static_cast<int64_t>(Random::Value() * static_cast<float>(total));
+    for (auto& e : entries) {
+        r -= e.weight;
+        if (r <= 0) return e.name;
+    }
+    return entries.back().name;
+}
+
+}  // namespace
+
+int32_t UserData::GetNumPowerups(bool onlyElite) const {
+    int32_t count = 0;
+    for (auto& [name, record] : GameDataManager::GetPowerups()) {
+        if (!onlyElite || record->Premium) count += GetItemCount(record->Name);
+    }
+    count += GetItemCount(ELITE);
+    if (!onlyElite) count += GetItemCount(NORMAL);
+    return count;
+}
+
+std::string UserData::GetPowerupWeightLevel() const {
+    if (_level >= 14) return "weight_3";
+    if (_level >= 7) return "weight_2";
+    return "weight";
+}
+
+std::string UserData::GetRandomPowerup(const std::string& weightLevel) {
+    std::vector<Entry> owned, eligible;
+    const std::string column = weightLevel.empty() ? "weight" : weightLevel;
+    const bool normal = HasItem(NORMAL, 1), elite = HasItem(ELITE, 1);
+    for (auto& [name, record] : GameDataManager::GetPowerups()) {
+        if (const int32_t count = GetItemCount(record->Name); count > 0) owned.push_back({count, record->Name});
+        const auto weight = static_cast<int32_t>(ColumnWeight(*record, column));
+        const bool payable = record->Premium ? elite : normal;
+        if (payable && weight > 0) eligible.push_back({weight, record->Name});
+    }
+    std::string result = Draw(owned.empty() ? eligible : owned);
+    if (Preferences::GetPref("spotlightPowerup")) return "spotlight";
+    if (Preferences::GetPref("doubleCoinPowerup")) {
+        _doubleCoinCheat = !_doubleCoinCheat;
+        if (_doubleCoinCheat) return "double_coins";
+        if (result == "double_coins" || result == "daub1") return "give_chest";
+        if (result == "daub2" || result == "daub3") return "instant_bingo";
+    }
+    return result;
+}
+
+void UserData::UsePowerup(const std::string& powerupName) {
+    const Powerup* record = GameDataManager::GetPowerupById(powerupName);
+    if (HasItem(powerupName, 1)) {
+        RemoveItem(powerupName, 1);
+    } else if (record && record->Premium) {
+        if (HasItem(ELITE, 1)) RemoveItem(ELITE, 1);
+    } else if (HasItem(NORMAL, 1)) {
+        RemoveItem(NORMAL, 1);
+    }
+    Save();
+    UpdatePowerupCounts();
+}
+
+PowerUpType UserData::GetPowerupEnum(const std::string& name) {
+    auto it = ServerPowerupLookup().find(name);
+    if (it != ServerPowerupLookup().end()) return it->second;
+    Log::Error("[USER_DATA] Invalid powerup string: " + name);
+    return PowerUpType::Daub1;
+}
+
+void UserData::AddPowerups(int32_t quantity, bool elite) {
+    AddItem(elite ? ELITE : NORMAL, quantity, false);
+    UpdatePowerupCounts();
+}
+
+void UserData::UpdatePowerupCounts() {
+    Log::Once(LogLevel::Warning, "appuser-unavailable",
+              "[USER_DATA] The application user is not available; power-up counts are not published");
+}
+
+bool UserData::Save() {
+    Log::Once(LogLevel::Warning, "profile-save-unavailable",
+              "[USER_DATA] The profile has no backend object yet; it is kept in memory only");
+    return false;
+}
+
+void UserData::SetDefaultData() {
+    _coins = 100;
+    _chips = 25;
+    _level = 1;
+    _xp = 0;
+    _gameStats.clear();
+    _inventory.clear();
+    _seenFlags.clear();
+    _inventory["key"] = GameDataManager::GetGlobal<int32_t>("starting_keys");
+    InventoryChanged.Raise();
+}
+
+void UserData::ConditionallyAddFirstTimeItems() {
+    if (HasSeenFlag("installed")) return;
+    AddItem(NORMAL, GameDataManager::GetGlobal<int32_t>("starting_powerups"), false);
+    AddItem(ELITE, GameDataManager::GetGlobal<int32_t>("starting_elite_powerups"), false);
+    UpdatePowerupCounts();
+    AddItem("time_extender", GameDataManager::GetGlobal<int32_t>("starting_time_extenders"), false);
+    SetSeenFlag("installed");
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,64 @@
+#include "support/BackendWorld.h"
+
+#include "backend/Api.h"
+#include "backend/CrashReporting.h"
+#include "backend/Session.h"
+#include "backend/TransactionManager.h"
+#include "gamedata/GameDataManager.h"
+#include "profile/Cache.h"
+#include "profile/Config.h"
+#include "profile/ObjectBase.h"
+#include "profile/ValueJson.h"
+
+namespace Kestrix::Testing {
+
+void ResetBackendState() {
+    TransactionManager::DestroyInstance();
+    Api::DestroyInstance();
+    Cache::Clear();
+    ObjectBase::ResetClassState();
+    Config::SharedInstance.reset();
+    Session::Reset();
+    CrashReporting::Reset();
+    GameDataManager::Reset();
+}
+
+BackendWorldTest::BackendWorldTest() {
+    ResetBackendState();
+    ObjectBase::RegisterClasses();
+    Api::ApplicationId = APP_ID;
+}
+
+BackendWorldTest::~BackendWorldTest() {
+    ResetBackendState();
+}
+
+void BackendWorldTest::UseEndpoint() {
+    TransactionManager::Endpoint = std::string(BASE_URL) + TransactionManager::API_VERSION + "/";
+}
+
+bool BackendWorldTest::RunUntil(const std::function<bool()>& done, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (done()) return true;
+        platform.Step();
+    }
+    return done();
+}
+
+std::string Envelope(const Value& data) {
+    return "{\"error\":0,\"time\":1,\"data\":" + ToJsonText(data) + "}";
+}
+
+ValueMap WireObject(const std::string& className, const std::string& id, ValueMap data,
+                    int version) {
+    ValueMap out;
+    out.Set("id", id);
+    out.Set("className", className);
+    out.Set("data", Value(std::move(data)));
+    out.Set("internal", Value(ValueMap()));
+    out.Set("version", version);
+    out.Set("created_at", 100);
+    return out;
+}
+
+}  // namespace Kestrix::Testing
