@@ -46,9 +46,11 @@ std::filesystem::path FolderAssetStore::ResolvePicture(const std::filesystem::pa
     }
     if (stem.empty() || stem.front() == '/' || stem.find("..") != std::string::npos) return {};
     std::error_code ec;
-    for (const char* ext : {".svg", ".png"}) {
-        std::filesystem::path file = artDir / (stem + ext);
-        if (std::filesystem::is_regular_file(file, ec)) return file;
+    for (const std::filesystem::path& dir : {artDir, artDir / CITY_FOLDER}) {
+        for (const char* ext : {".svg", ".png"}) {
+            std::filesystem::path file = dir / (stem + ext);
+            if (std::filesystem::is_regular_file(file, ec)) return file;
+        }
     }
     return {};
 }
