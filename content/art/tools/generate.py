@@ -705,8 +705,6 @@ def city_pictures(key, recipe):
     w, h = 1136, 852
     s = Svg(w, h, "xMidYMid slice")
     s.add(sky(s, recipe, w, h))
-    if any(m["kind"] == "aurora" for m in recipe["motifs"]):
-        pass
     s.add(skyline(s, recipe, w, h, h * 0.86))
     s.add(rect(0, h * 0.86, w, h * 0.14, 0, s.linear([(0, recipe["ground"]), (1, shade(recipe["ground"], -0.5))])))
     s.add(rect(0, 0, w, h, 0, s.linear([(0, NIGHT_950, 0.0), (0.6, NIGHT_950, 0.15), (1, NIGHT_950, 0.55)])))
