@@ -6,10 +6,7 @@
 #include <iostream>
 #include <thread>
 
-#include "app/window/DemoPlayer.h"
-#include "app/window/DialogOverlay.h"
-#include "app/window/RoundKeys.h"
-#include "app/window/RoundSummary.h"
+#include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
@@ -59,98 +56,30 @@ std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
     return window;
 }
 
-// The loop of one window session: events, game time, drawing, pacing.
-class Session {
-  public:
-    Session(const CommandLine& cl, SdlWindow& window, WindowGame& game, SdlRenderer& renderer)
-        : _cl(cl), _window(window), _game(game), _renderer(renderer) {}
+int WriteScreenshot(const SdlWindow& window, const std::string& file) {
+    if (!window.SaveScreenshot(file)) return 1;
+    std::cout << "kestrix: wrote " << file << "\n";
+    return 0;
+}
 
-    int Run() {
-        auto last = std::chrono::steady_clock::now();
-        while (!_quit && !_game.device.QuitRequested()) {
-            HandleEvents();
-            const auto now = std::chrono::steady_clock::now();
-            float dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-            // Screenshots run on fixed frames, as fast as they draw: the same picture every time.
-            if (Capturing()) dt = FRAME_TIME;
-            _game.loop.Tick(std::clamp(dt, 0.0f, MAX_FRAME_TIME));
-            Draw();
-            if (Capturing() && _game.loop.Time() >= _cl.after) return WriteScreenshot();
-            _window.Present();
-            if (!Capturing() && !_window.VSync()) Pace(now);
-        }
-        return 0;
-    }
-
-  private:
-    bool Capturing() const { return !_cl.screenshot.empty(); }
-
-    CanvasView View() const {
-        return CanvasView::Fit(_game.CanvasSize(), _window.OutputWidth(), _window.OutputHeight());
-    }
-
-    void HandleEvents() {
-        using T = WindowEvent::Type;
-        for (const WindowEvent& e : _window.PollEvents()) {
-            Scene& scene = _game.scene;
-            switch (e.type) {
-                case T::PointerDown:
-                    scene.PointerDown(View().ToCanvas(e.point));
-                    break;
-                case T::PointerMove:
-                    scene.PointerMove(View().ToCanvas(e.point));
-                    break;
-                case T::PointerUp:
-                    scene.PointerUp(View().ToCanvas(e.point));
-                    break;
-                case T::KeyDown:
-                    _keys.OnKey(e.key);
-                    break;
-                case T::Back:
-                    _game.device.BackKey.Raise();
-                    break;
-                case T::Pause:
-                    _game.device.ApplicationPause.Raise(true);
-                    break;
-                case T::Resume:
-                    _game.device.ApplicationPause.Raise(false);
-                    break;
-                case T::Resized:
-                    _game.device.SetScreen(_window.Screen());
-                    break;
-                case T::Quit:
-                    _quit = true;
-                    break;
-            }
+// Frames in real time until the player quits; with --screenshot, fixed frames as fast
+// as they draw (the same picture every time) until the frame is written.
+int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
+    const bool capturing = !cl.screenshot.empty();
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = capturing ? FRAME_TIME : std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
+        if (capturing && game.loop.Time() >= cl.after)
+            return WriteScreenshot(window, cl.screenshot);
+        window.Present();
+        if (!capturing && !window.VSync()) {
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
         }
     }
-
-    void Draw() { _renderer.Draw(_game.scene.BuildDrawList(), View()); }
-
-    int WriteScreenshot() {
-        if (!_window.SaveScreenshot(_cl.screenshot)) return 1;
-        std::cout << "kestrix: wrote " << _cl.screenshot << "\n";
-        return 0;
-    }
-
-    static void Pace(std::chrono::steady_clock::time_point frameStart) {
-        const auto next = frameStart + std::chrono::microseconds(16'667);
-        std::this_thread::sleep_until(next);
-    }
-
-  public:
-    RoundKeys& Keys() { return _keys; }
-    void RequestQuit() { _quit = true; }
-
-  private:
-    const CommandLine& _cl;
-    SdlWindow& _window;
-    WindowGame& _game;
-    SdlRenderer& _renderer;
-    RoundKeys _keys;
-    bool _quit = false;
-};
+}
 
 }  // namespace
 
@@ -182,19 +111,9 @@ int RunWindow(const CommandLine& cl) {
     look.fontFile = FontFile();
     SdlRenderer renderer(window->Renderer(), look);
 
-    Session session(cl, *window, game, renderer);
-    Node& root = game.scene.Root();
-    DialogOverlay::Install(root);
-    RoundSummary& summary = RoundSummary::Install(root);
-    summary.PlayAgain = [&game, cards = cl.debugRound] { game.StartSoloRound(cards); };
-    summary.Quit = [&session] { session.RequestQuit(); };
-    if (cl.demo) DemoPlayer::Install(root);
-    Subscription back = game.device.BackKey.Subscribe([&session] { session.Keys().OnBack(); });
-    Subscription pause = game.device.ApplicationPause.Subscribe(
-        [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
-
+    WindowSession session(*window, game, renderer, cl.debugRound, cl.demo);
     game.StartSoloRound(cl.debugRound);
-    return session.Run();
+    return Run(cl, *window, game, session);
 }
 
 }  // namespace Kestrix

@@ -284,7 +284,7 @@ ScreenLayout LayoutFor(bool tablet) {
             .level = {160, 36},
             .score = {822, 36},
             .timer = {1016, 36},
-            .message = {450, 360},
+            .message = {450, 250},  // above the last-chance banner
             .selector = {60, 100},
             .counterX = 385,
             .counterSpacing = 136,
@@ -562,7 +562,8 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
 std::shared_ptr<Node> RoundTemplates::BuildLastChanceNotification() {
     const bool tablet = Device::TryInstance() && Device::TryInstance()->IsTablet();
     const Vec2 canvas = LayoutFor(tablet).canvas;
-    const Vec2 center = LayoutFor(tablet).message;
+    // Low on the screen, under the "TIME'S UP!" message, over the card's lower rows.
+    const Vec2 center{LayoutFor(tablet).message.x, canvas.y - 150};
     auto banner = Node::Create(LastChanceNotification::TEMPLATE);
     banner->pivot = {0, 0};
     banner->size = canvas;
