@@ -140,13 +140,16 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
     Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     game->StartSoloRound(CARDS);
     std::vector<std::string> messages;
-    float wait = 0;
+    float wait = 0, shootIn = 0;
     bool running = true;
     for (int frame = 0; running && frame < 300 * 60; ++frame) {
         running = session->Frame(FRAME);
         const std::string& shown = game->Screen().ShownMessage();
         if (!shown.empty() && (messages.empty() || messages.back() != shown)) {
             messages.push_back(shown);
+            shootIn = 1;  // once the message has grown in
+        }
+        if (shootIn > 0 && (shootIn -= FRAME) <= 0) {
             Shoot("window_play_" + std::to_string(messages.size()));
         }
         if ((wait -= FRAME) <= 0 && Act()) wait = THINK_TIME;

@@ -245,10 +245,11 @@ def bingo_buttons():
     pill_button("button_bingo_double", w, h, "#FF6A4A", "#E52E7E", "#961A50", badge(2))
     pill_button("button_bingo_triple", w, h, "#FF5A5A", "#D2237A", "#8A144A", badge(3))
 
+    # Sparkles along the top edge, clear of the label in the middle of the face.
     def stars(s, pressed):
         dy = max(4, h * 0.08) if pressed else 0
-        return star(30, 40 + dy, 16, 7, GOLD) + star(w - 30, 40 + dy, 16, 7, GOLD)
-    pill_button("button_blackout", w, h, "#3A3020", "#14100A", "#000000", stars)
+        return "".join(star(x, 14 + dy, 7, 2.5, GOLD, points=4) for x in (44, 70, w - 70, w - 44))
+    pill_button("button_blackout", w, h, "#3A3020", "#14100A", GOLD_DEEP, stars)
 
 
 def round_buttons():
