@@ -106,11 +106,11 @@ void DialogOverlay::Rebuild(const std::shared_ptr<DialogScreen>& dialog) {
     AddText(Child(panel, "Text", {0, -20}, {540, 120}), text, 26);
     const float spacing = 250;
     float x = -(static_cast<float>(look.buttons.size()) - 1) * spacing / 2;
-    for (const ButtonSpec& spec : look.buttons) {
-        Node& b = Child(panel, "Button_" + std::to_string(static_cast<int>(spec.type)), {x, 105},
+    for (const DialogButton& button : look.buttons) {
+        Node& b = Child(panel, "Button_" + std::to_string(static_cast<int>(button.type)), {x, 105},
                         {220, 72});
-        const KestrixButtonType type = spec.type;
-        AddButton(b, ButtonSprite(type), Localization::Get("buttons", spec.label), 28).onClick =
+        const KestrixButtonType type = button.type;
+        AddButton(b, ButtonSprite(type), Localization::Get("buttons", button.label), 28).onClick =
             [type] {
                 if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
                     dialogs->OnDialogButtonClick(type);

@@ -18,13 +18,13 @@ class DialogOverlay : public Component {
   public:
     static constexpr int DRAW_ORDER = 500;
 
-    struct ButtonSpec {
+    struct DialogButton {
         KestrixButtonType type;
         std::string label;  // "buttons" string id
     };
     struct Look {
         std::string titleCategory, titleId, textCategory, textId;
-        std::vector<ButtonSpec> buttons;
+        std::vector<DialogButton> buttons;
     };
     // What the catalogue gives a type: its texts and buttons.
     static Look LookFor(DialogScreenType type);
