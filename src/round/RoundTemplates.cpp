@@ -27,8 +27,7 @@ constexpr Color INK{0.14f, 0.11f, 0.29f, 1};
 constexpr Color GOLD{1.0f, 0.78f, 0.24f, 1};
 constexpr Color PENALTY_RED{1.0f, 0.36f, 0.38f, 1};
 constexpr Color PINK{0.9f, 0.19f, 0.48f, 1};
-// Laid over the city's picture so that the cards and buttons stand out from it.
-constexpr Color BACKGROUND_SHADE{0.06f, 0.04f, 0.16f, 0.45f};
+
 
 // Card geometry, shared with the board pictures (content/art/tools/generate.py).
 constexpr float CARD_WIDTH = 440;
@@ -527,8 +526,6 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Node& background =
         Child(*screen, "BackgroundImage", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
     AddImage(background, "game_background");
-    Node& shade = Child(*screen, "BackgroundShade", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
-    AddImage(shade, "dialog_scrim").color = BACKGROUND_SHADE;
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
     Node& ballHolder = Child(*screen, "BallHolder", at.ball, {at.ballSize, at.ballSize});

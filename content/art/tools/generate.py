@@ -708,7 +708,9 @@ def city_pictures(key, recipe):
     s.add(sky(s, recipe, w, h))
     s.add(skyline(s, recipe, w, h, h * 0.86))
     s.add(rect(0, h * 0.86, w, h * 0.14, 0, s.linear([(0, recipe["ground"]), (1, shade(recipe["ground"], -0.5))])))
-    s.add(rect(0, 0, w, h, 0, s.linear([(0, NIGHT_950, 0.0), (0.6, NIGHT_950, 0.15), (1, NIGHT_950, 0.55)])))
+    # A night shade over it all, deeper toward the bottom where the round's buttons are:
+    # the cards and buttons stay the brightest things on the round's screen.
+    s.add(rect(0, 0, w, h, 0, s.linear([(0, NIGHT_950, 0.4), (0.6, NIGHT_950, 0.5), (1, NIGHT_950, 0.75)])))
     write("cities/%s_background" % key, s)
 
     # Card of the city carousel (portrait), unlocked and locked.
