@@ -1,13 +1,16 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
+#   make play       the window, straight into a solo round (PLAY_ARGS to change it)
+#   make autoplay   one solo round played headless by itself, reported as JSON
 JOBS      ?= $(shell nproc)
 WERROR    ?= OFF
 BUILD     ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE_ARGS ?=
-PLAY_ARGS ?= --headless --autoplay --cards 4 --json
+PLAY_ARGS ?= --debug-round 4
+AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
-.PHONY: all bootstrap build play test sanitize bench fuzz format clean
+.PHONY: all bootstrap build play autoplay test sanitize bench fuzz format clean
 
 all: build
 
@@ -26,6 +29,9 @@ build: bootstrap
 
 play: build
 	$(BUILD)/src/app/kestrix $(PLAY_ARGS)
+
+autoplay: build
+	$(BUILD)/src/app/kestrix $(AUTOPLAY_ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600

@@ -11,11 +11,30 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "WxH", each side within the window's limits.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height)) return false;
+    return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
+}
+
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
+    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] [--demo]\n"
+           "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
+           "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
+           "  --debug-round N   open the window straight into a solo round of N cards (default 4)\n"
+           "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
+           "  --window WxH      the window's starting size, e.g. 1024x768\n"
+           "  --demo            the round plays itself\n"
+           "  --screenshot FILE write a frame as PNG after --after SECONDS of game time (default\n"
+           "                    2.5), then quit; needs no display\n"
+           "  --software        draw with SDL's software renderer\n"
+           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc pause,\n"
+           "                    F11 full screen\n"
            "  --headless        run without a window\n"
            "  --autoplay        play one solo round by itself and report it\n"
            "  --cards N         cards in the round, 1 to 8 (default 4)\n"
@@ -48,8 +67,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             cl.json = true;
         } else if (arg == "--tablet") {
             cl.tablet = true;
+            cl.phone = false;
         } else if (arg == "--phone") {
             cl.tablet = false;
+            cl.phone = true;
         } else if (arg == "--help" || arg == "-h") {
             cl.help = true;
         } else if (arg == "--cards") {
@@ -72,6 +93,30 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
         } else if (arg == "--content") {
             if (!value(cl.content)) return std::nullopt;
+        } else if (arg == "--debug-round") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.debugRound) || cl.debugRound < 1 || cl.debugRound > 8) {
+                error = "--debug-round must be a number of cards from 1 to 8, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--screenshot") {
+            if (!value(cl.screenshot)) return std::nullopt;
+        } else if (arg == "--after") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.after) || !(cl.after >= 0) || cl.after > 3600) {
+                error = "--after must be a number of seconds from 0 to 3600, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--window") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseSize(v, cl.windowWidth, cl.windowHeight)) {
+                error = "--window must be a size WxH from 320x200 to 8192x8192, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--demo") {
+            cl.demo = true;
+        } else if (arg == "--software") {
+            cl.software = true;
         } else {
             error = "unknown option " + arg;
             return std::nullopt;

@@ -1,11 +1,15 @@
-// kestrix: the game. For now it plays solo rounds headless by itself; the window
-// and the backend join it as they are built.
+// kestrix: the game. It opens the window straight into a solo round (the start-up
+// sequence and the menus take over that entry as they are built), or plays solo
+// rounds headless by itself; the backend joins it as it is built.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#ifdef KESTRIX_WINDOW
+#include "app/WindowApp.h"
+#endif
 #include "autoplay/Autoplayer.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -61,12 +65,21 @@ int main(int argc, char** argv) {
         std::cout << CommandLine::Usage();
         return 0;
     }
-    Log::SetMinimumLevel(LogLevel::Info);
+    Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
     Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
-    if (!cl->headless || !cl->autoplay) {
-        std::cerr << "kestrix: this build plays headless rounds only; try --headless --autoplay\n"
-                  << CommandLine::Usage();
-        return 2;
+    if (cl->headless) {
+        if (!cl->autoplay) {
+            std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
+                      << CommandLine::Usage();
+            return 2;
+        }
+        return RunAutoplay(*cl);
     }
-    return RunAutoplay(*cl);
+#ifdef KESTRIX_WINDOW
+    return RunWindow(*cl);
+#else
+    std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
+              << CommandLine::Usage();
+    return 2;
+#endif
 }

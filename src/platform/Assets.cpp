@@ -38,11 +38,25 @@ void AssetStore::LoadTemplate(const std::string& name,
     });
 }
 
-bool FolderAssetStore::HasSprite(const std::string& name) const {
+std::filesystem::path FolderAssetStore::ResolvePicture(const std::filesystem::path& artDir,
+                                                       const std::string& name) {
+    std::string stem = name;
+    for (const char* ext : {".png", ".svg"}) {
+        if (stem.size() > 4 && stem.ends_with(ext)) stem.resize(stem.size() - 4);
+    }
+    if (stem.empty() || stem.front() == '/' || stem.find("..") != std::string::npos) return {};
     std::error_code ec;
-    const auto base = _dir / "art" / name;
-    return std::filesystem::exists(base.string() + ".svg", ec) ||
-           std::filesystem::exists(base.string() + ".png", ec);
+    for (const std::filesystem::path& dir : {artDir, artDir / CITY_FOLDER}) {
+        for (const char* ext : {".svg", ".png"}) {
+            std::filesystem::path file = dir / (stem + ext);
+            if (std::filesystem::is_regular_file(file, ec)) return file;
+        }
+    }
+    return {};
+}
+
+bool FolderAssetStore::HasSprite(const std::string& name) const {
+    return !ResolvePicture(_dir / "art", name).empty();
 }
 
 }  // namespace Kestrix

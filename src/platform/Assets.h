@@ -43,11 +43,20 @@ class AssetStore : public ProcessWide<AssetStore> {
     std::map<std::string, TemplateBuilder> _templates;
 };
 
-// Pictures are files "<name>.svg" or "<name>.png" under the asset folder's art/.
+// Pictures are files "<name>.svg" or "<name>.png" under the asset folder's art/; a
+// name that ends in ".png" or ".svg" ("hud/coin_icon.png") is looked up without it.
+// The cities' pictures ("paris_background", "paris_card", ...) are streamed per city
+// and named without a folder: they are found in art/cities/ too.
 class FolderAssetStore final : public AssetStore {
   public:
+    static constexpr const char* CITY_FOLDER = "cities";
+
     explicit FolderAssetStore(std::filesystem::path contentDir) : _dir(std::move(contentDir)) {}
     bool HasSprite(const std::string& name) const override;
+    // The picture's file, or an empty path when it does not exist. A name that
+    // climbs out of the folder ("..") has none.
+    static std::filesystem::path ResolvePicture(const std::filesystem::path& artDir,
+                                                const std::string& name);
 
   private:
     std::filesystem::path _dir;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Event.h"
 #include "platform/Singleton.h"
 
 namespace Kestrix {
@@ -42,6 +43,10 @@ class Device : public ProcessWide<Device> {
     // Asks the application to quit at the end of the frame.
     void Quit() { _quitRequested = true; }
     bool QuitRequested() const { return _quitRequested; }
+
+    // Life-cycle notices from the front end, raised on the main thread.
+    Event<bool> ApplicationPause;  // true: sent to the background; false: back again
+    Event<> BackKey;               // the device's back key (Escape on a desktop)
 
   private:
     Screen _screen;

@@ -67,8 +67,7 @@ Vec2 GameScreen::CardCellPosition(int indexInContainer, int cardsInContainer, bo
     // Up to two columns of cells, centred on the container.
     const int columns = 2, rows = (cardsInContainer + 1) / 2;
     const int column = indexInContainer % columns, row = indexInContainer / columns;
-    const float cellHeight = 500.0f * 0.64f + 16.0f;
-    return {(column - 0.5f) * CardCellWidth, (row - (rows - 1) * 0.5f) * cellHeight};
+    return {(column - 0.5f) * CardCellWidth, (row - (rows - 1) * 0.5f) * CardCellHeight};
 }
 
 void GameScreen::PreLoad(std::function<void()> loadComplete) {

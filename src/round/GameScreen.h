@@ -71,6 +71,7 @@ class GameScreen : public KestrixScreen {
     // Where card `indexInContainer` of a container sits, relative to the container.
     Vec2 CardCellPosition(int indexInContainer, int cardsInContainer, bool tablet) const;
     float CardCellWidth = 320;
+    float CardCellHeight = 336;  // tablets: row pitch of the card cells, set with the layout
     void OnCardSelectButtonClick(int buttonIndex);
     void CardSelectButtonSetSelected(int i);
     void CardSelectButtonSetHighlight(int i, bool on);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Assets.h"
+#include "platform/Device.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/Components.h"
 #include "round/BingoCard.h"
@@ -20,6 +21,19 @@ namespace Kestrix {
 namespace {
 
 const char* const LETTERS[] = {"B", "I", "N", "G", "O"};
+
+// The look's colours (content/art/README.md).
+constexpr Color INK{0.14f, 0.11f, 0.29f, 1};
+constexpr Color GOLD{1.0f, 0.78f, 0.24f, 1};
+constexpr Color PENALTY_RED{1.0f, 0.36f, 0.38f, 1};
+constexpr Color PINK{0.9f, 0.19f, 0.48f, 1};
+
+
+// Card geometry, shared with the board pictures (content/art/tools/generate.py).
+constexpr float CARD_WIDTH = 440;
+constexpr float CARD_HEIGHT = 520;
+constexpr float HEADER_Y = -224;
+constexpr float GRID_Y = 30;
 
 Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
     Node& node = parent.CreateChild(name);
@@ -47,12 +61,20 @@ float Ease(float t) {
     return 1 - (1 - t) * (1 - t);
 }
 
+// Overshoots a little before settling: a springy pop.
+float Back(float t) {
+    const float s = 1.70158f;
+    const float u = t - 1;
+    return 1 + (s + 1) * u * u * u + s * u * u;
+}
+
 // Grows in from nothing while fading in; the reverse for "outro".
 void AddPopClips(Animation& anim, float duration) {
     anim.AddClip("intro", {duration, [](Node& n, float t) {
-                               const float s = Ease(t);
+                               const float s = Back(t);
                                n.scale = {s, s};
-                               if (auto* image = n.GetComponent<Image>()) image->color.a = t;
+                               if (auto* image = n.GetComponent<Image>())
+                                   image->color.a = std::min(1.0f, t * 2);
                            }});
     anim.AddClip("outro", {duration, [](Node& n, float t) {
                                const float s = 1 - Ease(t);
@@ -90,56 +112,67 @@ Button& AddButton(Node& node, const std::string& normal, const std::string& pres
     return button;
 }
 
+// A label on a button, nudged up onto the button's face (its raised edge is below).
+Text& AddLabel(Node& button, const std::string& text, float fontSize) {
+    return AddText(Child(button, "Label", {0, -button.size.y * 0.05f},
+                         {button.size.x * 0.86f, button.size.y * 0.8f}),
+                   text, fontSize, Color::White());
+}
+
 // ---- card -------------------------------------------------------------------------
+
+// The mark shows the blackout daub, the ordinary daub, or - while the square is not
+// daubed - the mistaken one.
+std::string MarkSprite(const Node& mark) {
+    const auto* slot = mark.Parent() ? mark.Parent()->GetComponent<BingoCardSlot>() : nullptr;
+    const BingoCard* card = slot ? slot->MyCard() : nullptr;
+    if (slot && !slot->IsFilled()) return "daub_invalid";
+    return card && card->BlackoutMode ? card->BlackoutDaubSprite : "daub";
+}
+
+void AddMarkClips(Animation& anim) {
+    anim.AddClip("intro", {0.18f, [](Node& n, float t) {
+                               const float s = Back(t);
+                               n.scale = {s, s};
+                               if (auto* image = n.GetComponent<Image>()) {
+                                   image->sprite = MarkSprite(n);
+                                   image->color.a = std::min(1.0f, t * 2);
+                               }
+                           }});
+    anim.AddClip("outro", {0.15f, [](Node& n, float t) {
+                               const float s = 1 - Ease(t);
+                               n.scale = {s, s};
+                               if (auto* image = n.GetComponent<Image>()) image->color.a = 1 - t;
+                           }});
+    anim.AddClip("brightness", {0.6f, [](Node& n, float t) {
+                                    const float v = 1 - 0.5f * std::sin(t * 3.14159265f);
+                                    const float s = 1 + 0.15f * std::sin(t * 3.14159265f);
+                                    n.scale = {s, s};
+                                    if (auto* image = n.GetComponent<Image>()) {
+                                        image->color = {v, v, v, image->color.a};
+                                    }
+                                }});
+}
 
 BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     const std::string name = std::string("Slot_") + LETTERS[column] + std::to_string(row + 1);
+    // The square itself is drawn by the board picture; the node takes the taps.
     Node& node =
         Child(slots, name,
               {(column - 2) * RoundTemplates::SLOT_PITCH, (row - 2) * RoundTemplates::SLOT_PITCH},
               {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
-    AddImage(node, "slot", true);
     auto& button = node.AddComponent<Button>();
 
-    Node& daub = Child(node, "Daub", {}, {72, 72});
+    Node& daub = Child(node, "Daub", {}, {70, 70});
     auto& mark = AddImage(daub, "daub");
     mark.color.a = 0;
-    auto& markAnim = daub.AddComponent<Animation>();
-    AddPopClips(markAnim, 0.15f);
-    markAnim.AddClip("brightness", {0.6f, [](Node& n, float t) {
-                                        const float v = 1 - 0.5f * std::sin(t * 3.14159265f);
-                                        if (auto* image = n.GetComponent<Image>()) {
-                                            image->color = {v, v, v, image->color.a};
-                                        }
-                                    }});
+    AddMarkClips(daub.AddComponent<Animation>());
 
-    Node& number = Child(node, "Number", {}, {80, 80});
-    auto& numberText = AddText(number, "", 34);
-    number.AddComponent<CanvasGroup>();
-    auto& numberAnim = number.AddComponent<Animation>();
-    AddFadeClip(numberAnim, "outro", 0.2f);
-    AddWiggleClip(numberAnim, 0.5f);
-
-    Node& floating = Child(node, "PickupText", {0, -30}, {160, 30});
-    auto& floatingText = AddText(floating, "", 20, Color::White());
-    floating.AddComponent<CanvasGroup>();
-    auto& floatAnim = floating.AddComponent<Animation>();
-    floatAnim.AddClip("float", {0.8f, [](Node& n, float t) {
-                                    n.position.y = -30 - 30 * t;
-                                    if (auto* group = n.GetComponent<CanvasGroup>())
-                                        group->alpha = 1 - t;
-                                    if (t >= 1) n.SetActive(false);
-                                }});
-    floating.SetActive(false);
-
-    Node& reticle = Child(node, "SpotlightReticle", {}, {84, 84});
-    auto& reticleImage = AddImage(reticle, "spotlight_reticle");
-    reticle.SetActive(false);
-
-    Node& pickupNode = Child(node, "Pickup", {22, 22}, {36, 36});
+    // Under the number: the pickup lying in the square's corner, and the spotlight mark.
+    Node& pickupNode = Child(node, "Pickup", {26, 26}, {24, 24});
     AddImage(pickupNode, "");
     auto& pickupAnim = pickupNode.AddComponent<Animation>();
-    AddPopClips(pickupAnim, 0.2f);
+    AddPopClips(pickupAnim, 0.25f);
     auto& pickup = pickupNode.AddComponentWith<Pickup>([](Pickup& p) {
         using T = Pickup::PickupType;
         p.PickupUiData = {{T::Chest, "pickup_chest"},   {T::Coin, "pickup_coin"},
@@ -147,6 +180,32 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
                           {T::Key, "pickup_key"},       {T::Spotlight, "pickup_spotlight"}};
     });
     pickupNode.SetActive(false);
+
+    Node& reticle = Child(node, "SpotlightReticle", {}, {82, 82});
+    auto& reticleImage = AddImage(reticle, "spotlight_reticle");
+    reticle.SetActive(false);
+
+    Node& number =
+        Child(node, "Number", {0, -2}, {RoundTemplates::SLOT_SIZE, RoundTemplates::SLOT_SIZE});
+    auto& numberText = AddText(number, "", 36);
+    number.AddComponent<CanvasGroup>();
+    auto& numberAnim = number.AddComponent<Animation>();
+    AddFadeClip(numberAnim, "outro", 0.2f);
+    AddWiggleClip(numberAnim, 0.5f);
+
+    // Above the number and the pickup: the "+2 XP" that rises after a daub.
+    Node& floating = Child(node, "PickupText", {0, -30}, {170, 30});
+    floating.SetDrawOrder(60);
+    auto& floatingText = AddText(floating, "", 22, PINK);
+    floating.AddComponent<CanvasGroup>();
+    auto& floatAnim = floating.AddComponent<Animation>();
+    floatAnim.AddClip("float", {0.8f, [](Node& n, float t) {
+                                    n.position.y = -30 - 30 * t;
+                                    if (auto* group = n.GetComponent<CanvasGroup>())
+                                        group->alpha = 1 - t * t;
+                                    if (t >= 1) n.SetActive(false);
+                                }});
+    floating.SetActive(false);
 
     return node.AddComponentWith<BingoCardSlot>([&](BingoCardSlot& slot) {
         slot.Daub = &button;
@@ -183,30 +242,70 @@ void BuildPatterns(Node& card, const std::vector<BingoCardSlot*>& slots) {
 
 // ---- game screen ------------------------------------------------------------------
 
+// Where everything sits, in canvas units (phones 1136 x 640, tablets 1136 x 852).
 struct ScreenLayout {
-    Vec2 canvas, container, ball, bingo, nextBall, meter, home, timer, score, message, selector,
-        level;
+    Vec2 canvas;
+    Vec2 container;  // the card containers' home
+    Vec2 ball, bingo, nextBall, meter;
+    Vec2 home, level, score, timer;
+    Vec2 message, selector;
+    float counterX, counterSpacing, counterIcon;
+    float ballSize, meterWidth;
 };
 
 ScreenLayout LayoutFor(bool tablet) {
     if (tablet) {
-        return {{1136, 852}, {520, 480}, {1000, 170}, {1000, 420}, {1000, 540}, {1000, 650},
-                {56, 48},    {1000, 60}, {560, 48},   {520, 480},  {60, 200},   {220, 48}};
+        return {.canvas = {1136, 852},
+                .container = {548, 459},
+                .ball = {1000, 290},
+                .bingo = {1000, 420},
+                .nextBall = {1000, 490},
+                .meter = {1000, 610},
+                .home = {50, 50},
+                .level = {165, 50},
+                .score = {822, 50},
+                .timer = {1016, 50},
+                .message = {548, 440},
+                .selector = {60, 150},
+                .counterX = 385,
+                .counterSpacing = 132,
+                .counterIcon = 36,
+                .ballSize = 170,
+                .meterWidth = 250};
     }
-    return {{1136, 640}, {430, 352}, {930, 150}, {930, 340}, {930, 450}, {930, 560},
-            {50, 40},    {930, 40},  {600, 40},  {430, 352}, {100, 110}, {220, 40}};
+    return {.canvas = {1136, 640},
+            .container = {450, 372},
+            .ball = {910, 200},
+            .bingo = {910, 365},
+            .nextBall = {910, 478},
+            .meter = {910, 578},
+            .home = {44, 36},
+            .level = {160, 36},
+            .score = {822, 36},
+            .timer = {1016, 36},
+            .message = {450, 250},  // above the last-chance banner
+            .selector = {60, 100},
+            .counterX = 385,
+            .counterSpacing = 136,
+            .counterIcon = 30,
+            .ballSize = 150,
+            .meterWidth = 290};
 }
 
 GameTimer& BuildTimer(Node& screen, Vec2 at) {
-    Node& node = Child(screen, "GameTimer", at, {200, 60});
-    Node& text = Child(node, "TimerText", {}, {200, 60});
-    auto& timerText = AddText(text, "0:00", 40, Color::White());
+    Node& node = Child(screen, "GameTimer", at, {200, 64});
+    AddImage(node, "timer_background");
+    Node& text = Child(node, "TimerText", {8, 0}, {150, 58});
+    auto& timerText = AddText(text, "0:00", 42, Color::White());
     auto& pulse = text.AddComponent<Animation>();
-    AddPulseClip(pulse, 0.5f, 0.25f);
-    Node& freeze = Child(node, "FreezeImage", {-80, 0}, {48, 48});
+    AddPulseClip(pulse, 0.5f, 0.3f);
+    Node& freeze = Child(node, "FreezeImage", {-74, 0}, {48, 48});
     AddImage(freeze, "clock_frozen");
-    Node& penalties = Child(node, "PenaltyContainer", {0, 40}, {100, 40});
-    Node& snow = Child(screen, "GameTimeFreezeSnow", {}, {1, 1});
+    Node& penalties = Child(node, "PenaltyContainer", {0, 52}, {120, 44});
+    penalties.SetDrawOrder(70);
+    Node& snow =
+        Child(screen, "GameTimeFreezeSnow", {screen.size.x / 2, screen.size.y / 2}, screen.size);
+    AddImage(snow, "freeze_frost");
     snow.SetActive(false);
     return node.AddComponentWith<GameTimer>([&](GameTimer& timer) {
         timer.TimerText = &timerText;
@@ -217,17 +316,24 @@ GameTimer& BuildTimer(Node& screen, Vec2 at) {
 }
 
 void BuildHeader(Node& screen, const ScreenLayout& at) {
-    Node& score = Child(screen, "ScorePanel", at.score, {220, 50});
-    Node& scoreTextNode = Child(score, "ScoreText", {}, {220, 50});
-    auto& scoreText = AddText(scoreTextNode, "0", 36, Color::White());
+    Node& score = Child(screen, "ScorePanel", at.score, {200, 52});
+    AddImage(score, "score_background");
+    Node& scoreTextNode = Child(score, "ScoreText", {0, 0}, {180, 48});
+    auto& scoreText = AddText(scoreTextNode, "0", 34, GOLD);
     auto& pulse = scoreTextNode.AddComponent<Animation>();
-    AddPulseClip(pulse, 0.3f, 0.15f);
+    AddPulseClip(pulse, 0.3f, 0.18f);
     score.AddComponentWith<GameScorePanel>([&](GameScorePanel& p) { p.ScoreText = &scoreText; });
 
-    Node& level = Child(screen, "LevelMeter", at.level, {160, 40});
-    Node& levelText = Child(level, "Level", {-60, 0}, {40, 40});
-    auto& levelLabel = AddText(levelText, "1", 24, Color::White());
-    Node& bar = Child(level, "Bar", {20, 0}, {110, 14});
+    Node& level = Child(screen, "LevelMeter", at.level, {170, 48});
+    Node& badge = Child(level, "Badge", {-62, 0}, {52, 52});
+    AddImage(badge, "level_badge");
+    auto& levelLabel = AddText(Child(badge, "Level", {0, 3}, {36, 30}), "1", 20, INK);
+    Node& back = Child(level, "BarBack", {18, 0}, {116, 16});
+    back.pivot = {0, 0.5f};
+    back.position.x = -36;
+    AddImage(back, "meter_back");
+    Node& bar = Child(back, "Bar", {0, 0}, {116, 16});
+    bar.pivot = {0, 0.5f};
     AddImage(bar, "meter_fill");
     level.AddComponentWith<LevelMeter>([&](LevelMeter& m) {
         m.LevelText = &levelLabel;
@@ -237,50 +343,63 @@ void BuildHeader(Node& screen, const ScreenLayout& at) {
     using Kind = GameController::ItemCounterSelect;
     const std::pair<Kind, const char*> counters[] = {
         {Kind::Chips, "chip_icon"}, {Kind::Coins, "coin_icon"}, {Kind::Powers, "powerup_icon"}};
-    float x = at.level.x + 150;
+    float x = at.counterX;
     for (auto& [kind, icon] : counters) {
         Node& counter =
-            Child(screen, std::string("ItemCounter_") + icon, {x, at.level.y}, {110, 40});
+            Child(screen, std::string("ItemCounter_") + icon, {x, at.level.y}, {126, 44});
         AddButton(counter, "counter_background", "counter_background");
-        AddImage(Child(counter, "Icon", {-40, 0}, {30, 30}), icon);
+        AddImage(Child(counter, "Icon", {-44, 0}, {at.counterIcon, at.counterIcon}), icon);
         auto& amount =
-            AddText(Child(counter, "Amount", {15, 0}, {70, 40}), "0", 22, Color::White());
+            AddText(Child(counter, "Amount", {14, 0}, {80, 40}), "0", 24, Color::White());
         counter.AddComponentWith<ItemCounterButton>([&, kind = kind](ItemCounterButton& c) {
             c.Kind = kind;
             c.AmountText = &amount;
         });
-        x += 120;
+        x += at.counterSpacing;
     }
 }
 
-void BuildButtons(Node& screen, const ScreenLayout& at, GameScreen::TextPlusAudio* /*unused*/,
-                  Ref<GameBingoButton>& bingoOut, Ref<Node>& nextOut, Ref<Node>& containerOut) {
+void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBingoButton>& bingoOut,
+                  Ref<Node>& nextOut, Ref<Node>& containerOut) {
     Node& buttons = Child(screen, "GameButtonContainer", {}, at.canvas);
     buttons.pivot = {0, 0};
     containerOut = buttons.Ref();
 
-    Node& bingo = Child(buttons, "BingoButton", at.bingo, {240, 90});
+    // Phones share one bingo button for the card shown; tablets give every card its own.
+    Node& bingo = Child(buttons, "BingoButton", at.bingo, {272, 102});
     AddButton(bingo, "button_bingo", "button_bingo_pressed");
     auto& bingoFace = *bingo.GetComponent<Image>();
-    AddText(Child(bingo, "Label", {}, {240, 90}), "BINGO!", 40, Color::White());
+    AddLabel(bingo, "BINGO!", 44);
     bingoOut = &bingo.AddComponentWith<GameBingoButton>(
         [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
+    bingo.SetActive(!tablet);
 
-    Node& next = Child(buttons, "NextBallButton", at.nextBall, {240, 80});
-    AddButton(next, "button_next_ball", "button_next_ball_pressed");
-    AddText(Child(next, "Label", {}, {240, 80}), "NEXT BALL", 30, Color::White());
+    Node& next =
+        Child(buttons, "NextBallButton", at.nextBall, tablet ? Vec2{256, 82} : Vec2{240, 76});
+    const std::string nextSprite = tablet ? "tablet/button_next_ball" : "button_next_ball";
+    AddButton(next, nextSprite, nextSprite + "_pressed");
+    Text& nextLabel = AddLabel(next, "NEXT BALL", tablet ? 26 : 28);
+    if (tablet) nextLabel.GetNode().position.x -= 20;  // clear of the arrow
     next.AddComponent<GameNextBallButton>();
     nextOut = next.Ref();
 
-    Node& home = Child(buttons, "HomeButton", at.home, {70, 70});
+    Node& home = Child(buttons, "HomeButton", at.home, {62, 62});
     AddButton(home, "button_pause", "button_pause_pressed");
     home.AddComponent<GameHomeButton>();
 
-    Node& meter = Child(buttons, "PowerUpMeter", at.meter, {240, 60});
+    // The bar is cut by its mask as the meter fills; the fill picture keeps its size.
+    const float w = at.meterWidth;
+    Node& meter = Child(buttons, "PowerUpMeter", at.meter, {w, 62});
     AddButton(meter, "powerup_meter", "powerup_meter");
-    Node& bar = Child(meter, "BarMask", {}, {220, 40});
-    AddImage(bar, "powerup_meter_fill");
-    Node& icon = Child(meter, "Icon", {-100, 0}, {56, 56});
+    Node& bar = Child(meter, "BarMask", {-w / 2 + 53, -1}, {w - 64, 34});
+    bar.pivot = {0, 0.5f};
+    bar.AddComponent<Mask>();
+    Node& fill = Child(bar, "Fill", {0, 0}, {w - 64, 34});
+    fill.pivot = {0, 0.5f};
+    AddImage(fill, "powerup_meter_fill");
+    // The empty socket the waiting power-up's icon sits in.
+    AddImage(Child(meter, "Socket", {-w / 2 + 27, -1}, {48, 48}), "powerup_icon").color.a = 0.3f;
+    Node& icon = Child(meter, "Icon", {-w / 2 + 27, -1}, {54, 54});
     auto& iconImage = AddImage(icon, "");
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
@@ -293,33 +412,52 @@ void BuildButtons(Node& screen, const ScreenLayout& at, GameScreen::TextPlusAudi
 }
 
 BingoCardControls& BuildSelector(Node& screen, Vec2 at) {
-    Node& selector = Child(screen, "CardSelector", at, {80, 560});
+    Node& selector = Child(screen, "CardSelector", at, {120, 560});
     selector.pivot = {0.5f, 0};
-    Node& wheel = Child(selector, "ScrollWheel", {60, 260}, {40, 520});
-    AddImage(wheel, "card_wheel", false);
-    Node& buttons = Child(selector, "Buttons", {0, 32}, {80, 520});
+    Node& wheel = Child(selector, "ScrollWheel", {52, 254}, {34, 508});
+    AddImage(wheel, "card_wheel", false).color.a = 0.7f;
+    Node& buttons = Child(selector, "Buttons", {-4, 0}, {64, 520});
     return selector.AddComponentWith<BingoCardControls>([&](BingoCardControls& c) {
         c.ButtonContainer = buttons.Ref();
         c.ScrollWheel = wheel.Ref();
     });
 }
 
+void BuildMessage(Node& screen, const ScreenLayout& at, Ref<Node>& containerOut, Ref<Text>& textOut,
+                  Ref<Text>& shadowOut) {
+    Node& message = Child(screen, "GameMessageContainer", at.message, {760, 170});
+    message.SetDrawOrder(100);
+    containerOut = message.Ref();
+    shadowOut = &AddText(Child(message, "Shadow", {5, 6}, {760, 170}), "", 104,
+                         {0.06f, 0.03f, 0.16f, 0.75f});
+    textOut = &AddText(Child(message, "Text", {}, {760, 170}), "", 104, GOLD);
+    auto& messageAnim = message.AddComponent<Animation>();
+    messageAnim.AddClip("intro", {1.0f, [](Node& n, float t) {
+                                      const float s = 0.4f + 0.6f * Back(std::min(1.0f, t * 2.5f));
+                                      n.scale = {s, s};
+                                  }});
+    messageAnim.AddClip("outro", {0.3f, [](Node& n, float t) {
+                                      const float s = 1 - Ease(t);
+                                      n.scale = {s, s};
+                                  }});
+}
+
 }  // namespace
 
 std::shared_ptr<Node> RoundTemplates::BuildCard() {
     auto card = Node::Create("BingoCard");
-    card->size = {440, 500};
+    card->size = {CARD_WIDTH, CARD_HEIGHT};
     card->AddComponent<CanvasGroup>();
-    Node& board = Child(*card, "Board", {0, -20}, {440, 500});
+    Node& board = Child(*card, "Board", {}, card->size);
     auto& boardImage = AddImage(board, "bingo_card");
-    Node& boardTablet = Child(*card, "BoardTablet", {0, -20}, {440, 500});
+    Node& boardTablet = Child(*card, "BoardTablet", {}, card->size);
     auto& boardTabletImage = AddImage(boardTablet, "tablet/bingo_card");
     for (int c = 0; c < 5; ++c) {
-        AddText(Child(*card, std::string("Header") + LETTERS[c], {(c - 2) * SLOT_PITCH, -230},
-                      {80, 40}),
-                LETTERS[c], 36, Color::White());
+        AddText(Child(*card, std::string("Header") + LETTERS[c], {(c - 2) * SLOT_PITCH, HEADER_Y},
+                      {60, 50}),
+                LETTERS[c], 34, Color::White());
     }
-    Node& slotsNode = Child(*card, "Slots", {0, 25}, {440, 440});
+    Node& slotsNode = Child(*card, "Slots", {0, GRID_Y}, {5 * SLOT_PITCH, 5 * SLOT_PITCH});
     std::vector<BingoCardSlot*> slots;
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) slots.push_back(&BuildSlot(slotsNode, c, r));
@@ -329,10 +467,11 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
     spotlight.SetActive(false);
     Node& drop = Child(*card, "PickupDropEmitter", {}, {1, 1});
     drop.SetActive(false);
-    Node& ownButton = Child(*card, "BingoButton", {0, 290}, {300, 80});
+    // Tablets: the card's own bingo button, on the card's lower edge.
+    Node& ownButton = Child(*card, "BingoButton", {0, 276}, {256, 76});
     AddButton(ownButton, "button_bingo", "button_bingo_pressed");
     auto& ownFace = *ownButton.GetComponent<Image>();
-    AddText(Child(ownButton, "Label", {}, {300, 80}), "BINGO!", 40, Color::White());
+    AddLabel(ownButton, "BINGO!", 38);
     auto& bingoButton = ownButton.AddComponentWith<GameBingoButton>(
         [&](GameBingoButton& b) { b.FaceImage = &ownFace; });
     auto& bingoCard = card->AddComponentWith<BingoCard>([&](BingoCard& c) {
@@ -347,20 +486,26 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
 }
 
 std::shared_ptr<Node> RoundTemplates::BuildBall() {
+    const bool tablet = Device::TryInstance() && Device::TryInstance()->IsTablet();
+    const float size = LayoutFor(tablet).ballSize;
+    const float k = size / 150.0f;
     auto ball = Node::Create("Ball");
-    ball->size = {130, 130};
+    ball->size = {size, size};
     ball->AddComponent<CanvasGroup>();
     auto& picture = AddImage(*ball, "ball_b");
-    auto& letter = AddText(Child(*ball, "Letter", {0, -30}, {100, 40}), "", 30);
-    auto& number = AddText(Child(*ball, "Number", {0, 14}, {100, 60}), "", 52);
+    auto& letter = AddText(Child(*ball, "Letter", {0, -27 * k}, {80 * k, 30 * k}), "", 24 * k, INK);
+    auto& number = AddText(Child(*ball, "Number", {0, 10 * k}, {90 * k, 56 * k}), "", 48 * k, INK);
     auto& anim = ball->AddComponent<Animation>();
-    anim.AddClip("intro", {0.35f, [](Node& n, float t) {
-                               const float s = Ease(t);
+    anim.AddClip("intro", {0.4f, [](Node& n, float t) {
+                               const float s = Back(t);
                                n.scale = {s, s};
-                               n.position.x = 160 * (1 - Ease(t));
+                               n.position.x = 180 * (1 - Ease(t));
+                               n.rotation = -90 * (1 - Ease(t));
                            }});
     anim.AddClip("outro", {0.3f, [](Node& n, float t) {
-                               n.position.x = -200 * t;
+                               n.position.x = -160 * Ease(t);
+                               const float s = 1 - 0.5f * t;
+                               n.scale = {s, s};
                                if (auto* group = n.GetComponent<CanvasGroup>())
                                    group->alpha = 1 - t;
                            }});
@@ -383,61 +528,60 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     AddImage(background, "game_background");
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
-    Node& ballHolder = Child(*screen, "BallHolder", at.ball, {140, 140});
+    Node& ballHolder = Child(*screen, "BallHolder", at.ball, {at.ballSize, at.ballSize});
     Ref<GameBingoButton> bingo;
     Ref<Node> next, buttonContainer;
-    BuildButtons(*screen, at, nullptr, bingo, next, buttonContainer);
+    BuildButtons(*screen, at, tablet, bingo, next, buttonContainer);
     GameTimer& timer = BuildTimer(*screen, at.timer);
     BuildHeader(*screen, at);
     BingoCardControls& selector = BuildSelector(*screen, at.selector);
-    Node& message = Child(*screen, "GameMessageContainer", at.message, {700, 160});
-    message.SetDrawOrder(100);
-    auto& shadow = AddText(Child(message, "Shadow", {4, 4}, {700, 160}), "", 96, {0, 0, 0, 0.6f});
-    auto& messageText = AddText(Child(message, "Text", {}, {700, 160}), "", 96, Color::White());
-    auto& messageAnim = message.AddComponent<Animation>();
-    messageAnim.AddClip("intro", {1.0f, [](Node& n, float t) {
-                                      const float s = 0.5f + 0.5f * Ease(std::min(1.0f, t * 2));
-                                      n.scale = {s, s};
-                                  }});
-    messageAnim.AddClip("outro", {0.3f, [](Node& n, float t) {
-                                      const float s = 1 - t;
-                                      n.scale = {s, s};
-                                  }});
+    Ref<Node> message;
+    Ref<Text> messageText, shadow;
+    BuildMessage(*screen, at, message, messageText, shadow);
     screen->AddComponentWith<GameScreen>([&](GameScreen& s) {
         s.CardContainers = {container0.Ref(), container1.Ref()};
         s.BallHolder = ballHolder.Ref();
         s.GameButtonContainer = buttonContainer;
-        s.GameMessageContainer = message.Ref();
+        s.GameMessageContainer = message;
         s.BackgroundImage = background.Ref();
-        s.GameMessageText = &messageText;
-        s.GameMessageShadowText = &shadow;
+        s.GameMessageText = messageText;
+        s.GameMessageShadowText = shadow;
         s.Timer = &timer;
         s.BingoButton = bingo;
         s.NextBallButton = next;
         s.CardSelector = &selector;
+        // Two rows of four cards at 0.64 with their bingo buttons fill the height.
+        s.CardCellHeight = 372;
     });
     return screen;
 }
 
 std::shared_ptr<Node> RoundTemplates::BuildLastChanceNotification() {
+    const bool tablet = Device::TryInstance() && Device::TryInstance()->IsTablet();
+    const Vec2 canvas = LayoutFor(tablet).canvas;
+    // Low on the screen, under the "TIME'S UP!" message, over the card's lower rows.
+    const Vec2 center{LayoutFor(tablet).message.x, canvas.y - 150};
     auto banner = Node::Create(LastChanceNotification::TEMPLATE);
     banner->pivot = {0, 0};
-    banner->size = {1136, 640};
+    banner->size = canvas;
     banner->SetDrawOrder(200);
-    Node& content = Child(*banner, "Content", {568, 320}, {620, 260});
+    Node& content = Child(*banner, "Content", center, {620, 280});
     AddImage(content, "last_chance_panel", true);
-    auto& message = AddText(Child(content, "Message", {0, -70}, {560, 60}), "", 30, Color::White());
-    auto& timer = AddText(Child(content, "Timer", {0, -10}, {100, 60}), "", 48, Color::White());
-    Node& buy = Child(content, "BuyButton", {80, 80}, {260, 70});
+    auto& message = AddText(Child(content, "Message", {0, -86}, {560, 70}), "", 30, Color::White());
+    auto& timer = AddText(Child(content, "Timer", {0, -12}, {120, 70}), "", 60, GOLD);
+    Node& buy = Child(content, "BuyButton", {84, 82}, {280, 80});
     auto& buyButton = AddButton(buy, "button_accept", "button_accept_pressed");
-    auto& buyLabel = AddText(Child(buy, "Label", {}, {260, 70}), "", 26, Color::White());
-    Node& close = Child(content, "CloseButton", {-190, 80}, {160, 70});
+    auto& buyLabel = AddLabel(buy, "", 26);
+    Node& close = Child(content, "CloseButton", {-172, 82}, {150, 80});
     auto& closeButton = AddButton(close, "button_cancel", "button_cancel_pressed");
-    AddText(Child(close, "Label", {}, {160, 70}), "X", 30, Color::White());
+    AddLabel(close, "X", 34);
     auto& slide = content.AddComponent<Animation>();
-    slide.AddClip("slide_in",
-                  {0.3f, [](Node& n, float t) { n.position.y = 320 + 400 * (1 - Ease(t)); }});
-    slide.AddClip("slide_out", {0.3f, [](Node& n, float t) { n.position.y = 320 + 400 * t; }});
+    const float y = center.y, away = canvas.y - center.y + 160;
+    slide.AddClip("slide_in", {0.35f, [y, away](Node& n, float t) {
+                                   n.position.y = y + away * (1 - Back(t));
+                               }});
+    slide.AddClip("slide_out",
+                  {0.3f, [y, away](Node& n, float t) { n.position.y = y + away * Ease(t); }});
     banner->AddComponentWith<LastChanceNotification>([&](LastChanceNotification& n) {
         n.MessageText = &message;
         n.Timer = &timer;
@@ -451,9 +595,9 @@ std::shared_ptr<Node> RoundTemplates::BuildLastChanceNotification() {
 
 std::shared_ptr<Node> RoundTemplates::BuildPenaltyLabel() {
     auto label = Node::Create("GameTimerPenalty");
-    label->size = {100, 40};
+    label->size = {120, 44};
     label->AddComponent<CanvasGroup>();
-    auto& text = AddText(*label, "", 30, {1, 0.3f, 0.3f, 1});
+    auto& text = AddText(*label, "", 36, PENALTY_RED);
     label->AddComponent<Animation>();
     label->AddComponentWith<GameTimerPenalty>([&](GameTimerPenalty& p) { p.Label = &text; });
     return label;
@@ -464,7 +608,7 @@ std::shared_ptr<Node> RoundTemplates::BuildCardSelectButton() {
     node->size = {60, 60};
     auto& picture = AddImage(*node, "card_select_normal", true);
     node->AddComponent<Button>();
-    Node& labelNode = Child(*node, "Label", {}, {60, 60});
+    Node& labelNode = Child(*node, "Label", {0, -2}, {52, 52});
     auto& label = AddText(labelNode, "", 30, Color::White());
     auto& wiggle = labelNode.AddComponent<Animation>();
     AddWiggleClip(wiggle, 0.5f);

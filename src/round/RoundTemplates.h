@@ -12,8 +12,8 @@ namespace Kestrix {
 
 class RoundTemplates {
   public:
-    static constexpr float SLOT_SIZE = 80;
-    static constexpr float SLOT_PITCH = 84;
+    static constexpr float SLOT_SIZE = 78;
+    static constexpr float SLOT_PITCH = 82;
 
     static std::shared_ptr<Node> BuildCard();
     static std::shared_ptr<Node> BuildBall();

@@ -24,6 +24,11 @@ class Image : public Component {
     bool raycastTarget = true;  // catches taps over its rectangle
 };
 
+// A rectangular mask: everything below this node draws only inside the node's
+// rectangle (its canvas-space bounding box; nested masks intersect). The node's
+// own picture, if any, is not cut. Hit testing ignores masks.
+class Mask : public Component {};
+
 // Text with inline <sprite name="..."> tags.
 class Text : public Component {
   public:

@@ -80,7 +80,28 @@ void Scene::Update(float dt) {
     std::erase(_pendingStart, nullptr);
 }
 
-void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity,
+namespace {
+
+// The canvas-space bounding box of `node`'s rectangle, intersected with `outer`.
+Scene::Clip IntersectClip(const Node& node, const Affine& world, Scene::Clip outer) {
+    const Vec2 lo = node.RectMin(), hi = node.RectMax();
+    const Vec2 corners[] = {world.Apply(lo), world.Apply({hi.x, lo.y}), world.Apply(hi),
+                            world.Apply({lo.x, hi.y})};
+    Scene::Clip clip{true, corners[0], corners[0]};
+    for (const Vec2& c : corners) {
+        clip.min = {std::min(clip.min.x, c.x), std::min(clip.min.y, c.y)};
+        clip.max = {std::max(clip.max.x, c.x), std::max(clip.max.y, c.y)};
+    }
+    if (outer.on) {
+        clip.min = {std::max(clip.min.x, outer.min.x), std::max(clip.min.y, outer.min.y)};
+        clip.max = {std::min(clip.max.x, outer.max.x), std::min(clip.max.y, outer.max.y)};
+    }
+    return clip;
+}
+
+}  // namespace
+
+void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, Clip clip,
                         DrawList& out) const {
     if (!node.ActiveSelf() || node.IsDestroyed()) return;
     const Affine world = parent * node.LocalTransform();
@@ -89,42 +110,53 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity,
     }
     if (opacity <= 0) return;
     const int order = node.DrawOrder();
+    auto place = [&](DrawItem& item) {
+        item.node = &node;
+        item.rectMin = node.RectMin();
+        item.rectMax = node.RectMax();
+        item.transform = world;
+        item.opacity = opacity;
+        item.order = order;
+        item.clipped = clip.on;
+        item.clipMin = clip.min;
+        item.clipMax = clip.max;
+    };
     if (auto* image = node.GetComponent<Image>();
         image && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
         DrawItem item;
         item.kind = DrawItem::Kind::Image;
-        item.node = &node;
         item.sprite = image->sprite;
-        item.rectMin = node.RectMin();
-        item.rectMax = node.RectMax();
-        item.transform = world;
+        // A held button shows its pressed picture in place of its normal one.
+        const Button* button = node.GetComponent<Button>();
+        if (button && button == _pressedButton && !_pressedNode.expired() &&
+            !button->pressedSprite.empty() && image->sprite == button->normalSprite) {
+            item.sprite = button->pressedSprite;
+        }
         item.tint = image->color;
-        item.opacity = opacity;
-        item.order = order;
+        place(item);
         out.push_back(std::move(item));
     }
     if (auto* text = node.GetComponent<Text>();
         text && text->Enabled() && !text->text.empty() && text->color.a > 0) {
         DrawItem item;
         item.kind = DrawItem::Kind::Text;
-        item.node = &node;
         item.text = text->text;
         item.fontSize = text->fontSize;
         item.align = text->align;
-        item.rectMin = node.RectMin();
-        item.rectMax = node.RectMax();
-        item.transform = world;
         item.tint = text->color;
-        item.opacity = opacity;
-        item.order = order;
+        place(item);
         out.push_back(std::move(item));
     }
-    for (auto& child : node.Children()) CollectDraw(*child, world, opacity, out);
+    if (auto* mask = node.GetComponent<Mask>(); mask && mask->Enabled()) {
+        clip = IntersectClip(node, world, clip);
+        if (clip.max.x <= clip.min.x || clip.max.y <= clip.min.y) return;
+    }
+    for (auto& child : node.Children()) CollectDraw(*child, world, opacity, clip, out);
 }
 
 DrawList Scene::BuildDrawList() const {
     DrawList list;
-    CollectDraw(*_root, Affine{}, 1.0f, list);
+    CollectDraw(*_root, Affine{}, 1.0f, Clip{}, list);
     std::stable_sort(list.begin(), list.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
     return list;

@@ -33,8 +33,10 @@ struct DrawItem {
     Vec2 rectMin, rectMax;  // local rectangle
     Affine transform;       // local to canvas
     Color tint;
-    float opacity = 1;  // product of the opacity groups above
-    int order = 0;      // drawing order; ties keep tree order
+    float opacity = 1;     // product of the opacity groups above
+    int order = 0;         // drawing order; ties keep tree order
+    bool clipped = false;  // cut to [clipMin, clipMax] (canvas units) by a Mask above
+    Vec2 clipMin, clipMax;
 };
 
 using DrawList = std::vector<DrawItem>;
@@ -47,6 +49,12 @@ class Scene : public ProcessWide<Scene> {
     ~Scene();
 
     Node& Root() { return *_root; }
+
+    // The rectangle that Mask components cut their subtrees to, in canvas units.
+    struct Clip {
+        bool on = false;
+        Vec2 min, max;
+    };
 
     void Register(Component* component);
     void Unregister(Component* component);
@@ -79,7 +87,8 @@ class Scene : public ProcessWide<Scene> {
         Button* button = nullptr;
     };
     Hit HitTest(Vec2 point) const;
-    void CollectDraw(const Node& node, const Affine& parent, float opacity, DrawList& out) const;
+    void CollectDraw(const Node& node, const Affine& parent, float opacity, Clip clip,
+                     DrawList& out) const;
 
     std::shared_ptr<Node> _root;
     // Components that want Update(dt) (null entries are removed after each update)

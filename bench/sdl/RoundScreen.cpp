@@ -1,0 +1,122 @@
+// The round's screen with 4 visible cards on a tablet canvas (1136 x 852), drawn by
+// SDL's software renderer into memory.
+//
+//   BM_RoundScreenDraw   one frame's drawing: the draw list built and executed
+//   BM_RoundScreenFrame  one whole frame: the game's tick, then the drawing
+//   BM_RoundPeakMemory   a whole round played by the demo player, drawn every frame;
+//                        reports the process's peak resident memory (peak_rss_mb)
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "app/window/DemoPlayer.h"
+#include "autoplay/HeadlessGame.h"
+#include "backend/Global.h"
+#include "platform/Log.h"
+#include "platform/sdl/Renderer.h"
+
+namespace Kestrix {
+namespace {
+
+constexpr int WIDTH = 1136;
+constexpr int HEIGHT = 852;
+
+class Bench {
+  public:
+    Bench() : game(Options()) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
+        target = SDL_CreateSoftwareRenderer(surface);
+        SdlRenderer::Options look;
+        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
+        look.fontFile = KESTRIX_FONT_FILE;
+        renderer = std::make_unique<SdlRenderer>(target, look);
+        Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+    }
+    ~Bench() {
+        renderer.reset();
+        SDL_DestroyRenderer(target);
+        SDL_FreeSurface(surface);
+        Log::Reset();
+    }
+
+    static HeadlessGame::Options Options() {
+        Log::SetEnabled(false);  // before the game is made: it logs its content loading
+        HeadlessGame::Options options;
+        options.platform.tablet = true;
+        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        return options;
+    }
+
+    void Draw() {
+        renderer->Draw(game.platform.scene.BuildDrawList(),
+                       CanvasView::Fit({WIDTH, HEIGHT}, WIDTH, HEIGHT));
+    }
+
+    // Into the round: the intro is over and a few balls are daubed.
+    void IntoTheRound() {
+        DemoPlayer& demo = DemoPlayer::Install(game.platform.scene.Root());
+        game.StartSoloRound(4);
+        while (game.platform.loop.Time() < 12) {
+            game.platform.Step();
+            Draw();
+        }
+        demo.SetEnabled(false);
+    }
+
+    HeadlessGame game;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* target = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+};
+
+void BM_RoundScreenDraw(benchmark::State& state) {
+    Bench bench;
+    bench.IntoTheRound();
+    int pictures = 0;
+    for (auto _ : state) {
+        bench.Draw();
+        pictures += bench.renderer->LastFrame().pictures;
+    }
+    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["new_pictures"] = pictures;
+}
+BENCHMARK(BM_RoundScreenDraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_RoundScreenFrame(benchmark::State& state) {
+    Bench bench;
+    bench.IntoTheRound();
+    for (auto _ : state) {
+        bench.game.platform.Step();
+        bench.Draw();
+    }
+}
+BENCHMARK(BM_RoundScreenFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void BM_RoundPeakMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        Bench bench;
+        DemoPlayer::Install(bench.game.platform.scene.Root());
+        bench.game.StartSoloRound(4);
+        GameController& controller = bench.game.Controller();
+        while (!controller.Finished && bench.game.platform.loop.Time() < 400) {
+            bench.game.platform.Step();
+            bench.Draw();
+        }
+        bench.game.platform.Advance(3);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_RoundPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace Kestrix
+
+BENCHMARK_MAIN();

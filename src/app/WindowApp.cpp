@@ -1,0 +1,119 @@
+#include "app/WindowApp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "app/WindowSession.h"
+#include "app/window/WindowGame.h"
+#include "platform/Paths.h"
+#include "platform/sdl/AudioOutput.h"
+#include "platform/sdl/CanvasView.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Window.h"
+
+namespace Kestrix {
+namespace {
+
+constexpr float FRAME_TIME = 1.0f / 60.0f;
+// A frame that took longer (a stall, a dragged window) counts as this much game time.
+constexpr float MAX_FRAME_TIME = 0.1f;
+
+std::filesystem::path SoundDirectory() {
+    if (const char* dir = std::getenv("KESTRIX_SOUND_DIR"); dir && *dir) return dir;
+    return KESTRIX_SOUND_DIR;
+}
+
+std::filesystem::path FontFile() {
+    if (const char* font = std::getenv("KESTRIX_FONT"); font && *font) return font;
+    return KESTRIX_FONT_FILE;
+}
+
+SdlWindow::Options WindowOptions(const CommandLine& cl) {
+    SdlWindow::Options options;
+    options.width = cl.windowWidth > 0 ? cl.windowWidth : 1136;
+    options.height = cl.windowHeight > 0 ? cl.windowHeight : (cl.tablet ? 852 : 640);
+    options.software = cl.software || !cl.screenshot.empty();
+    return options;
+}
+
+std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
+    std::string error;
+    auto window = SdlWindow::Open(WindowOptions(cl), error);
+    // A screenshot needs no screen: without a display, draw offscreen.
+    if (!window && !cl.screenshot.empty() && !std::getenv("SDL_VIDEODRIVER")) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window = SdlWindow::Open(WindowOptions(cl), error);
+    }
+    if (!window) {
+        std::cerr << "kestrix: cannot open a window (" << error << ").\n"
+                  << "There seems to be no display here. Play without one with\n"
+                  << "  kestrix --headless --autoplay\n"
+                  << "or give it a virtual display: xvfb-run -a kestrix\n";
+    }
+    return window;
+}
+
+int WriteScreenshot(const SdlWindow& window, const std::string& file) {
+    if (!window.SaveScreenshot(file)) return 1;
+    std::cout << "kestrix: wrote " << file << "\n";
+    return 0;
+}
+
+// Frames in real time until the player quits; with --screenshot, fixed frames as fast
+// as they draw (the same picture every time) until the frame is written.
+int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
+    const bool capturing = !cl.screenshot.empty();
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = capturing ? FRAME_TIME : std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
+        if (capturing && game.loop.Time() >= cl.after)
+            return WriteScreenshot(window, cl.screenshot);
+        window.Present();
+        if (!capturing && !window.VSync()) {
+            std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
+        }
+    }
+}
+
+}  // namespace
+
+int RunWindow(const CommandLine& cl) {
+    auto window = OpenWindow(cl);
+    if (!window) return 1;
+    const bool tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
+
+    WindowGame::Options options;
+    options.tablet = tablet;
+    options.seed = cl.seed;
+    options.contentDir = Paths::ContentDirectory();
+    options.contentFile =
+        cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
+#ifdef KESTRIX_DEVELOPER_BUILD
+    options.debugBuild = true;
+#else
+    options.debugBuild = false;
+#endif
+    WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
+    if (!game.ContentLoaded()) {
+        std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";
+        return 1;
+    }
+    game.device.SetScreen(window->Screen());
+
+    SdlRenderer::Options look;
+    look.artDir = options.contentDir / "art";
+    look.fontFile = FontFile();
+    SdlRenderer renderer(window->Renderer(), look);
+
+    WindowSession session(*window, game, renderer, cl.debugRound, cl.demo);
+    game.StartSoloRound(cl.debugRound);
+    return Run(cl, *window, game, session);
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,69 @@
+#include "app/WindowSession.h"
+
+#include "app/window/DemoPlayer.h"
+#include "app/window/DialogOverlay.h"
+#include "app/window/RoundSummary.h"
+
+namespace Kestrix {
+
+WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards,
+                             bool demo)
+    : _window(window), _game(game), _renderer(renderer) {
+    Node& root = game.scene.Root();
+    DialogOverlay::Install(root);
+    RoundSummary& summary = RoundSummary::Install(root);
+    summary.PlayAgain = [&game, cards] { game.StartSoloRound(cards); };
+    summary.Quit = [this] { _quit = true; };
+    if (demo) DemoPlayer::Install(root);
+    _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
+    _pause = game.device.ApplicationPause.Subscribe(
+        [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
+}
+
+bool WindowSession::Frame(float dt) {
+    for (const WindowEvent& e : _window.PollEvents()) HandleEvent(e);
+    if (_quit || _game.device.QuitRequested()) return false;
+    _game.loop.Tick(dt);
+    _renderer.Draw(_game.scene.BuildDrawList(), View());
+    return !_game.device.QuitRequested();
+}
+
+CanvasView WindowSession::View() const {
+    return CanvasView::Fit(_game.CanvasSize(), _window.OutputWidth(), _window.OutputHeight());
+}
+
+void WindowSession::HandleEvent(const WindowEvent& e) {
+    using T = WindowEvent::Type;
+    Scene& scene = _game.scene;
+    switch (e.type) {
+        case T::PointerDown:
+            scene.PointerDown(View().ToCanvas(e.point));
+            break;
+        case T::PointerMove:
+            scene.PointerMove(View().ToCanvas(e.point));
+            break;
+        case T::PointerUp:
+            scene.PointerUp(View().ToCanvas(e.point));
+            break;
+        case T::KeyDown:
+            _keys.OnKey(e.key);
+            break;
+        case T::Back:
+            _game.device.BackKey.Raise();
+            break;
+        case T::Pause:
+            _game.device.ApplicationPause.Raise(true);
+            break;
+        case T::Resume:
+            _game.device.ApplicationPause.Raise(false);
+            break;
+        case T::Resized:
+            _game.device.SetScreen(_window.Screen());
+            break;
+        case T::Quit:
+            _quit = true;
+            break;
+    }
+}
+
+}  // namespace Kestrix

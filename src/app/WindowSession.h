@@ -1,0 +1,41 @@
+#pragma once
+// WindowSession: one window's round — the window's events turned into the game's
+// input (pointer, keys, back key, pause and resume, size changes), the game's frame
+// and the drawing — wired to the window's overlays (dialogs, the round's summary,
+// the demo player). RunWindow paces it in real time; tests step it frame by frame.
+//
+// Thread safety: main thread only.
+#include "app/window/RoundKeys.h"
+#include "app/window/WindowGame.h"
+#include "platform/sdl/CanvasView.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Window.h"
+
+namespace Kestrix {
+
+class WindowSession {
+  public:
+    // Installs the overlays in `game`'s scene; `cards`: the round that "play again"
+    // starts. Does not own its arguments, which must outlive it.
+    WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards, bool demo);
+    WindowSession(const WindowSession&) = delete;
+    WindowSession& operator=(const WindowSession&) = delete;
+
+    // Handles the window's events, advances the game by `dt` seconds and draws the
+    // frame (not yet presented). False once the player has quit.
+    bool Frame(float dt);
+    // The canvas as it sits in the window now.
+    CanvasView View() const;
+
+  private:
+    void HandleEvent(const WindowEvent& e);
+
+    SdlWindow& _window;
+    WindowGame& _game;
+    SdlRenderer& _renderer;
+    RoundKeys _keys;
+    Subscription _back, _pause;
+    bool _quit = false;
+};
+
+}  // namespace Kestrix

@@ -1,0 +1,105 @@
+#include "app/window/DemoPlayer.h"
+
+#include "platform/Device.h"
+#include "platform/scene/Scene.h"
+#include "round/BingoCard.h"
+#include "round/BingoCardControls.h"
+#include "round/BingoCardSlot.h"
+#include "round/GameController.h"
+#include "round/GameScreen.h"
+#include "round/GameWidgets.h"
+#include "round/LastChanceNotification.h"
+#include "ui/DialogScreenManager.h"
+
+namespace Kestrix {
+namespace {
+
+bool IsTablet() {
+    Device* device = Device::TryInstance();
+    return device && device->IsTablet();
+}
+
+GameScreen* Screen() {
+    Scene* scene = Scene::TryInstance();
+    if (!scene) return nullptr;
+    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
+    return screens.empty() ? nullptr : screens.front();
+}
+
+}  // namespace
+
+DemoPlayer& DemoPlayer::Install(Node& root) {
+    return root.CreateChild("DemoPlayer").AddComponent<DemoPlayer>();
+}
+
+void DemoPlayer::Update(float dt) {
+    _wait -= dt;
+    if (_wait > 0) return;
+    if (Act()) _wait = ThinkTime;
+}
+
+bool DemoPlayer::Tap(Node* node) {
+    Scene* scene = Scene::TryInstance();
+    return node && scene && scene->TapNode(*node);
+}
+
+bool DemoPlayer::Act() {
+    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+        dialogs && dialogs->GetActiveDialog()) {
+        dialogs->OnDialogButtonClick(KestrixButtonType::DialogAccept);
+        return true;
+    }
+    if (LastChanceNotification* banner = LastChanceNotification::Instance();
+        banner && banner->ButtonsEnabled() && !banner->ChanceEnded()) {
+        return banner->CloseButton && Tap(&banner->CloseButton->GetNode());
+    }
+    GameController* controller = GameController::TryInstance();
+    if (!controller || !controller->IsPlaying()) return false;
+    return ClaimIfAny() || DaubCurrent();
+}
+
+bool DemoPlayer::Reach(BingoCard& card) {
+    if (card.IsVisible) return true;
+    GameController* controller = GameController::TryInstance();
+    GameScreen* screen = Screen();
+    BingoCardControls* selector = screen ? screen->CardSelector.Get() : nullptr;
+    if (!controller || !selector) return false;
+    const auto cards = controller->AllCards();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        if (cards[i] != &card) continue;
+        const int index =
+            IsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS : static_cast<int>(i);
+        if (BingoCardSelectButton* b = selector->ButtonAt(index)) Tap(&b->GetNode());
+    }
+    return card.IsVisible;
+}
+
+bool DemoPlayer::ClaimIfAny() {
+    GameScreen* screen = Screen();
+    for (BingoCard* card : GameController::TryInstance()->AllCards()) {
+        if (!card->CheckBingo()) continue;
+        if (!Reach(*card)) return true;
+        GameBingoButton* button = IsTablet() ? card->BingoButtonTablet.Get()
+                                  : screen   ? screen->BingoButton.Get()
+                                             : nullptr;
+        if (button) Tap(&button->GetNode());
+        return true;
+    }
+    return false;
+}
+
+bool DemoPlayer::DaubCurrent() {
+    GameController* controller = GameController::TryInstance();
+    BingoBall* ball = controller->CurBingoBall();
+    if (!ball) return false;
+    for (BingoCard* card : controller->AllCards()) {
+        BingoCardSlot* slot = card->HasNumber(ball->Number(), false);
+        if (!slot) continue;
+        if (Reach(*card)) Tap(&slot->GetNode());
+        return true;
+    }
+    GameScreen* screen = Screen();
+    return screen && Tap(screen->NextBallButton.Get());
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,63 @@
+#include "app/window/WindowGame.h"
+
+#include <nlohmann/json.hpp>
+
+#include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Random.h"
+#include "round/BingoCard.h"
+#include "round/RoundTemplates.h"
+
+namespace Kestrix {
+namespace {
+
+// The player's language table, when the content has one.
+void LoadStrings(Localization& localization, const std::filesystem::path& contentDir,
+                 const std::string& language) {
+    const auto text = ReadWholeFile(contentDir / "strings" / (language + ".json"));
+    if (!text) return;
+    auto table = nlohmann::json::parse(*text, nullptr, false);
+    if (table.is_object()) {
+        localization.SetTable(std::move(table));
+    } else {
+        Log::Error("[Localization] The string table for " + language + " is damaged");
+    }
+}
+
+}  // namespace
+
+WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
+    : assets(options.contentDir), audioOutput(std::move(audio)) {
+    Random::InitState(options.seed);
+    device.SetDebugBuild(options.debugBuild);
+    device.ForceTablet(options.tablet);
+    scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
+    GameDataManager::ClearSessionData();
+    if (!options.contentFile.empty()) {
+        _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
+    }
+    LoadStrings(localization, options.contentDir, device.Language());
+    // A returning player: the first-time tutorial is behind them.
+    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
+    RoundTemplates::InstallRound(scene.Root(), options.tablet);
+    _controller = scene.Root().GetComponentsInChildren<GameController>().front();
+    _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
+    // First frame: components start (the controller makes its balls); then the start
+    // signal lets the controller find the screen's widgets.
+    loop.Tick(1.0f / 60.0f);
+    Global::StartGame().Raise();
+    Global::StartGame().RemoveAllListeners();
+}
+
+WindowGame::~WindowGame() {
+    GameDataManager::Reset();
+    Global::Reset();
+    BingoCard::ResetRNGSeed();
+}
+
+void WindowGame::StartSoloRound(int numCards) {
+    _controller->NewGame(numCards, nullptr);
+    screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+}
+
+}  // namespace Kestrix

@@ -1,0 +1,68 @@
+#pragma once
+// WindowGame: the game world behind the window — the platform services with real
+// pictures, sound and time, the game's process-wide components, the content, the
+// string table and the round's scene — ready for a round. It has no window itself:
+// the window app draws its scene and feeds it input, so all of this runs in tests
+// too. Destroying it resets every class-level store.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Assets.h"
+#include "platform/Audio.h"
+#include "platform/Device.h"
+#include "platform/FrameLoop.h"
+#include "platform/KeyValueStore.h"
+#include "platform/scene/Scene.h"
+#include "round/GameController.h"
+#include "round/GameScreen.h"
+#include "ui/AudioEngine.h"
+#include "ui/DialogScreenManager.h"
+#include "ui/Localization.h"
+#include "ui/ScreenManager.h"
+
+namespace Kestrix {
+
+class WindowGame {
+  public:
+    struct Options {
+        bool tablet = false;
+        uint32_t seed = 1;
+        bool debugBuild = true;
+        std::filesystem::path contentDir;  // content/: art, strings
+        std::string contentFile;           // the static data file
+    };
+
+    // `audio` becomes the game's sound output (it registers itself when made).
+    WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio);
+    ~WindowGame();
+    WindowGame(const WindowGame&) = delete;
+    WindowGame& operator=(const WindowGame&) = delete;
+
+    bool ContentLoaded() const { return _contentLoaded; }
+    GameController& Controller() const { return *_controller; }
+    GameScreen& Screen() const { return *_screen; }
+    Vec2 CanvasSize() { return scene.Root().size; }
+
+    // Prepares a solo round and switches to the game screen, as the solo menu does.
+    void StartSoloRound(int numCards);
+
+    FrameLoop loop;
+    Scene scene;
+    MemoryKeyValueStore store;
+    FolderAssetStore assets;
+    Device device;
+    std::unique_ptr<AudioOutput> audioOutput;
+    ScreenManager screens;
+    DialogScreenManager dialogs;
+    AudioEngine audio;
+    Localization localization;
+
+  private:
+    bool _contentLoaded = true;
+    GameController* _controller = nullptr;
+    GameScreen* _screen = nullptr;
+};
+
+}  // namespace Kestrix

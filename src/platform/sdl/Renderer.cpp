@@ -1,0 +1,426 @@
+#include "platform/sdl/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/sdl/Pictures.h"
+#include "platform/sdl/TextLayout.h"
+
+namespace Kestrix {
+namespace {
+
+// Textures not used for this many frames are freed.
+constexpr int64_t PICTURE_MAX_AGE = 600;
+constexpr int64_t TEXT_MAX_AGE = 120;
+constexpr int MIN_FONT_PIXELS = 6;
+
+struct Texture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool opaque = false;
+    int64_t lastFrame = 0;
+    size_t Bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
+};
+
+void Free(Texture& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t.texture = nullptr;
+}
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+uint8_t Channel(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+float Length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+
+// A quad of `texture` over the local rectangle [lo, hi], through `m` (local to pixels).
+void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine& m, Color c) {
+    const SDL_Color color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+    if (color.a == 0) return;
+    SDL_SetTextureBlendMode(t.texture,
+                            t.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
+        const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
+        const float x0 = std::min(p0.x, p1.x), y0 = std::min(p0.y, p1.y);
+        const float w = std::fabs(p1.x - p0.x), h = std::fabs(p1.y - p0.y);
+        SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                     static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+        // Within half a pixel of the texture's own size: copy it 1:1, crisp.
+        if (std::fabs(w - static_cast<float>(t.width)) < 0.5f) dst.w = t.width;
+        if (std::fabs(h - static_cast<float>(t.height)) < 0.5f) dst.h = t.height;
+        if (dst.w <= 0 || dst.h <= 0) return;
+        SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(t.texture, color.a);
+        const int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
+        if (flip) {
+            SDL_RenderCopyEx(r, t.texture, nullptr, &dst, 0, nullptr,
+                             static_cast<SDL_RendererFlip>(flip));
+        } else {
+            SDL_RenderCopy(r, t.texture, nullptr, &dst);
+        }
+        return;
+    }
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    const Vec2 corners[4] = {m.Apply(lo), m.Apply({hi.x, lo.y}), m.Apply(hi),
+                             m.Apply({lo.x, hi.y})};
+    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Vertex vertices[4];
+    for (int i = 0; i < 4; ++i) vertices[i] = {{corners[i].x, corners[i].y}, color, uv[i]};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, t.texture, vertices, 4, indices, 6);
+}
+
+}  // namespace
+
+class SdlRenderer::Impl {
+  public:
+    Impl(SDL_Renderer* renderer, Options options)
+        : _renderer(renderer), _options(std::move(options)), _pictures(_options.artDir) {
+        if (TTF_Init() != 0) {
+            Log::Tagged(LogLevel::Error, LOG_TAG,
+                        std::string("Text is unavailable: ") + TTF_GetError());
+        } else {
+            _ttf = true;
+        }
+        MakePlaceholder();
+    }
+
+    ~Impl() {
+        for (auto& [name, sizes] : _pictureTextures) {
+            for (Texture& t : sizes) Free(t);
+        }
+        for (auto& [key, t] : _textTextures) Free(t);
+        Free(_placeholder);
+        for (auto& [px, font] : _fonts) TTF_CloseFont(font);
+        if (_ttf) TTF_Quit();
+    }
+
+    bool FontLoaded() { return FontAt(24) != nullptr; }
+
+    void Draw(const DrawList& list, const CanvasView& view, Stats& stats) {
+        ++_frame;
+        stats = {};
+        _frameStart = std::chrono::steady_clock::now();
+        const Color bars = _options.letterbox;
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, Channel(bars.r), Channel(bars.g), Channel(bars.b), 255);
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_RenderClear(_renderer);
+        const SDL_Rect canvas = PixelRect({0, 0}, view.canvas, view, nullptr);
+        const Affine toPixels = view.Transform();
+        SDL_Rect currentClip{-1, -1, -1, -1};
+        for (const DrawItem& item : list) {
+            const SDL_Rect clip =
+                item.clipped ? PixelRect(item.clipMin, item.clipMax, view, &canvas) : canvas;
+            if (clip.w <= 0 || clip.h <= 0) continue;
+            if (!SDL_RectEquals(&clip, &currentClip)) {
+                SDL_RenderSetClipRect(_renderer, &clip);
+                currentClip = clip;
+            }
+            const Affine m = toPixels * item.transform;
+            Color tint = item.tint;
+            tint.a *= item.opacity;
+            if (item.kind == DrawItem::Kind::Image) {
+                DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats);
+            } else {
+                DrawText(item, m, tint, stats);
+            }
+            ++stats.items;
+        }
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        Sweep();
+        stats.textureBytes = _pictureBytes + _textBytes;
+    }
+
+  private:
+    // The pixel rectangle of canvas rectangle [lo, hi], cut to `within` if given.
+    static SDL_Rect PixelRect(Vec2 lo, Vec2 hi, const CanvasView& view, const SDL_Rect* within) {
+        const Vec2 a = view.ToPixels(lo), b = view.ToPixels(hi);
+        SDL_Rect rect{static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)), 0, 0};
+        rect.w = static_cast<int>(std::ceil(b.x)) - rect.x;
+        rect.h = static_cast<int>(std::ceil(b.y)) - rect.y;
+        if (within) {
+            SDL_Rect cut{};
+            if (!SDL_IntersectRect(&rect, within, &cut)) return SDL_Rect{0, 0, 0, 0};
+            return cut;
+        }
+        return rect;
+    }
+
+    // ---- pictures ---------------------------------------------------------------
+
+    void DrawPicture(const std::string& name, Vec2 lo, Vec2 hi, const Affine& m, Color tint,
+                     Stats& stats) {
+        const float w = std::fabs(hi.x - lo.x) * Length(m.a, m.b);
+        const float h = std::fabs(hi.y - lo.y) * Length(m.c, m.d);
+        const int pw = std::max(1, static_cast<int>(std::lround(w)));
+        const int ph = std::max(1, static_cast<int>(std::lround(h)));
+        if (w < 0.5f || h < 0.5f) return;
+        const Texture* t = PictureTexture(name, pw, ph, stats);
+        DrawQuad(_renderer, t ? *t : _placeholder, lo, hi, m, t ? tint : Color::White());
+    }
+
+    bool OverRasterBudget() const {
+        const auto spent = std::chrono::steady_clock::now() - _frameStart;
+        return std::chrono::duration<float, std::milli>(spent).count() > _options.rasterBudgetMs;
+    }
+
+    // The picture at pw x ph pixels, drawn if needed; nullptr when it is missing.
+    const Texture* PictureTexture(const std::string& name, int pw, int ph, Stats& stats) {
+        auto& sizes = _pictureTextures[name];
+        Texture* nearest = nullptr;
+        for (Texture& t : sizes) {
+            if (t.width == pw && t.height == ph) {
+                t.lastFrame = _frame;
+                return &t;
+            }
+            if (!nearest || std::abs(t.width - pw) < std::abs(nearest->width - pw)) nearest = &t;
+        }
+        if (_missing.contains(name)) return nullptr;
+        if (nearest && OverRasterBudget()) {
+            nearest->lastFrame = _frame;
+            return nearest;
+        }
+        SDL_Surface* surface = _pictures.Rasterize(name, pw, ph);
+        if (!surface) {
+            if (!_pictures.NaturalSize(name)) _missing.insert(name);
+            return nearest;
+        }
+        Texture t;
+        t.texture = MakeTexture(_renderer, surface);
+        t.width = pw;
+        t.height = ph;
+        t.opaque = Pictures::IsOpaque(surface);
+        t.lastFrame = _frame;
+        SDL_FreeSurface(surface);
+        if (!t.texture) return nearest;
+        ++stats.pictures;
+        _pictureBytes += t.Bytes();
+        sizes.push_back(t);
+        return &sizes.back();
+    }
+
+    // A magenta and black checkerboard: a picture that is not there is seen at once.
+    void MakePlaceholder() {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        for (int y = 0; y < 16; ++y) {
+            auto* row =
+                reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < 16; ++x) row[x] = ((x / 4 + y / 4) % 2) ? 0xFFFF00FFu : 0xFF200020u;
+        }
+        _placeholder.texture = MakeTexture(_renderer, s);
+        _placeholder.width = _placeholder.height = 16;
+        _placeholder.opaque = true;
+        SDL_FreeSurface(s);
+    }
+
+    // ---- text -------------------------------------------------------------------
+
+    TTF_Font* FontAt(int px) {
+        if (!_ttf || _fontFailed) return nullptr;
+        auto it = _fonts.find(px);
+        if (it != _fonts.end()) return it->second;
+        TTF_Font* font = TTF_OpenFont(_options.fontFile.c_str(), px);
+        if (!font) {
+            Log::Tagged(
+                LogLevel::Error, LOG_TAG,
+                "Cannot open the font " + _options.fontFile.string() + ": " + TTF_GetError());
+            _fontFailed = true;
+            return nullptr;
+        }
+        _fonts.emplace(px, font);
+        return font;
+    }
+
+    TextMetrics MetricsFor(TTF_Font* font) {
+        TextMetrics metrics;
+        metrics.width = [font](const std::string& s) {
+            int w = 0, h = 0;
+            TTF_SizeUTF8(font, s.c_str(), &w, &h);
+            return static_cast<float>(w);
+        };
+        metrics.spriteAspect = [this](const std::string& name) {
+            auto size = _pictures.NaturalSize(name);
+            return size && size->y > 0 ? size->x / size->y : 1.0f;
+        };
+        metrics.lineHeight = static_cast<float>(TTF_FontHeight(font));
+        return metrics;
+    }
+
+    // Lays the text out at the largest size up to `px` that fits the rectangle.
+    TextBlock Layout(const std::vector<TextToken>& tokens, int& px, float maxW, float maxH,
+                     Text::Align align) {
+        TextBlock block;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            TTF_Font* font = FontAt(px);
+            if (!font) return {};
+            block = LayoutText(tokens, MetricsFor(font), maxW, align);
+            float fit = 1;
+            if (maxW > 0 && block.widestWord > maxW) fit = std::min(fit, maxW / block.widestWord);
+            if (maxH > 0 && block.height > maxH * 1.15f)
+                fit = std::min(fit, maxH * 1.15f / block.height);
+            if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
+            px = std::max(MIN_FONT_PIXELS,
+                          static_cast<int>(std::floor(static_cast<float>(px) * fit)));
+        }
+        return block;
+    }
+
+    // A text laid out at a size for a rectangle, kept while it is drawn.
+    struct LaidOut {
+        TextBlock block;
+        int px = 0;  // the size it fits at
+        int64_t lastFrame = 0;
+    };
+
+    const LaidOut* LayoutFor(const DrawItem& item, int px, float rectW, float rectH) {
+        std::string key = item.text;
+        key += '\x1f';
+        key += std::to_string(px) + ',' + std::to_string(std::lround(rectW)) + ',' +
+               std::to_string(std::lround(rectH)) + ',' +
+               std::to_string(static_cast<int>(item.align));
+        auto it = _layouts.find(key);
+        if (it == _layouts.end()) {
+            LaidOut laid;
+            laid.px = px;
+            laid.block = Layout(ParseTextTokens(item.text), laid.px, rectW, rectH, item.align);
+            it = _layouts.emplace(std::move(key), std::move(laid)).first;
+        }
+        it->second.lastFrame = _frame;
+        return &it->second;
+    }
+
+    void DrawText(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
+        const float k = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+        if (k <= 1e-4f) return;
+        const int size = static_cast<int>(std::lround(item.fontSize * k));
+        if (size < 2) return;
+        const float rectW = (item.rectMax.x - item.rectMin.x) * k;
+        const float rectH = (item.rectMax.y - item.rectMin.y) * k;
+        const LaidOut* laid = LayoutFor(item, size, rectW, rectH);
+        const TextBlock& block = laid->block;
+        if (block.runs.empty()) return;
+        // The block in the rectangle: aligned horizontally, centred vertically (pixels).
+        float x0 = (rectW - block.width) / 2;
+        if (item.align == Text::Align::Left) x0 = 0;
+        if (item.align == Text::Align::Right) x0 = rectW - block.width;
+        const float y0 = (rectH - block.height) / 2;
+        for (const TextRun& run : block.runs) {
+            const Vec2 lo{item.rectMin.x + (x0 + run.x) / k, item.rectMin.y + (y0 + run.y) / k};
+            if (run.kind == TextRun::Kind::Sprite) {
+                Color white{1, 1, 1, tint.a};
+                DrawPicture(run.content, lo, {lo.x + run.width / k, lo.y + run.height / k}, m,
+                            white, stats);
+                continue;
+            }
+            // The colour is in the texture: blits without colour modulation are much faster.
+            const SDL_Color color{Channel(tint.r), Channel(tint.g), Channel(tint.b), 255};
+            const Texture* t = TextTexture(run.content, laid->px, color, stats);
+            if (!t) continue;
+            const Vec2 hi{lo.x + static_cast<float>(t->width) / k,
+                          lo.y + static_cast<float>(t->height) / k};
+            DrawQuad(_renderer, *t, lo, hi, m, {1, 1, 1, tint.a});
+        }
+    }
+
+    const Texture* TextTexture(const std::string& run, int px, SDL_Color color, Stats& stats) {
+        std::string key = std::to_string(px) + '\x1f' + std::to_string(color.r) + ',' +
+                          std::to_string(color.g) + ',' + std::to_string(color.b) + '\x1f' + run;
+        auto it = _textTextures.find(key);
+        if (it != _textTextures.end()) {
+            it->second.lastFrame = _frame;
+            return &it->second;
+        }
+        TTF_Font* font = FontAt(px);
+        if (!font) return nullptr;
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
+        if (!surface) return nullptr;
+        Texture t;
+        t.texture = MakeTexture(_renderer, surface);
+        t.width = surface->w;
+        t.height = surface->h;
+        t.lastFrame = _frame;
+        SDL_FreeSurface(surface);
+        if (!t.texture) return nullptr;
+        ++stats.texts;
+        _textBytes += t.Bytes();
+        return &_textTextures.emplace(std::move(key), t).first->second;
+    }
+
+    // ---- cache upkeep -----------------------------------------------------------
+
+    void Sweep() {
+        std::erase_if(_layouts, [this](const auto& entry) {
+            return _frame - entry.second.lastFrame > TEXT_MAX_AGE;
+        });
+        for (auto it = _textTextures.begin(); it != _textTextures.end();) {
+            if (_frame - it->second.lastFrame > TEXT_MAX_AGE) {
+                _textBytes -= it->second.Bytes();
+                Free(it->second);
+                it = _textTextures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (_frame % 30 != 0 && _pictureBytes <= _options.textureBudgetBytes) return;
+        // Old sizes go first; over budget, the least recently used go too.
+        const int64_t maxAge = _pictureBytes > _options.textureBudgetBytes ? 1 : PICTURE_MAX_AGE;
+        for (auto& [name, sizes] : _pictureTextures) {
+            std::erase_if(sizes, [&](Texture& t) {
+                if (_frame - t.lastFrame <= maxAge) return false;
+                _pictureBytes -= t.Bytes();
+                Free(t);
+                return true;
+            });
+        }
+    }
+
+    SDL_Renderer* _renderer;
+    Options _options;
+    Pictures _pictures;
+    bool _ttf = false;
+    bool _fontFailed = false;
+    std::map<int, TTF_Font*> _fonts;
+    std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
+    std::unordered_map<std::string, Texture> _textTextures;
+    std::unordered_map<std::string, LaidOut> _layouts;
+    std::set<std::string> _missing;
+    Texture _placeholder;
+    size_t _pictureBytes = 0, _textBytes = 0;
+    int64_t _frame = 0;
+    std::chrono::steady_clock::time_point _frameStart;
+};
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
+    : _impl(std::make_unique<Impl>(renderer, std::move(options))) {}
+
+SdlRenderer::~SdlRenderer() = default;
+
+bool SdlRenderer::FontLoaded() const {
+    return _impl->FontLoaded();
+}
+
+void SdlRenderer::Draw(const DrawList& list, const CanvasView& view) {
+    _impl->Draw(list, view, _stats);
+}
+
+}  // namespace Kestrix

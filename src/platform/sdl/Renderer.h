@@ -1,0 +1,62 @@
+#pragma once
+// SdlRenderer: executes the scene's draw list on an SDL renderer, every frame.
+//
+// It draws nothing of its own choosing: pictures by asset name (SVG drawn by librsvg
+// at the pixel size the item covers, cached as textures), texts with inline sprite
+// tags (SDL_ttf, cached per size and run), each with its tint, opacity, transform
+// (rotation and scale included), drawing order and mask rectangle, into the
+// letterboxed canvas. A missing picture is drawn as a visible placeholder.
+//
+// Thread safety: main thread only, on the thread that owns the SDL renderer.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/scene/Scene.h"
+#include "platform/sdl/CanvasView.h"
+
+struct SDL_Renderer;
+
+namespace Kestrix {
+
+class SdlRenderer {
+  public:
+    static constexpr const char* LOG_TAG = "SdlRenderer";
+
+    struct Options {
+        std::filesystem::path artDir;    // content/art
+        std::filesystem::path fontFile;  // the font of every text
+        size_t textureBudgetBytes = 48u << 20;
+        Color letterbox{0.03f, 0.02f, 0.08f, 1};
+        // Time a frame may spend drawing pictures at new sizes once a picture already
+        // has a texture of another size (animations then reuse the nearest one).
+        float rasterBudgetMs = 6;
+    };
+
+    struct Stats {
+        int items = 0;     // draw items executed
+        int pictures = 0;  // pictures drawn at a new size this frame
+        int texts = 0;     // text runs rendered this frame
+        size_t textureBytes = 0;
+    };
+
+    // Does not take ownership of `renderer`, which must outlive this object.
+    SdlRenderer(SDL_Renderer* renderer, Options options);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    bool FontLoaded() const;
+    // Clears the output, draws `list` into the canvas of `view` and frees textures
+    // that have not been used for a while. Does not present.
+    void Draw(const DrawList& list, const CanvasView& view);
+    const Stats& LastFrame() const { return _stats; }
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> _impl;
+    Stats _stats;
+};
+
+}  // namespace Kestrix

@@ -1,0 +1,151 @@
+#include "platform/sdl/TextLayout.h"
+
+#include <algorithm>
+
+namespace Kestrix {
+namespace {
+
+constexpr std::string_view TAG_OPEN = "<sprite";
+
+// Parses `<sprite name="x">` (or name='x') at the start of `text`; the tag's length, or 0.
+size_t ParseSpriteTag(std::string_view text, std::string& name) {
+    if (!text.starts_with(TAG_OPEN)) return 0;
+    const size_t close = text.find('>');
+    if (close == std::string_view::npos) return 0;
+    const std::string_view inside = text.substr(TAG_OPEN.size(), close - TAG_OPEN.size());
+    const size_t key = inside.find("name=");
+    if (key == std::string_view::npos || key + 6 > inside.size()) return 0;
+    const char quote = inside[key + 5];
+    if (quote != '"' && quote != '\'') return 0;
+    const size_t end = inside.find(quote, key + 6);
+    if (end == std::string_view::npos || end == key + 6) return 0;
+    name = std::string(inside.substr(key + 6, end - key - 6));
+    return close + 1;
+}
+
+}  // namespace
+
+std::vector<TextToken> ParseTextTokens(std::string_view text) {
+    std::vector<TextToken> tokens;
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) tokens.push_back({TextToken::Kind::Word, std::move(word)});
+        word.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        std::string name;
+        if (c == '<') {
+            if (const size_t length = ParseSpriteTag(text.substr(i), name)) {
+                flush();
+                tokens.push_back({TextToken::Kind::Sprite, std::move(name)});
+                i += length;
+                continue;
+            }
+        }
+        if (c == ' ' || c == '\n') {
+            flush();
+            tokens.push_back({c == ' ' ? TextToken::Kind::Space : TextToken::Kind::Break, ""});
+        } else {
+            word += c;
+        }
+        ++i;
+    }
+    flush();
+    return tokens;
+}
+
+namespace {
+
+struct Piece {
+    TextToken::Kind kind;
+    std::string content;
+    float width;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    float width = 0;
+};
+
+// Drops the spaces at the ends of a line.
+void TrimLine(Line& line) {
+    while (!line.pieces.empty() && line.pieces.back().kind == TextToken::Kind::Space) {
+        line.width -= line.pieces.back().width;
+        line.pieces.pop_back();
+    }
+    while (!line.pieces.empty() && line.pieces.front().kind == TextToken::Kind::Space) {
+        line.width -= line.pieces.front().width;
+        line.pieces.erase(line.pieces.begin());
+    }
+}
+
+// Merges neighbouring words and spaces into one text run per stretch.
+void EmitLine(const Line& line, float x, float y, const TextMetrics& m, TextBlock& block) {
+    const float spriteHeight = m.lineHeight * m.spriteScale;
+    std::string stretch;
+    auto flush = [&] {
+        if (stretch.empty()) return;
+        const float w = m.width(stretch);
+        block.runs.push_back({TextRun::Kind::Text, stretch, x, y, w, m.lineHeight});
+        x += w;
+        stretch.clear();
+    };
+    for (const Piece& piece : line.pieces) {
+        if (piece.kind == TextToken::Kind::Sprite) {
+            flush();
+            block.runs.push_back({TextRun::Kind::Sprite, piece.content, x,
+                                  y + (m.lineHeight - spriteHeight) / 2, piece.width,
+                                  spriteHeight});
+            x += piece.width;
+        } else {
+            stretch += piece.kind == TextToken::Kind::Space ? std::string(" ") : piece.content;
+        }
+    }
+    flush();
+}
+
+}  // namespace
+
+TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m, float maxWidth,
+                     Text::Align align) {
+    TextBlock block;
+    std::vector<Line> lines(1);
+    const float spaceWidth = m.width(" ");
+    for (const TextToken& token : tokens) {
+        if (token.kind == TextToken::Kind::Break) {
+            lines.emplace_back();
+            continue;
+        }
+        float w = spaceWidth;
+        if (token.kind == TextToken::Kind::Word) w = m.width(token.content);
+        if (token.kind == TextToken::Kind::Sprite) {
+            const float aspect = m.spriteAspect ? m.spriteAspect(token.content) : 1.0f;
+            w = m.lineHeight * m.spriteScale * (aspect > 0 ? aspect : 1.0f);
+        }
+        if (token.kind != TextToken::Kind::Space) block.widestWord = std::max(block.widestWord, w);
+        Line* line = &lines.back();
+        if (maxWidth > 0 && token.kind != TextToken::Kind::Space && line->width + w > maxWidth) {
+            TrimLine(*line);
+            if (!line->pieces.empty()) line = &lines.emplace_back();
+        }
+        line->pieces.push_back({token.kind, token.content, w});
+        line->width += w;
+    }
+    for (Line& line : lines) {
+        TrimLine(line);
+        block.width = std::max(block.width, line.width);
+    }
+    float y = 0;
+    for (const Line& line : lines) {
+        float x = 0;
+        if (align == Text::Align::Center) x = (block.width - line.width) / 2;
+        if (align == Text::Align::Right) x = block.width - line.width;
+        EmitLine(line, x, y, m, block);
+        y += m.lineHeight;
+    }
+    block.height = y;
+    return block;
+}
+
+}  // namespace Kestrix

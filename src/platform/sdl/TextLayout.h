@@ -1,0 +1,52 @@
+#pragma once
+// Laying out a text with inline <sprite name="..."> tags: words and pictures flow
+// into lines no wider than a limit (a word wider than the limit stands alone), and
+// each line is aligned left, centred or right. Measuring is handed in, so layout
+// needs no font and runs in tests as plain data.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Components.h"
+
+namespace Kestrix {
+
+struct TextToken {
+    enum class Kind { Word, Space, Sprite, Break };
+    Kind kind = Kind::Word;
+    std::string content;  // the word, or the sprite's asset name
+    friend bool operator==(const TextToken&, const TextToken&) = default;
+};
+
+// Splits `text` into words, single spaces, sprite tags and line breaks ("\n").
+// A malformed tag is kept as ordinary text.
+std::vector<TextToken> ParseTextTokens(std::string_view text);
+
+struct TextMetrics {
+    std::function<float(const std::string&)> width;         // of a run of text, pixels
+    std::function<float(const std::string&)> spriteAspect;  // width / height of a sprite
+    float lineHeight = 0;                                   // pixels
+    float spriteScale = 0.9f;                               // sprite height / line height
+};
+
+struct TextRun {
+    enum class Kind { Text, Sprite };
+    Kind kind = Kind::Text;
+    std::string content;  // text of the run, or the sprite's name
+    float x = 0, y = 0;   // top-left, relative to the block's top-left
+    float width = 0, height = 0;
+};
+
+struct TextBlock {
+    std::vector<TextRun> runs;
+    float width = 0;   // of the widest line
+    float height = 0;  // lines x line height
+    float widestWord = 0;
+};
+
+// `maxWidth` <= 0: no wrapping. Lines are aligned within the block's own width.
+TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& metrics,
+                     float maxWidth, Text::Align align);
+
+}  // namespace Kestrix

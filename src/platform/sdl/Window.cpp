@@ -1,0 +1,229 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/Log.h"
+
+namespace Kestrix {
+namespace {
+
+Key KeyFor(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_b:
+            return Key::B;
+        case SDLK_p:
+            return Key::P;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Escape;
+        default:
+            break;
+    }
+    if (code >= SDLK_1 && code <= SDLK_8) {
+        return static_cast<Key>(static_cast<int>(Key::Digit1) + (code - SDLK_1));
+    }
+    if (code >= SDLK_KP_1 && code <= SDLK_KP_8) {
+        return static_cast<Key>(static_cast<int>(Key::Digit1) + (code - SDLK_KP_1));
+    }
+    return Key::Unknown;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlWindow> window(new SdlWindow());
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    window->_window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, flags);
+    if (!window->_window) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window->_window, 320, 200);
+    if (!options.software) {
+        window->_renderer = SDL_CreateRenderer(
+            window->_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        window->_vsync = window->_renderer != nullptr;
+    }
+    if (!window->_renderer) {
+        window->_renderer = SDL_CreateRenderer(window->_window, -1, SDL_RENDERER_SOFTWARE);
+        window->_vsync = false;
+    }
+    if (!window->_renderer) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(window->_renderer, &info);
+    window->_rendererName = info.name ? info.name : "?";
+    window->_vsync = window->_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    Log::Tagged(LogLevel::Info, LOG_TAG,
+                std::string("Window on the ") + SDL_GetCurrentVideoDriver() + " video driver, " +
+                    window->_rendererName + " renderer");
+    return window;
+}
+
+SdlWindow::~SdlWindow() {
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SdlWindow::OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return w;
+}
+
+int SdlWindow::OutputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return h;
+}
+
+Device::Screen SdlWindow::Screen() const {
+    Device::Screen screen;
+    screen.width = OutputWidth();
+    screen.height = OutputHeight();
+    float dpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    // Without a dpi from the display, a desktop's usual 96.
+    screen.dpi = display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0
+                     ? dpi
+                     : 96;
+    return screen;
+}
+
+Vec2 SdlWindow::WindowToOutput(float x, float y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    const float sx = ww > 0 ? static_cast<float>(OutputWidth()) / static_cast<float>(ww) : 1;
+    const float sy = wh > 0 ? static_cast<float>(OutputHeight()) / static_cast<float>(wh) : 1;
+    return {x * sx, y * sy};
+}
+
+std::vector<WindowEvent> SdlWindow::PollEvents() {
+    std::vector<WindowEvent> events;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Translate(event, events);
+    return events;
+}
+
+void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
+    using T = WindowEvent::Type;
+    switch (e.type) {
+        case SDL_QUIT:
+            out.push_back(T::Quit);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as finger events; their copies as mouse events are dropped.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            out.push_back(
+                {e.type == SDL_MOUSEBUTTONDOWN ? T::PointerDown : T::PointerUp,
+                 WindowToOutput(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            out.push_back({T::PointerMove, WindowToOutput(static_cast<float>(e.motion.x),
+                                                          static_cast<float>(e.motion.y))});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // One finger at a time plays: the first down, until it is lifted.
+            if (e.type == SDL_FINGERDOWN && _fingerDown) break;
+            if (e.type != SDL_FINGERDOWN && (!_fingerDown || e.tfinger.fingerId != _finger)) break;
+            const Vec2 p{e.tfinger.x * static_cast<float>(OutputWidth()),
+                         e.tfinger.y * static_cast<float>(OutputHeight())};
+            const T type = e.type == SDL_FINGERDOWN
+                               ? T::PointerDown
+                               : (e.type == SDL_FINGERUP ? T::PointerUp : T::PointerMove);
+            _fingerDown = e.type != SDL_FINGERUP;
+            _finger = e.tfinger.fingerId;
+            out.push_back({type, p});
+            break;
+        }
+        case SDL_KEYDOWN: {
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                ToggleFullscreen();
+                break;
+            }
+            const Key key = KeyFor(e.key.keysym.sym);
+            if (key == Key::Escape || e.key.keysym.sym == SDLK_AC_BACK) {
+                if (!e.key.repeat) out.push_back(T::Back);
+                break;
+            }
+            if (key != Key::Unknown && !e.key.repeat) out.push_back({T::KeyDown, Vec2{}, key});
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    out.push_back(T::Pause);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    out.push_back(T::Resume);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out.push_back(T::Resized);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            out.push_back(T::Pause);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            out.push_back(T::Resume);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlWindow::Present() {
+    SDL_RenderPresent(_renderer);
+}
+
+bool SdlWindow::SaveScreenshot(const std::filesystem::path& file) const {
+    return SaveRendererPng(_renderer, file);
+}
+
+void SdlWindow::ToggleFullscreen() {
+    const bool full = SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SaveRendererPng(SDL_Renderer* renderer, const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!shot) return false;
+    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                   shot->pitch) == 0;
+    if (ok) ok = IMG_SavePNG(shot, file.c_str()) == 0;
+    if (!ok)
+        Log::Tagged(LogLevel::Error, SdlWindow::LOG_TAG,
+                    "Cannot write " + file.string() + ": " + SDL_GetError());
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+}  // namespace Kestrix

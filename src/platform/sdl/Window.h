@@ -1,0 +1,95 @@
+#pragma once
+// SdlWindow: the game's resizable window, its SDL renderer and its input.
+//
+// Events come out as plain values: pointer presses, moves and releases in output
+// pixels (mouse and the first finger of a touch screen), keys, the back key
+// (Escape), the app's pause and resume notices (focus lost or minimised, focus back
+// or restored), size changes and the request to quit. F11 toggles full screen here.
+//
+// Thread safety: main thread only.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Device.h"
+#include "platform/scene/Math.h"
+#include "platform/sdl/Keys.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace Kestrix {
+
+struct WindowEvent {
+    enum class Type {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        KeyDown,
+        Back,
+        Pause,
+        Resume,
+        Resized,
+        Quit
+    };
+    Type type = Type::Quit;
+    Vec2 point;  // output pixels, for pointer events
+    Key key = Key::Unknown;
+
+    WindowEvent(Type t, Vec2 p = {}, Key k = Key::Unknown) : type(t), point(p), key(k) {}  // NOLINT
+};
+
+class SdlWindow {
+  public:
+    static constexpr const char* LOG_TAG = "SdlWindow";
+
+    struct Options {
+        std::string title = "Kestrix";
+        int width = 1136;  // window size in screen coordinates
+        int height = 640;
+        bool software = false;  // pin SDL's software renderer (reproducible pictures)
+        bool hidden = false;
+    };
+
+    // Opens the window; nullptr with `error` set when there is no display.
+    static std::unique_ptr<SdlWindow> Open(const Options& options, std::string& error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Events since the last call, in order.
+    std::vector<WindowEvent> PollEvents();
+
+    SDL_Renderer* Renderer() const { return _renderer; }
+    // The drawable area in pixels (can exceed the window size on high-density screens).
+    int OutputWidth() const;
+    int OutputHeight() const;
+    // The screen the device class is judged on: the window's pixels and the display's dpi.
+    Device::Screen Screen() const;
+    bool VSync() const { return _vsync; }
+    const std::string& RendererName() const { return _rendererName; }
+
+    void Present();
+    // Writes what has been drawn since the last Present as a PNG; false on failure.
+    bool SaveScreenshot(const std::filesystem::path& file) const;
+    void ToggleFullscreen();
+
+  private:
+    SdlWindow() = default;
+    void Translate(const SDL_Event& event, std::vector<WindowEvent>& out);
+    Vec2 WindowToOutput(float x, float y) const;
+
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    bool _vsync = false;
+    bool _fingerDown = false;
+    long long _finger = 0;
+    std::string _rendererName;
+};
+
+// Writes the renderer's current target (read before presenting) as a PNG.
+bool SaveRendererPng(SDL_Renderer* renderer, const std::filesystem::path& file);
+
+}  // namespace Kestrix

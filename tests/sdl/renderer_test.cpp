@@ -1,0 +1,159 @@
+// The renderer executing small draw lists: pictures, placeholders for missing
+// ones, opacity and tint, rotation, drawing order, masks, sprite tags and the
+// letterbox bars.
+#include <gtest/gtest.h>
+
+#include "Offscreen.h"
+#include "platform/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/sdl/Renderer.h"
+
+namespace Kestrix {
+namespace {
+
+using Testing::Offscreen;
+using Testing::Rgb;
+
+// A plain white square picture, tinted by the tests.
+constexpr const char* WHITE = "dialog_scrim";
+
+class RendererTest : public ::testing::Test {
+  protected:
+    RendererTest() : target(400, 300), renderer(target.Renderer(), Look()) {
+        Log::SetSink(&log);
+        scene.Root().size = {400, 300};
+    }
+    ~RendererTest() override { Log::Reset(); }
+
+    static SdlRenderer::Options Look() {
+        SdlRenderer::Options options;
+        options.artDir = KESTRIX_SOURCE_DIR "/content/art";
+        options.fontFile = KESTRIX_FONT_FILE;
+        options.letterbox = Color::Black();
+        return options;
+    }
+
+    Node& Square(Node& parent, const std::string& name, Vec2 at, Vec2 size, Color color,
+                 const std::string& sprite = WHITE) {
+        Node& node = parent.CreateChild(name);
+        node.position = at;
+        node.size = size;
+        auto& image = node.AddComponent<Image>();
+        image.sprite = sprite;
+        image.color = color;
+        return node;
+    }
+
+    void Draw(Vec2 canvas = {400, 300}) {
+        renderer.Draw(scene.BuildDrawList(),
+                      CanvasView::Fit(canvas, target.Width(), target.Height()));
+    }
+
+    MemoryLogSink log;
+    Scene scene;
+    Offscreen target;
+    SdlRenderer renderer;
+};
+
+bool Near(Rgb p, int r, int g, int b, int tolerance = 12) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
+           std::abs(p.b - b) <= tolerance;
+}
+
+TEST_F(RendererTest, DrawsAPictureWithItsTintInItsRectangle) {
+    Square(scene.Root(), "a", {100, 100}, {80, 60}, {1, 0, 0, 1});
+    Draw();
+    EXPECT_TRUE(Near(target.Pixel(100, 100), 255, 0, 0));
+    EXPECT_TRUE(Near(target.Pixel(62, 100), 255, 0, 0));
+    EXPECT_TRUE(Near(target.Pixel(57, 100), 0, 0, 0));
+    EXPECT_TRUE(Near(target.Pixel(100, 135), 0, 0, 0));
+}
+
+TEST_F(RendererTest, AMissingPictureIsAPlaceholderAndLoggedOnceByName) {
+    Square(scene.Root(), "missing", {200, 150}, {64, 64}, Color::White(), "no_such_picture");
+    Draw();
+    Draw();
+    bool magenta = false;
+    for (int x = 170; x < 230; ++x) magenta = magenta || Near(target.Pixel(x, 140), 255, 0, 255);
+    EXPECT_TRUE(magenta);
+    EXPECT_EQ(log.Count("Picture not found: no_such_picture"), 1);
+}
+
+TEST_F(RendererTest, OpacityGroupsBlendWithWhatIsBelow) {
+    Node& group = Square(scene.Root(), "half", {200, 150}, {100, 100}, {1, 1, 1, 1});
+    group.AddComponent<CanvasGroup>().alpha = 0.5f;
+    Draw();
+    EXPECT_TRUE(Near(target.Pixel(200, 150), 128, 128, 128));
+}
+
+TEST_F(RendererTest, RotationTurnsThePictureAboutItsPivot) {
+    Node& square = Square(scene.Root(), "turned", {200, 150}, {100, 100}, Color::White());
+    square.rotation = 45;
+    Draw();
+    EXPECT_TRUE(Near(target.Pixel(200 + 60, 150), 255, 255, 255, 40));  // a corner now points right
+    EXPECT_TRUE(Near(target.Pixel(200 + 45, 150 + 45), 0, 0, 0, 40));   // the old corner is empty
+}
+
+TEST_F(RendererTest, HigherDrawingOrderIsOnTopWhateverTheTreeOrder) {
+    Node& top = Square(scene.Root(), "top", {200, 150}, {100, 100}, {0, 0, 1, 1});
+    top.SetDrawOrder(5);
+    Square(scene.Root(), "under", {200, 150}, {100, 100}, {0, 1, 0, 1});
+    Draw();
+    EXPECT_TRUE(Near(target.Pixel(200, 150), 0, 0, 255));
+}
+
+TEST_F(RendererTest, AMaskCutsItsSubtreeToItsRectangle) {
+    Node& window = scene.Root().CreateChild("window");
+    window.position = {100, 150};
+    window.size = {100, 100};
+    window.AddComponent<Mask>();
+    Square(window, "wide", {100, 0}, {300, 60}, Color::White());
+    Draw();
+    EXPECT_TRUE(Near(target.Pixel(120, 150), 255, 255, 255));
+    EXPECT_TRUE(Near(target.Pixel(160, 150), 0, 0, 0));  // right of the mask's edge at 150
+    EXPECT_TRUE(Near(target.Pixel(280, 150), 0, 0, 0));
+}
+
+TEST_F(RendererTest, TextDrawsItsSpriteTagsAsPictures) {
+    Node& label = scene.Root().CreateChild("label");
+    label.position = {200, 150};
+    label.size = {300, 60};
+    auto& text = label.AddComponent<Text>();
+    text.text = "<sprite name=\"coin_icon\">";
+    text.fontSize = 48;
+    Draw();
+    int gold = 0;
+    for (int y = 125; y < 175; ++y) {
+        for (int x = 150; x < 250; ++x) {
+            const Rgb p = target.Pixel(x, y);
+            gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(gold, 300);
+}
+
+TEST_F(RendererTest, TextIsDrawnInItsColourAndShrinksToFitItsRectangle) {
+    Node& label = scene.Root().CreateChild("label");
+    label.position = {200, 150};
+    label.size = {120, 40};
+    auto& text = label.AddComponent<Text>();
+    text.text = "WWWWWWWWWW";
+    text.fontSize = 40;
+    text.color = Color::White();
+    Draw();
+    EXPECT_GT(target.CountBrighter(140, 130, 260, 170, 200), 200);
+    EXPECT_EQ(target.CountBrighter(0, 0, 138, 300, 60), 0);  // nothing spills left of the rectangle
+    EXPECT_EQ(target.CountBrighter(262, 0, 400, 300, 60), 0);
+}
+
+TEST_F(RendererTest, TheCanvasIsLetterboxedInAWindowOfAnotherShape) {
+    Square(scene.Root(), "fill", {200, 75}, {400, 150}, Color::White());
+    scene.Root().size = {400, 150};
+    Draw({400, 150});  // a 400 x 150 canvas in the 400 x 300 picture: bars above and below
+    EXPECT_TRUE(Near(target.Pixel(200, 40), 0, 0, 0));
+    EXPECT_TRUE(Near(target.Pixel(200, 150), 255, 255, 255));
+    EXPECT_TRUE(Near(target.Pixel(200, 260), 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace Kestrix

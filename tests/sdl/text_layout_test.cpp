@@ -1,0 +1,107 @@
+// Laying out texts with inline sprite tags, with a font of fixed-width letters.
+#include <gtest/gtest.h>
+
+#include "platform/sdl/TextLayout.h"
+
+namespace Kestrix {
+namespace {
+
+using K = TextToken::Kind;
+
+TextMetrics TenPixelLetters() {
+    TextMetrics m;
+    m.width = [](const std::string& s) { return 10.0f * static_cast<float>(s.size()); };
+    m.spriteAspect = [](const std::string& name) { return name == "wide" ? 2.0f : 1.0f; };
+    m.lineHeight = 20;
+    m.spriteScale = 1.0f;
+    return m;
+}
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    std::vector<TextToken> tokens;
+};
+
+class ParseTextTokensTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTextTokensTest, SplitsWordsSpacesSpritesAndBreaks) {
+    EXPECT_EQ(ParseTextTokens(GetParam().text), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseTextTokensTest,
+    ::testing::Values(
+        ParseCase{"Plain", "Buy now", {{K::Word, "Buy"}, {K::Space, ""}, {K::Word, "now"}}},
+        ParseCase{"SpriteTag",
+                  "<sprite name=\"chip_icon\">25",
+                  {{K::Sprite, "chip_icon"}, {K::Word, "25"}}},
+        ParseCase{"SingleQuotes",
+                  "a<sprite name='x'>b",
+                  {{K::Word, "a"}, {K::Sprite, "x"}, {K::Word, "b"}}},
+        ParseCase{"LineBreak", "one\ntwo", {{K::Word, "one"}, {K::Break, ""}, {K::Word, "two"}}},
+        ParseCase{"UnclosedTagIsText",
+                  "<sprite name=\"x\"",
+                  {{K::Word, "<sprite"}, {K::Space, ""}, {K::Word, "name=\"x\""}}},
+        ParseCase{"EmptyNameIsText",
+                  "<sprite name=\"\">",
+                  {{K::Word, "<sprite"}, {K::Space, ""}, {K::Word, "name=\"\">"}}},
+        ParseCase{"OtherTagIsText", "<b>x", {{K::Word, "<b>x"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LayoutText, KeepsOneLineWhenItFits) {
+    const TextBlock block =
+        LayoutText(ParseTextTokens("ab cd"), TenPixelLetters(), 100, Text::Align::Left);
+    ASSERT_EQ(block.runs.size(), 1u);
+    EXPECT_EQ(block.runs[0].content, "ab cd");
+    EXPECT_FLOAT_EQ(block.width, 50);
+    EXPECT_FLOAT_EQ(block.height, 20);
+}
+
+TEST(LayoutText, WrapsAtTheWidthAndDropsTheSpaceAtTheBreak) {
+    const TextBlock block =
+        LayoutText(ParseTextTokens("abc def ghi"), TenPixelLetters(), 75, Text::Align::Left);
+    ASSERT_EQ(block.runs.size(), 2u);
+    EXPECT_EQ(block.runs[0].content, "abc def");
+    EXPECT_EQ(block.runs[1].content, "ghi");
+    EXPECT_FLOAT_EQ(block.runs[1].y, 20);
+    EXPECT_FLOAT_EQ(block.height, 40);
+}
+
+TEST(LayoutText, AWordWiderThanTheLimitStandsAlone) {
+    const TextBlock block =
+        LayoutText(ParseTextTokens("a abcdefghij b"), TenPixelLetters(), 50, Text::Align::Left);
+    ASSERT_EQ(block.runs.size(), 3u);
+    EXPECT_FLOAT_EQ(block.widestWord, 100);
+}
+
+TEST(LayoutText, SpritesTakeTheLineHeightTimesTheirAspect) {
+    const TextBlock block = LayoutText(ParseTextTokens("<sprite name=\"wide\">12"),
+                                       TenPixelLetters(), 0, Text::Align::Left);
+    ASSERT_EQ(block.runs.size(), 2u);
+    EXPECT_EQ(block.runs[0].kind, TextRun::Kind::Sprite);
+    EXPECT_FLOAT_EQ(block.runs[0].width, 40);
+    EXPECT_FLOAT_EQ(block.runs[1].x, 40);
+}
+
+struct AlignCase {
+    Text::Align align;
+    float x;  // of the short line under a 60-pixel one
+};
+
+class LayoutAlignTest : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(LayoutAlignTest, AlignsEachLineInTheBlock) {
+    const TextBlock block =
+        LayoutText(ParseTextTokens("abcdef\nab"), TenPixelLetters(), 0, GetParam().align);
+    ASSERT_EQ(block.runs.size(), 2u);
+    EXPECT_FLOAT_EQ(block.runs[1].x, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aligns, LayoutAlignTest,
+                         ::testing::Values(AlignCase{Text::Align::Left, 0},
+                                           AlignCase{Text::Align::Center, 20},
+                                           AlignCase{Text::Align::Right, 40}));
+
+}  // namespace
+}  // namespace Kestrix

@@ -1,0 +1,196 @@
+// The window's round, headless: keys pressing the round's buttons, the back key,
+// the dialog overlay, the end-of-round panel and the demo player.
+#include <gtest/gtest.h>
+
+#include "app/window/DemoPlayer.h"
+#include "app/window/DialogOverlay.h"
+#include "app/window/RoundKeys.h"
+#include "app/window/RoundSummary.h"
+#include "autoplay/HeadlessGame.h"
+#include "backend/Global.h"
+#include "platform/Log.h"
+#include "round/BingoCardControls.h"
+
+namespace Kestrix {
+namespace {
+
+class WindowRoundTest : public ::testing::Test {
+  protected:
+    explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
+        Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+        overlay = &DialogOverlay::Install(game.platform.scene.Root());
+        summary = &RoundSummary::Install(game.platform.scene.Root());
+        penalties =
+            game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });
+        balls = game.Controller().NumberChanged.Subscribe([this](int) { ++called; });
+    }
+    ~WindowRoundTest() override { Log::Reset(); }
+
+    HeadlessGame::Options Options(bool tablet) {
+        Log::SetSink(&log);
+        HeadlessGame::Options options;
+        options.platform.tablet = tablet;
+        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        return options;
+    }
+
+    void Play(int cards) {
+        game.StartSoloRound(cards);
+        while (!game.Controller().IsPlaying()) game.platform.Step();
+        game.platform.Step();
+        called = 0;
+    }
+
+    bool HasFocusFrame(int card) {
+        Node* frame = game.Controller().CardAt(card)->GetNode().Find(RoundKeys::FOCUS_NODE);
+        return frame && !frame->IsDestroyed();
+    }
+
+    std::vector<bool> Visible() {
+        std::vector<bool> visible;
+        for (BingoCard* card : game.Controller().AllCards()) visible.push_back(card->IsVisible);
+        return visible;
+    }
+
+    MemoryLogSink log;
+    HeadlessGame game;
+    DialogOverlay* overlay = nullptr;
+    RoundSummary* summary = nullptr;
+    RoundKeys keys;
+    std::vector<int> penalized;
+    int called = 0;
+    Subscription penalties, balls;
+};
+
+TEST_F(WindowRoundTest, SpacePressesNextBall) {
+    Play(1);
+    ASSERT_TRUE(keys.OnKey(Key::Space));
+    // The press either calls the next ball or, with the number still on the card, costs time.
+    EXPECT_EQ(called + static_cast<int>(penalized.size()), 1);
+}
+
+TEST_F(WindowRoundTest, KeysPressNothingBeforeTheRoundPlays) {
+    game.StartSoloRound(1);
+    keys.OnKey(Key::Space);
+    keys.OnKey(Key::B);
+    EXPECT_EQ(called, 0);
+    EXPECT_TRUE(penalized.empty());
+}
+
+TEST_F(WindowRoundTest, BClaimsOnTheShownCard) {
+    Play(1);
+    ASSERT_TRUE(keys.OnKey(Key::B));
+    EXPECT_EQ(penalized, std::vector<int>{-1});  // nothing to claim yet: a false claim
+}
+
+TEST_F(WindowRoundTest, DigitsAndTabSwitchTheShownCard) {
+    Play(3);
+    ASSERT_TRUE(keys.OnKey(Key::Digit3));
+    EXPECT_EQ(Visible(), (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(keys.OnKey(Key::Tab));
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(keys.OnKey(Key::Digit5));  // no fifth card
+}
+
+TEST_F(WindowRoundTest, KeysWaitWhileADialogIsOpen) {
+    Play(2);
+    keys.OnBack();
+    EXPECT_FALSE(keys.OnKey(Key::Digit2));
+    EXPECT_EQ(Visible(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(WindowRoundTest, BackPausesTheRoundAndBackAgainResumesIt) {
+    Play(1);
+    keys.OnBack();
+    ASSERT_NE(game.dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game.dialogs.GetActiveDialog()->Type, DialogScreenType::MessageGameExit);
+    EXPECT_TRUE(game.Controller().IsPaused());
+    keys.OnBack();
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
+    EXPECT_FALSE(game.Controller().IsPaused());
+}
+
+TEST_F(WindowRoundTest, BackOutsideARoundOffersToQuit) {
+    keys.OnBack();
+    ASSERT_NE(game.dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game.dialogs.GetActiveDialog()->Type, DialogScreenType::ExitApp);
+    game.platform.Step();
+    ASSERT_NE(overlay->ButtonNode(KestrixButtonType::DialogDestructive), nullptr);
+    game.platform.scene.TapNode(*overlay->ButtonNode(KestrixButtonType::DialogDestructive));
+    EXPECT_TRUE(game.platform.device.QuitRequested());
+}
+
+TEST_F(WindowRoundTest, TheOverlayShowsTheTopDialogAndItsButtonsAnswerIt) {
+    Play(1);
+    game.Controller().OnHomeButton();
+    game.platform.Step();
+    ASSERT_NE(overlay->Shown(), nullptr);
+    EXPECT_EQ(overlay->Shown()->Type, DialogScreenType::MessageGameExit);
+    Node* forfeit = overlay->ButtonNode(KestrixButtonType::DialogDestructive);
+    ASSERT_NE(forfeit, nullptr);
+    ASSERT_NE(overlay->ButtonNode(KestrixButtonType::DialogCancel), nullptr);
+    EXPECT_EQ(overlay->ButtonNode(KestrixButtonType::DialogAccept), nullptr);
+    ASSERT_TRUE(game.platform.scene.TapNode(*forfeit));
+    EXPECT_TRUE(game.Controller().Finished);  // the round was left
+    game.platform.Step();
+    EXPECT_EQ(overlay->Shown(), nullptr);
+}
+
+TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {
+    Play(1);
+    game.Controller().OnHomeButton();
+    game.platform.Step();
+    Node* next = game.Screen().NextBallButton.Get();
+    game.platform.scene.TapNode(*next);
+    EXPECT_EQ(called, 0);
+    EXPECT_TRUE(penalized.empty());
+}
+
+TEST_F(WindowRoundTest, TheEndOfARoundShowsItsSummaryAndPlayAgainStartsAnother) {
+    int restarts = 0;
+    summary->PlayAgain = [&] {
+        ++restarts;
+        game.StartSoloRound(1);
+    };
+    Play(1);
+    game.Controller().FinishGame();
+    game.platform.Advance(RoundSummary::DELAY - 0.5f);
+    EXPECT_FALSE(summary->Showing());
+    game.platform.Advance(1.0f);
+    ASSERT_TRUE(summary->Showing());
+    ASSERT_TRUE(game.platform.scene.TapNode(*summary->PlayAgainButton()));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(summary->Showing());
+    EXPECT_FALSE(game.Controller().Finished);
+}
+
+TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {
+    DemoPlayer::Install(game.platform.scene.Root());
+    game.StartSoloRound(2);
+    while (!game.Controller().Finished && game.platform.loop.Time() < 400) game.platform.Step();
+    EXPECT_TRUE(game.Controller().Finished);
+    EXPECT_GT(game.Controller().NumBingosClaimed, 0);
+    EXPECT_TRUE(penalized.empty());  // it never presses too early nor claims falsely
+}
+
+class TabletWindowRoundTest : public WindowRoundTest {
+  protected:
+    TabletWindowRoundTest() : WindowRoundTest(true) {}
+};
+
+TEST_F(TabletWindowRoundTest, ADigitShowsItsGroupFocusesTheCardAndBClaimsThere) {
+    Play(8);
+    ASSERT_TRUE(keys.OnKey(Key::Digit6));
+    EXPECT_EQ(Visible(), (std::vector<bool>{false, false, false, false, true, true, true, true}));
+    EXPECT_EQ(keys.FocusedCard(), 5);
+    EXPECT_TRUE(HasFocusFrame(5));
+    ASSERT_TRUE(keys.OnKey(Key::B));
+    EXPECT_EQ(penalized, std::vector<int>{-1});
+    ASSERT_TRUE(keys.OnKey(Key::Tab));
+    EXPECT_EQ(keys.FocusedCard(), 6);
+    EXPECT_FALSE(HasFocusFrame(5));
+    EXPECT_TRUE(HasFocusFrame(6));
+}
+
+}  // namespace
+}  // namespace Kestrix
