@@ -72,12 +72,12 @@ void GamePowerUpMeter::SwitchIcons(const PowerUp* entry) {
     if (Image* outgoing = OutgoingIcon.Get(); outgoing && !_firstSwitch) {
         outgoing->sprite = incoming->sprite;
         outgoing->color.a = incoming->color.a;
-        if (auto* anim = outgoing->GetNode().GetComponent<Animation>()) anim->Play("out");
+        if (auto* anim = outgoing->GetNode().GetComponent<Animation>()) anim->Play("outro");
     }
     _firstSwitch = false;
     incoming->sprite = entry ? entry->Icon : std::string();
     incoming->color.a = entry ? 1.0f : 0.0f;
-    if (auto* anim = incoming->GetNode().GetComponent<Animation>(); anim && entry) anim->Play("in");
+    if (auto* anim = incoming->GetNode().GetComponent<Animation>(); anim && entry) anim->Play("intro");
 }
 
 void GamePowerUpMeter::SetPowerUpProgress(float value) {
@@ -120,7 +120,21 @@ void GamePowerUpMeter::OnEmpty() {
 
 void GamePowerUpMeter::ShowHint(bool show) {
     _hintShown = show;
-    if (Node* arrow = HintArrow.Get()) arrow->SetActive(show);
+    Node* arrow = HintArrow.Get();
+    if (!arrow) return;
+    arrow->SetActive(show);
+    if (show) BobHintArrow();
+}
+
+// The arrow bobs for as long as it is shown.
+void GamePowerUpMeter::BobHintArrow() {
+    Node* arrow = HintArrow.Get();
+    auto* anim = arrow ? arrow->GetComponent<Animation>() : nullptr;
+    if (!anim || !_hintShown) return;
+    Ref<GamePowerUpMeter> self = this;
+    anim->Play("bob", [self] {
+        if (GamePowerUpMeter* meter = self.Get()) meter->BobHintArrow();
+    });
 }
 
 void GamePowerUpMeter::CancelHintTimers() {

@@ -69,6 +69,7 @@ class GamePowerUpMeter : public Component {
     void OnFull();
     void OnEmpty();
     void ShowHint(bool show);
+    void BobHintArrow();
     void CancelHintTimers();
 
     PowerUpType _kind = PowerUpType::None;

@@ -251,6 +251,8 @@ struct ScreenLayout {
     Vec2 message, selector;
     float counterX, counterSpacing, counterIcon;
     float ballSize, meterWidth;
+    Vec2 hintArrow;  // from the meter's icon
+    float hintArrowRotation;  // degrees; 0 points down
 };
 
 ScreenLayout LayoutFor(bool tablet) {
@@ -271,7 +273,9 @@ ScreenLayout LayoutFor(bool tablet) {
                 .counterSpacing = 132,
                 .counterIcon = 36,
                 .ballSize = 170,
-                .meterWidth = 250};
+                .meterWidth = 250,
+                .hintArrow = {0, -55},  // above the icon, below the next-ball button
+                .hintArrowRotation = 0};
     }
     return {.canvas = {1136, 640},
             .container = {450, 372},
@@ -289,7 +293,9 @@ ScreenLayout LayoutFor(bool tablet) {
             .counterSpacing = 136,
             .counterIcon = 30,
             .ballSize = 150,
-            .meterWidth = 290};
+            .meterWidth = 290,
+            .hintArrow = {-53, 0},  // left of the meter: the next-ball button is above
+            .hintArrowRotation = -90};
 }
 
 GameTimer& BuildTimer(Node& screen, Vec2 at) {
@@ -399,11 +405,35 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     AddImage(fill, "powerup_meter_fill");
     // The empty socket the waiting power-up's icon sits in.
     AddImage(Child(meter, "Socket", {-w / 2 + 27, -1}, {48, 48}), "powerup_icon").color.a = 0.3f;
+    // The icon that leaves when the next power-up arrives, under the arriving one.
+    Node& outgoing = Child(meter, "OutgoingIcon", {-w / 2 + 27, -1}, {54, 54});
+    auto& outgoingImage = AddImage(outgoing, "");
+    AddPopClips(outgoing.AddComponent<Animation>(), 0.25f);
     Node& icon = Child(meter, "Icon", {-w / 2 + 27, -1}, {54, 54});
     auto& iconImage = AddImage(icon, "");
+    AddPopClips(icon.AddComponent<Animation>(), 0.3f);
+    // A full meter glows; after a while an arrow points at it.
+    Node& glow = Child(meter, "Glow", {0, 0}, {w + 20, 84});
+    AddImage(glow, "powerup_meter_glow");
+    glow.SetActive(false);
+    const Vec2 arrowHome = Vec2{-w / 2 + 27, -1} + at.hintArrow;
+    Node& arrow = Child(meter, "HintArrow", arrowHome, {40, 45});
+    arrow.rotation = at.hintArrowRotation;
+    AddImage(arrow, "hint_arrow");
+    // It bobs back and forth along the way it points.
+    const float turn = at.hintArrowRotation * 3.14159265f / 180;
+    const Vec2 back = Vec2{std::sin(turn), -std::cos(turn)} * 10;
+    arrow.AddComponent<Animation>().AddClip(
+        "bob", {0.9f, [home = arrowHome, back](Node& n, float t) {
+                    n.position = home + back * std::sin(t * 3.14159265f);
+                }});
+    arrow.SetActive(false);
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
         m.IncomingIcon = &iconImage;
+        m.OutgoingIcon = &outgoingImage;
+        m.Particles = glow.Ref();
+        m.HintArrow = arrow.Ref();
     });
     Ref<GamePowerUpMeter> meterRef = &powerMeter;
     meter.GetComponent<Button>()->onClick = [meterRef] {

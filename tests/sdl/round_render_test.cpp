@@ -138,6 +138,37 @@ TEST_P(RoundScreenRender, TheCurrentBallsNumberAndTheClockAreDrawn) {
     EXPECT_GT(InkOf(clock, game, copy, target, renderer, view), 150);
 }
 
+// Pixels of `node`'s rectangle that change when the node is switched off.
+int InkOfNode(Node& node, HeadlessGame& game, Offscreen& before, Offscreen& after,
+              SdlRenderer& renderer, const CanvasView& view) {
+    renderer.Draw(game.platform.scene.BuildDrawList(), view);
+    before.CopyFrom(after);
+    node.SetActive(false);
+    renderer.Draw(game.platform.scene.BuildDrawList(), view);
+    node.SetActive(true);
+    const Box box = BoxOf(node);
+    return before.CountDifferent(after, box.x0, box.y0, box.x1, box.y1);
+}
+
+TEST_P(RoundScreenRender, AFullMeterGlowsShowsItsPowerUpAndPointsTheHintAtItself) {
+    Global::CurrentUserData().AddItem("freeze", 3, false);
+    StartRound();
+    GamePowerUpMeter& meter =
+        *game.platform.scene.Root().GetComponentsInChildren<GamePowerUpMeter>().front();
+    game.Controller().PowerUpMeter = 1;
+    meter.SetPowerUpProgress(1);
+    game.platform.Advance(GamePowerUpMeter::HINT_DELAY + 0.5f);
+    ASSERT_TRUE(meter.HintShown());
+    Draw(target, renderer);
+    target.Save(std::string("meter_full_") + GetParam().name);
+    Offscreen copy(target.Width(), target.Height());
+    const CanvasView view = CanvasView::Fit(Canvas(), target.Width(), target.Height());
+    EXPECT_GT(InkOfNode(*meter.Particles.Get(), game, copy, target, renderer, view), 300) << "glow";
+    EXPECT_GT(InkOfNode(*meter.HintArrow.Get(), game, copy, target, renderer, view), 300) << "arrow";
+    EXPECT_GT(InkOfNode(meter.IncomingIcon->GetNode(), game, copy, target, renderer, view), 300)
+        << "icon";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RoundScreenRender,
     ::testing::Values(ScreenCase{"phone_1", false, 1, 1}, ScreenCase{"phone_2", false, 2, 1},

@@ -314,6 +314,17 @@ def hud():
     s.add(rect(0, 0, 236, 36, 18, s.linear([(0, TEAL), (0.5, SKY), (1, VIOLET)], 0, 0, 1, 0)))
     s.add(rect(8, 3, 220, 13, 7, WHITE, ' opacity="0.35"'))
     write("powerup_meter_fill", s)
+    # The glow around a full meter, and the arrow that points the player at it.
+    s = Svg(320, 84, "none")
+    s.add(rect(10, 10, 300, 64, 32, "none", ' stroke="%s" stroke-width="8" opacity="0.55" filter="%s"' % (GOLD, s.blur(5))))
+    s.add(rect(10, 10, 300, 64, 32, "none", ' stroke="#FFF1A8" stroke-width="2.5" opacity="0.8"'))
+    write("powerup_meter_glow", s)
+    s = Svg(64, 72)
+    arrow = "M22 4 H42 V36 H58 L32 68 L6 36 H22 Z"
+    s.add(path(arrow, GOLD_DEEP, ' transform="translate(0 3)"'))
+    s.add(path(arrow, s.linear([(0, "#FFE37A"), (1, GOLD)])))
+    s.add(path("M26 8 H38 V30", "none", ' stroke="#FFFFFF" stroke-width="3" stroke-linecap="round" opacity="0.5"'))
+    write("hint_arrow", s)
 
     s = Svg(120, 16, "none")
     s.add(rect(0, 0, 120, 16, 8, shade(NIGHT_950, -0.2)))

@@ -55,7 +55,16 @@ bool DemoPlayer::Act() {
     }
     GameController* controller = GameController::TryInstance();
     if (!controller || !controller->IsPlaying()) return false;
-    return ClaimIfAny() || DaubCurrent();
+    return ClaimIfAny() || FirePowerUp() || DaubCurrent();
+}
+
+// A full meter is fired at once.
+bool DemoPlayer::FirePowerUp() {
+    GameController* controller = GameController::TryInstance();
+    GameScreen* screen = controller ? controller->Screen() : nullptr;
+    if (!controller || !screen || !controller->IsPowerUpReady()) return false;
+    Node* buttons = screen->GameButtonContainer.Get();
+    return Tap(buttons ? buttons->FindDescendant("PowerUpMeter") : nullptr);
 }
 
 bool DemoPlayer::Reach(BingoCard& card) {

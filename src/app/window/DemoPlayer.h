@@ -28,6 +28,7 @@ class DemoPlayer : public Component {
     bool Reach(BingoCard& card);
     bool ClaimIfAny();
     bool DaubCurrent();
+    bool FirePowerUp();
     bool Tap(Node* node);
 
     float _wait = 0;

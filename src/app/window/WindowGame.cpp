@@ -37,8 +37,11 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
     LoadStrings(localization, options.contentDir, device.Language());
-    // A returning player: the first-time tutorial is behind them.
-    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
+    // A new player's profile and first-time items, the first-time tutorial behind them.
+    UserData& profile = Global::CurrentUserData();
+    profile.SetDefaultData();
+    profile.ConditionallyAddFirstTimeItems();
+    profile.SetSeenFlag("finishedFTUI");
     RoundTemplates::InstallRound(scene.Root(), options.tablet);
     _controller = scene.Root().GetComponentsInChildren<GameController>().front();
     _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
