@@ -36,6 +36,7 @@ SdlWindow::Options WindowOptions(const CommandLine& cl) {
     options.width = cl.windowWidth > 0 ? cl.windowWidth : 1136;
     options.height = cl.windowHeight > 0 ? cl.windowHeight : (cl.tablet ? 852 : 640);
     options.software = cl.software || !cl.screenshot.empty();
+    options.needsScreen = cl.screenshot.empty();
     return options;
 }
 

@@ -20,4 +20,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_
 if(NOT rc EQUAL 1 OR NOT err MATCHES "no display" OR NOT err MATCHES "--headless")
   message(FATAL_ERROR "without a display: exit ${rc}, said:\n${err}")
 endif()
+# As a player starts it: no driver named, so SDL would fall back to one that shows
+# nothing; the game must still say there is no display (and not run unseen).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                        ${KESTRIX} --debug-round 1
+                TIMEOUT 60
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "no display" OR NOT err MATCHES "--headless")
+  message(FATAL_ERROR "without a display or a driver: exit ${rc}, said:\n${err}")
+endif()
 message(STATUS "screenshot written; no display reported")

@@ -51,6 +51,9 @@ class SdlWindow {
         int height = 640;
         bool software = false;  // pin SDL's software renderer (reproducible pictures)
         bool hidden = false;
+        // Refuse a video driver that shows nothing (offscreen, dummy) unless it was
+        // asked for through SDL_VIDEODRIVER: a player must see the window.
+        bool needsScreen = false;
     };
 
     // Opens the window; nullptr with `error` set when there is no display.
