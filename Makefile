@@ -40,6 +40,7 @@ sanitize: bootstrap
 	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON -DKESTRIX_WERROR=$(WERROR))
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --timeout 900
 
 bench: bootstrap

@@ -3,7 +3,7 @@
 set(shot ${OUT}/app_screenshot.png)
 file(MAKE_DIRECTORY ${OUT})
 file(REMOVE ${shot})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy
                         ${KESTRIX} --debug-round 2 --screenshot ${shot} --after 1
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
