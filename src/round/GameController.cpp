@@ -612,7 +612,12 @@ void GameController::CleanupGame() {
     }
     OnGameExit();
     if (GamePowerUpMeter* meter = _powerUpMeter.Get()) meter->ResetPowerMeter();
-    if (GameTimer* timer = _gameTimer.Get()) timer->ResetTimer();
+    // A freeze still running when the round ends ends with it: no snow over what follows.
+    _freezeTimeLeft = 0;
+    if (GameTimer* timer = _gameTimer.Get()) {
+        timer->FreezeTime(false);
+        timer->ResetTimer();
+    }
 }
 
 void GameController::OnGameExit() {

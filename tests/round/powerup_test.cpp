@@ -12,6 +12,7 @@
 #include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/GameScreen.h"
+#include "round/GameTimer.h"
 #include "round/GameWidgets.h"
 #include "round/Pickup.h"
 #include "support/RoundWorld.h"
@@ -322,6 +323,15 @@ TEST_F(PowerUps, FreezeStopsTheClockForItsDuration) {
     EXPECT_FLOAT_EQ(Controller().ExactTimeLeft(), left);
     Advance(3);
     EXPECT_LT(Controller().ExactTimeLeft(), left - 1.5f);
+}
+
+TEST_F(PowerUps, AFreezeStillRunningEndsWithTheRound) {
+    StartReadyRound(1, "freeze");
+    EXPECT_TRUE(TapMeter());
+    ASSERT_TRUE(game->Screen().Timer->IsFrozenLook());
+    Controller().FinishGame();
+    EXPECT_FALSE(game->Screen().Timer->IsFrozenLook());
+    EXPECT_FLOAT_EQ(Controller().FreezeTimeLeft(), 0);
 }
 
 TEST_F(PowerUps, DoubleCoinsHidesCoinsOnEveryCard) {
