@@ -239,8 +239,10 @@ def bingo_buttons():
     def badge(number):
         def draw(s, pressed):
             dy = max(4, h * 0.08) if pressed else 0
-            return (circle(w - 34, 30 + dy, 22, WHITE) + circle(w - 34, 30 + dy, 18, PINK) +
-                    label(w - 34, 30 + dy, 22, "&#215;%d" % number))
+            # On the rim's upper right corner, clear of the label's end.
+            x, y = w - 25, 24 + dy
+            return (circle(x, y, 21, WHITE) + circle(x, y, 17, PINK) +
+                    label(x, y, 20, "&#215;%d" % number))
         return draw
     pill_button("button_bingo_double", w, h, "#FF6A4A", "#E52E7E", "#961A50", badge(2))
     pill_button("button_bingo_triple", w, h, "#FF5A5A", "#D2237A", "#8A144A", badge(3))
