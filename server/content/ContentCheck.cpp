@@ -474,7 +474,8 @@ class Checker {
         std::set<std::string> items;
         for (const auto& [key, record] : Records("Store").items()) {
             if (!record.is_object()) continue;
-            auto check = [&](const char* field, const std::set<std::string>& known) {
+            auto check = [&, &key = key, &record = record](const char* field,
+                                                          const std::set<std::string>& known) {
                 std::string value = TextField(record, field);
                 if (!known.count(value)) {
                     Report("Store", key, field, "unknown value \"" + value + "\"");
