@@ -74,8 +74,8 @@ std::string GameController::PowerUpWeightColumn() const {
         if (row && speed < row->Weight3Threshold) column = "weight_3";
     }
     Log::Write(LogLevel::Debug, "GameController: Generating power up. time elapsed: " +
-                                    std::to_string(_timeElapsed) + " dps: " +
-                                    std::to_string(speed) + " level: " + column);
+                                    std::to_string(_timeElapsed) +
+                                    " dps: " + std::to_string(speed) + " level: " + column);
     return column;
 }
 
@@ -97,7 +97,8 @@ void GameController::GeneratePowerUp() {
         if (const Powerup* record = PowerupNamed(name)) {
             entry.ServerPowerup = *record;
         } else {
-            Log::Error("[GAMECONTROLLER] Error picking a powerup, not found in server data: " + name);
+            Log::Error("[GAMECONTROLLER] Error picking a powerup, not found in server data: " +
+                       name);
         }
         _currentPowerUp = std::move(entry);
     }
@@ -141,7 +142,8 @@ void GameController::ApplyPowerUp(const PowerUpEntry& entry) {
             AddFreezeTime(duration);
             break;
         case PowerUpType::GiveChest:
-            DropPowerupsOnCards([](BingoCard& card) { card.AddPickup(Type::Chest, nullptr, true); });
+            DropPowerupsOnCards(
+                [](BingoCard& card) { card.AddPickup(Type::Chest, nullptr, true); });
             break;
         case PowerUpType::InstantBingo:
             for (BingoCard* card : AllCards()) card->AddPickup(Type::InstantBingo, nullptr, true);
@@ -215,8 +217,8 @@ bool GameController::IsSpotlightActive() const {
 }
 
 void GameController::StartSpotlight(float duration) {
-    const float perCard = static_cast<float>(
-        GameDataManager::GetGlobal<int32_t>("extra_spotlight_time_per_card"));
+    const float perCard =
+        static_cast<float>(GameDataManager::GetGlobal<int32_t>("extra_spotlight_time_per_card"));
     _spotlightTimeLeft += duration + perCard * static_cast<float>(ActiveCards() - 1);
     FrameLoop* loop = FrameLoop::TryInstance();
     for (auto& ref : _gameCards) {
@@ -248,7 +250,8 @@ Routine GameController::SpotlightRandomizer(Ref<BingoCard> card) {
     while (IsSpotlightActive()) {
         BingoCard* c = card.Get();
         if (!c) co_return;
-        if (Node* emitter = c->SpotlightEmitter.Get()) emitter->rotation = Random::Range(0.0f, 360.0f);
+        if (Node* emitter = c->SpotlightEmitter.Get())
+            emitter->rotation = Random::Range(0.0f, 360.0f);
         co_await WaitSeconds(Random::Range(1.0f, 2.0f));
     }
 }

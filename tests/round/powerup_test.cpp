@@ -27,7 +27,7 @@ constexpr int SPOTLIGHT_PER_CARD = 2;
 
 Json PowerupRecord(const std::string& name, bool premium, float weight, float weight3,
                    float duration = 0) {
-    return {{"name", name},          {"premium", premium}, {"weight", weight},
+    return {{"name", name},          {"premium", premium},  {"weight", weight},
             {"weight_2", weight},    {"weight_3", weight3}, {"duration", duration},
             {"friendly_name", name}, {"description", ""},   {"icon", "powerups/" + name + ".png"}};
 }
@@ -36,8 +36,8 @@ Json PowerupRecord(const std::string& name, bool premium, float weight, float we
 // "freeze", so a draw from that column is always a freeze.
 Json PowerupRecords() {
     Json records = Json::object();
-    for (const char* name : {"daub1", "daub2", "daub3", "daub4", "double_coins", "give_chest",
-                             "instant_bingo"}) {
+    for (const char* name :
+         {"daub1", "daub2", "daub3", "daub4", "double_coins", "give_chest", "instant_bingo"}) {
         records[name] = PowerupRecord(name, false, 10, 0);
     }
     records["freeze"] = PowerupRecord("freeze", false, 10, 10, FREEZE_SECONDS);
@@ -47,7 +47,10 @@ Json PowerupRecords() {
 
 Json OneWeightRow() {
     return {{"all",
-             {{"min_cards", 1}, {"max_cards", 8}, {"weight_2_threshold", 0.5}, {"weight_3_threshold", 0.3}}}};
+             {{"min_cards", 1},
+              {"max_cards", 8},
+              {"weight_2_threshold", 0.5},
+              {"weight_3_threshold", 0.3}}}};
 }
 
 class PowerUps : public RoundTest {
@@ -357,7 +360,8 @@ TEST_P(GiveChest, WithThreeCardsServesTwoIncludingTheSelected) {
     StartReadyRound(3, "give_chest");
     Controller().ShowActiveCard(selected, true);
     std::vector<int> before;
-    for (BingoCard* card : Controller().AllCards()) before.push_back(CountPickups(*card, Type::Chest));
+    for (BingoCard* card : Controller().AllCards())
+        before.push_back(CountPickups(*card, Type::Chest));
     EXPECT_TRUE(TapMeter());
     int served = 0;
     for (int i = 0; i < 3; ++i) {
