@@ -87,10 +87,10 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
 int RunWindow(const CommandLine& cl) {
     auto window = OpenWindow(cl);
     if (!window) return 1;
-    const bool tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
+    const bool forced = cl.tablet || cl.phone;
 
     WindowGame::Options options;
-    options.tablet = tablet;
+    options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
     options.seed = cl.seed;
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
@@ -100,21 +100,27 @@ int RunWindow(const CommandLine& cl) {
 #else
     options.debugBuild = false;
 #endif
-    WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
-    if (!game.ContentLoaded()) {
-        std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";
-        return 1;
-    }
-    game.device.SetScreen(window->Screen());
-
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFile();
     SdlRenderer renderer(window->Renderer(), look);
 
-    WindowSession session(*window, game, renderer, cl.debugRound, cl.demo);
-    game.StartSoloRound(cl.debugRound);
-    return Run(cl, *window, game, session);
+    // One game per layout: when the player resizes the window into the other shape,
+    // the next round is built anew for it.
+    for (;;) {
+        WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
+        if (!game.ContentLoaded()) {
+            std::cerr << "kestrix: could not read the content file " << options.contentFile
+                      << "\n";
+            return 1;
+        }
+        game.device.SetScreen(window->Screen());
+        WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
+        game.StartSoloRound(cl.debugRound);
+        const int result = Run(cl, *window, game, session);
+        if (!session.RelayoutRequested()) return result;
+        options.tablet = !options.tablet;
+    }
 }
 
 }  // namespace Kestrix

@@ -7,12 +7,12 @@
 namespace Kestrix {
 
 WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards,
-                             bool demo)
-    : _window(window), _game(game), _renderer(renderer) {
+                             bool demo, bool followWindowShape)
+    : _window(window), _game(game), _renderer(renderer), _followWindowShape(followWindowShape) {
     Node& root = game.scene.Root();
     DialogOverlay::Install(root);
     RoundSummary& summary = RoundSummary::Install(root);
-    summary.PlayAgain = [&game, cards] { game.StartSoloRound(cards); };
+    summary.PlayAgain = [this, cards] { PlayAgain(cards); };
     summary.Quit = [this] { _quit = true; };
     if (demo) DemoPlayer::Install(root);
     _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
@@ -26,6 +26,14 @@ bool WindowSession::Frame(float dt) {
     _game.loop.Tick(dt);
     _renderer.Draw(_game.scene.BuildDrawList(), View());
     return !_game.device.QuitRequested();
+}
+
+void WindowSession::PlayAgain(int cards) {
+    if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet()) {
+        _relayout = _quit = true;
+        return;
+    }
+    _game.StartSoloRound(cards);
 }
 
 CanvasView WindowSession::View() const {

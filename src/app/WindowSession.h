@@ -16,8 +16,11 @@ namespace Kestrix {
 class WindowSession {
   public:
     // Installs the overlays in `game`'s scene; `cards`: the round that "play again"
-    // starts. Does not own its arguments, which must outlive it.
-    WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards, bool demo);
+    // starts. With `followWindowShape`, "play again" in a window whose shape now asks
+    // for the other layout ends the session with RelayoutRequested(), so the game can
+    // be built anew for it. Does not own its arguments, which must outlive it.
+    WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards, bool demo,
+                  bool followWindowShape = false);
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
 
@@ -26,9 +29,11 @@ class WindowSession {
     bool Frame(float dt);
     // The canvas as it sits in the window now.
     CanvasView View() const;
+    bool RelayoutRequested() const { return _relayout; }
 
   private:
     void HandleEvent(const WindowEvent& e);
+    void PlayAgain(int cards);
 
     SdlWindow& _window;
     WindowGame& _game;
@@ -36,6 +41,8 @@ class WindowSession {
     RoundKeys _keys;
     Subscription _back, _pause;
     bool _quit = false;
+    bool _followWindowShape = false;
+    bool _relayout = false;
 };
 
 }  // namespace Kestrix

@@ -49,6 +49,7 @@ void PushKey(SDL_Keycode key) {
 
 class WindowPlay : public ::testing::Test {
   protected:
+    virtual bool FollowWindowShape() const { return false; }
     void SetUp() override {
         Log::SetSink(&log);
         SdlWindow::Options shape;
@@ -67,7 +68,8 @@ class WindowPlay : public ::testing::Test {
         look.artDir = options.contentDir / "art";
         look.fontFile = KESTRIX_FONT_FILE;
         renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false);
+        session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false,
+                                                  FollowWindowShape());
         summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
         overlay = game->scene.Root().GetComponentsInChildren<DialogOverlay>().front();
         penalties = game->Controller().TimePenalized.Subscribe([this](int) { ++penalized; });
@@ -166,6 +168,52 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
     EXPECT_GT(controller.NumBingosClaimed, 0);
     EXPECT_EQ(penalized, 0) << "every click and key was a right one";
 }
+
+// The window follows its shape from round to round: "play again" after the player
+// resized a phone-shaped window into a tablet's shape asks for the game anew.
+class WindowRelayout : public WindowPlay, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool FollowWindowShape() const override { return true; }
+};
+
+TEST_P(WindowRelayout, PlayAgainAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
+    const bool resize = GetParam();
+    ASSERT_FALSE(game->Tablet());
+    Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+    game->StartSoloRound(CARDS);
+    for (int i = 0; i < 100; ++i) session->Frame(FRAME);
+    game->Controller().FinishGame();
+    for (int i = 0; i < 200 && !summary->Showing(); ++i) session->Frame(FRAME);
+    ASSERT_TRUE(summary->Showing());
+    if (resize) window->SetSize(1136, 852);
+    Click(*summary->PlayAgainButton());
+    bool running = true;
+    for (int i = 0; i < 10 && running; ++i) running = session->Frame(FRAME);
+    EXPECT_EQ(session->RelayoutRequested(), resize);
+    EXPECT_EQ(running, !resize);
+    if (!resize) {
+        EXPECT_FALSE(summary->Showing()) << "the next round began in the same layout";
+        return;
+    }
+    // The game built anew for the tablet's shape, in the same window and renderer.
+    session.reset();
+    game.reset();
+    WindowGame::Options options;
+    options.tablet = true;
+    options.contentDir = KESTRIX_SOURCE_DIR "/content";
+    options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+    game = std::make_unique<WindowGame>(options, std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
+    game->device.SetScreen(window->Screen());
+    session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false, true);
+    game->StartSoloRound(CARDS);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(session->Frame(FRAME));
+    EXPECT_FLOAT_EQ(game->CanvasSize().y, 852);
+    EXPECT_TRUE(game->Controller().HasStarted());
+    Shoot("window_relayout_tablet");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowRelayout, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Resized" : "SameShape"; });
 
 }  // namespace
 }  // namespace Kestrix

@@ -27,7 +27,7 @@ void LoadStrings(Localization& localization, const std::filesystem::path& conten
 }  // namespace
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
-    : assets(options.contentDir), audioOutput(std::move(audio)) {
+    : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
     Random::InitState(options.seed);
     device.SetDebugBuild(options.debugBuild);
     device.ForceTablet(options.tablet);

@@ -44,6 +44,8 @@ class WindowGame {
     GameController& Controller() const { return *_controller; }
     GameScreen& Screen() const { return *_screen; }
     Vec2 CanvasSize() { return scene.Root().size; }
+    // The round's screen was built for the tablet layout (else the phone's).
+    bool Tablet() const { return _tablet; }
 
     // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
@@ -60,6 +62,7 @@ class WindowGame {
     Localization localization;
 
   private:
+    bool _tablet = false;
     bool _contentLoaded = true;
     GameController* _controller = nullptr;
     GameScreen* _screen = nullptr;

@@ -106,6 +106,10 @@ int SdlWindow::OutputHeight() const {
     return h;
 }
 
+void SdlWindow::SetSize(int width, int height) {
+    SDL_SetWindowSize(_window, width, height);
+}
+
 Device::Screen SdlWindow::Screen() const {
     Device::Screen screen;
     screen.width = OutputWidth();

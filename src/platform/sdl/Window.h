@@ -75,6 +75,8 @@ class SdlWindow {
     const std::string& RendererName() const { return _rendererName; }
 
     void Present();
+    // Resizes the window (screen coordinates), as a player dragging its corner does.
+    void SetSize(int width, int height);
     // Writes what has been drawn since the last Present as a PNG; false on failure.
     bool SaveScreenshot(const std::filesystem::path& file) const;
     void ToggleFullscreen();
