@@ -29,6 +29,11 @@ class Device : public ProcessWide<Device> {
     // Tablet test: longer side / shorter side below 1.7 and a diagonal above 6.5 inches.
     static bool IsTabletScreen(const Screen& screen);
     bool IsTablet() const { return _tabletOverride ? *_tabletOverride : IsTabletScreen(_screen); }
+    // The process's device is a tablet (false when there is no device).
+    static bool CurrentIsTablet() {
+        const Device* device = TryInstance();
+        return device && device->IsTablet();
+    }
     void ForceTablet(bool tablet) { _tabletOverride = tablet; }
 
     bool IsDebugBuild() const { return _debugBuild; }

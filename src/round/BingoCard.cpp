@@ -21,11 +21,6 @@
 namespace Kestrix {
 namespace {
 
-bool IsTablet() {
-    Device* device = Device::TryInstance();
-    return device && device->IsTablet();
-}
-
 GameController* Controller() {
     return GameController::TryInstance();
 }
@@ -62,11 +57,11 @@ void BingoCard::Awake() {
 }
 
 Image* BingoCard::ActiveBoard() const {
-    return IsTablet() ? BoardImageTablet.Get() : BoardImage.Get();
+    return Device::CurrentIsTablet() ? BoardImageTablet.Get() : BoardImage.Get();
 }
 
 void BingoCard::NewCard() {
-    const bool tablet = IsTablet();
+    const bool tablet = Device::CurrentIsTablet();
     _artPrefix = tablet ? "tablet/" : "";
     if (Image* other = tablet ? BoardImage.Get() : BoardImageTablet.Get()) {
         other->GetNode().SetActive(false);
@@ -113,7 +108,7 @@ void BingoCard::PrepCard() {
     if (controller && controller->CurrentTutorial()) {
         controller->CurrentTutorial()->ChangeCardNumbers(_allBingoCardslots);
     }
-    if (GameBingoButton* own = BingoButtonTablet.Get()) own->GetNode().SetActive(IsTablet());
+    if (GameBingoButton* own = BingoButtonTablet.Get()) own->GetNode().SetActive(Device::CurrentIsTablet());
 }
 
 BingoPattern* BingoCard::CheckBingo() const {
@@ -245,7 +240,7 @@ void BingoCard::Show(bool isVisible) {
 }
 
 void BingoCard::UpdateBingoButton() {
-    GameBingoButton* button = IsTablet() ? BingoButtonTablet.Get() : SharedBingoButton();
+    GameBingoButton* button = Device::CurrentIsTablet() ? BingoButtonTablet.Get() : SharedBingoButton();
     if (button) button->SetBingoButton(_bingoButtonType);
 }
 

@@ -25,22 +25,10 @@
 namespace Kestrix {
 namespace {
 
-bool IsTablet() {
-    Device* device = Device::TryInstance();
-    return device && device->IsTablet();
-}
-
 AudioEngine* Audio() {
     return AudioEngine::TryInstance();
 }
 
-template <class T>
-T* FindInScene() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto found = scene->Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
 
 }  // namespace
 
@@ -56,10 +44,10 @@ GameController::~GameController() = default;
 // ---- set-up -------------------------------------------------------------------
 
 void GameController::OnStartGame() {
-    _gameTimer = FindInScene<GameTimer>();
-    _scorePanel = FindInScene<GameScorePanel>();
-    _powerUpMeter = FindInScene<GamePowerUpMeter>();
-    _levelMeter = FindInScene<LevelMeter>();
+    _gameTimer = Scene::FindFirst<GameTimer>();
+    _scorePanel = Scene::FindFirst<GameScorePanel>();
+    _powerUpMeter = Scene::FindFirst<GamePowerUpMeter>();
+    _levelMeter = Scene::FindFirst<LevelMeter>();
     if (!_gameTimer) Log::Error("[GameController] Missing round clock display (GameTimer)");
     if (!_scorePanel) Log::Error("[GameController] Missing score label (GameScorePanel)");
     if (!_powerUpMeter) Log::Error("[GameController] Missing power-up meter (GamePowerUpMeter)");
@@ -68,7 +56,7 @@ void GameController::OnStartGame() {
 }
 
 void GameController::Start() {
-    _gameScreen = FindInScene<GameScreen>();
+    _gameScreen = Scene::FindFirst<GameScreen>();
     if (!_gameScreen) Log::Error("[GameController] Missing game screen");
     InitBalls();
 }
@@ -95,12 +83,12 @@ void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     GetNode().SetActive(true);
     _gameCards.clear();
     PlaceCards(numCardsGame);
-    if (!IsTablet()) ShowActiveCard(0, true);
+    if (!Device::CurrentIsTablet()) ShowActiveCard(0, true);
     if (GameScorePanel* panel = _scorePanel.Get()) panel->SetScore(_score);
 }
 
 void GameController::PlaceCards(int numCardsGame) {
-    const bool tablet = IsTablet();
+    const bool tablet = Device::CurrentIsTablet();
     if (tablet && _gameScreen) _gameScreen->SetTabletLayoutCardsContainer(numCardsGame);
     const float s = GameScreen::GetCardScale(numCardsGame, tablet);
     for (int i = 0; i < numCardsGame; ++i) {
@@ -289,7 +277,7 @@ void GameController::PenalizeTime(int wiggleNumber) {
     _scoreMultiplier = 1;
     if (AudioEngine* audio = Audio()) audio->PlaySoundEffect("incorrect");
     if (wiggleNumber > 0 && CurBingoBall()) {
-        const bool tablet = IsTablet();
+        const bool tablet = Device::CurrentIsTablet();
         for (int i = 0; i < ActiveCards(); ++i) {
             BingoCard* card = CardAt(i);
             BingoCardSlot* slot = card ? card->HasNumber(wiggleNumber, false) : nullptr;

@@ -233,8 +233,7 @@ void GameController::StartSpotlight(float duration) {
 
 void GameController::DoSpotLight(BingoBall* ball) {
     if (!IsSpotlightActive() || !ball) return;
-    const Device* device = Device::TryInstance();
-    const bool tablet = device && device->IsTablet();
+    const bool tablet = Device::CurrentIsTablet();
     for (int i = 0; i < ActiveCards(); ++i) {
         BingoCard* card = CardAt(i);
         if (!card) continue;

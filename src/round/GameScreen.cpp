@@ -15,11 +15,6 @@
 namespace Kestrix {
 namespace {
 
-bool IsTablet() {
-    Device* device = Device::TryInstance();
-    return device && device->IsTablet();
-}
-
 const char* ToString(GameScreen::GameMessageType type) {
     switch (type) {
         case GameScreen::GameMessageType::None:
@@ -101,7 +96,7 @@ void GameScreen::SetUpCardSelector() {
     if (!selector || !controller) return;
     selector->ClearButtons();
     const int n = controller->ActiveCards();
-    const bool tablet = IsTablet();
+    const bool tablet = Device::CurrentIsTablet();
     const int buttons = tablet ? (n < 5 ? 0 : 2) : (n > 1 ? n : 0);
     selector->GetNode().SetActive(buttons > 0);
     Ref<GameScreen> self = this;
@@ -119,7 +114,7 @@ void GameScreen::Initialize() {
         audio->PlayMusic(city->CityName, 0.25f);
     if (GameTimer* timer = Timer.Get()) timer->ResetTimer();
     const int n = controller ? controller->ActiveCards() : 0;
-    const bool manyCards = IsTablet() ? n > 4 : n > 1;
+    const bool manyCards = Device::CurrentIsTablet() ? n > 4 : n > 1;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (manyCards && dialogs &&
         !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
@@ -284,7 +279,7 @@ void GameScreen::OnCardSelectButtonClick(int buttonIndex) {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
     GameController* controller = GameController::TryInstance();
     if (!controller) return;
-    if (IsTablet()) {
+    if (Device::CurrentIsTablet()) {
         for (int i = 0; i < controller->ActiveCards(); ++i) {
             controller->ShowCard(i, i / MAX_VISIBLE_CARDS == buttonIndex);
         }

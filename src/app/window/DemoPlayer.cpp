@@ -14,17 +14,7 @@
 namespace Kestrix {
 namespace {
 
-bool IsTablet() {
-    Device* device = Device::TryInstance();
-    return device && device->IsTablet();
-}
-
-GameScreen* Screen() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front();
-}
+GameScreen* Screen() { return Scene::FindFirst<GameScreen>(); }
 
 }  // namespace
 
@@ -77,7 +67,7 @@ bool DemoPlayer::Reach(BingoCard& card) {
     for (size_t i = 0; i < cards.size(); ++i) {
         if (cards[i] != &card) continue;
         const int index =
-            IsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS : static_cast<int>(i);
+            Device::CurrentIsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS : static_cast<int>(i);
         if (BingoCardSelectButton* b = selector->ButtonAt(index)) Tap(&b->GetNode());
     }
     return card.IsVisible;
@@ -88,7 +78,7 @@ bool DemoPlayer::ClaimIfAny() {
     for (BingoCard* card : GameController::TryInstance()->AllCards()) {
         if (!card->CheckBingo()) continue;
         if (!Reach(*card)) return true;
-        GameBingoButton* button = IsTablet() ? card->BingoButtonTablet.Get()
+        GameBingoButton* button = Device::CurrentIsTablet() ? card->BingoButtonTablet.Get()
                                   : screen   ? screen->BingoButton.Get()
                                              : nullptr;
         if (button) Tap(&button->GetNode());

@@ -13,17 +13,7 @@
 namespace Kestrix {
 namespace {
 
-bool IsTablet() {
-    Device* device = Device::TryInstance();
-    return device && device->IsTablet();
-}
-
-GameScreen* Screen() {
-    Scene* scene = Scene::TryInstance();
-    if (!scene) return nullptr;
-    auto screens = scene->Root().GetComponentsInChildren<GameScreen>();
-    return screens.empty() ? nullptr : screens.front();
-}
+GameScreen* Screen() { return Scene::FindFirst<GameScreen>(); }
 
 BingoCardControls* Selector() {
     GameScreen* screen = Screen();
@@ -57,7 +47,8 @@ bool RoundKeys::OnKey(Key key) {
             GameController* controller = GameController::TryInstance();
             const int n = controller ? controller->ActiveCards() : 0;
             if (n < 2) return false;
-            const int current = IsTablet() ? FocusedCard() : controller->SelectedCardIndex();
+            const int current =
+                Device::CurrentIsTablet() ? FocusedCard() : controller->SelectedCardIndex();
             return SelectCard((current + 1) % n);
         }
         default:
@@ -72,7 +63,7 @@ bool RoundKeys::SelectCard(int index) {
     BingoCard* card = controller ? controller->CardAt(index) : nullptr;
     if (!card) return false;
     BingoCardControls* selector = Selector();
-    if (!IsTablet()) {
+    if (!Device::CurrentIsTablet()) {
         BingoCardSelectButton* button = selector ? selector->ButtonAt(index) : nullptr;
         return button && Tap(&button->GetNode());
     }
@@ -112,7 +103,7 @@ void RoundKeys::SetFocus(int index) {
 
 bool RoundKeys::ClaimBingo() {
     GameScreen* screen = Screen();
-    if (!IsTablet())
+    if (!Device::CurrentIsTablet())
         return Tap(screen && screen->BingoButton ? &screen->BingoButton->GetNode() : nullptr);
     GameController* controller = GameController::TryInstance();
     BingoCard* card = controller ? controller->CardAt(FocusedCard()) : nullptr;

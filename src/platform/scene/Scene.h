@@ -49,6 +49,14 @@ class Scene : public ProcessWide<Scene> {
     ~Scene();
 
     Node& Root() { return *_root; }
+    // The first component of type T in the process's scene, or nullptr.
+    template <class T>
+    static T* FindFirst() {
+        Scene* scene = TryInstance();
+        if (!scene) return nullptr;
+        auto found = scene->Root().GetComponentsInChildren<T>();
+        return found.empty() ? nullptr : found.front();
+    }
 
     // The rectangle that Mask components cut their subtrees to, in canvas units.
     struct Clip {
