@@ -108,7 +108,9 @@ void BingoCard::PrepCard() {
     if (controller && controller->CurrentTutorial()) {
         controller->CurrentTutorial()->ChangeCardNumbers(_allBingoCardslots);
     }
-    if (GameBingoButton* own = BingoButtonTablet.Get()) own->GetNode().SetActive(Device::CurrentIsTablet());
+    if (GameBingoButton* own = BingoButtonTablet.Get()) {
+        own->GetNode().SetActive(Device::CurrentIsTablet());
+    }
 }
 
 BingoPattern* BingoCard::CheckBingo() const {
@@ -240,7 +242,8 @@ void BingoCard::Show(bool isVisible) {
 }
 
 void BingoCard::UpdateBingoButton() {
-    GameBingoButton* button = Device::CurrentIsTablet() ? BingoButtonTablet.Get() : SharedBingoButton();
+    GameBingoButton* button =
+        Device::CurrentIsTablet() ? BingoButtonTablet.Get() : SharedBingoButton();
     if (button) button->SetBingoButton(_bingoButtonType);
 }
 

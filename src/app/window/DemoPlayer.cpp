@@ -67,7 +67,8 @@ bool DemoPlayer::Reach(BingoCard& card) {
     for (size_t i = 0; i < cards.size(); ++i) {
         if (cards[i] != &card) continue;
         const int index =
-            Device::CurrentIsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS : static_cast<int>(i);
+            Device::CurrentIsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS
+                                      : static_cast<int>(i);
         if (BingoCardSelectButton* b = selector->ButtonAt(index)) Tap(&b->GetNode());
     }
     return card.IsVisible;
