@@ -475,7 +475,7 @@ class Checker {
         for (const auto& [key, record] : Records("Store").items()) {
             if (!record.is_object()) continue;
             auto check = [&, &key = key, &record = record](const char* field,
-                                                          const std::set<std::string>& known) {
+                                                           const std::set<std::string>& known) {
                 std::string value = TextField(record, field);
                 if (!known.count(value)) {
                     Report("Store", key, field, "unknown value \"" + value + "\"");

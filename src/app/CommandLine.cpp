@@ -15,14 +15,16 @@ bool ParseNumber(const std::string& text, T& out) {
 bool ParseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
     if (x == std::string::npos) return false;
-    if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height)) return false;
+    if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height))
+        return false;
     return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
 }
 
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] [--demo]\n"
+    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] "
+           "[--demo]\n"
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
@@ -33,7 +35,8 @@ const char* CommandLine::Usage() {
            "  --screenshot FILE write a frame as PNG after --after SECONDS of game time (default\n"
            "                    2.5), then quit; needs no display\n"
            "  --software        draw with SDL's software renderer\n"
-           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc pause,\n"
+           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc "
+           "pause,\n"
            "                    F11 full screen\n"
            "  --headless        run without a window\n"
            "  --autoplay        play one solo round by itself and report it\n"

@@ -20,13 +20,13 @@ struct CommandLine {
     std::string content;
 
     // The window.
-    int debugRound = 4;          // cards of the solo round the window opens into
-    std::string screenshot;      // write a frame as PNG, then quit
-    float after = 2.5f;          // ... after this much game time, seconds
-    int windowWidth = 0;         // --window WxH; 0: the layout's reference size
+    int debugRound = 4;      // cards of the solo round the window opens into
+    std::string screenshot;  // write a frame as PNG, then quit
+    float after = 2.5f;      // ... after this much game time, seconds
+    int windowWidth = 0;     // --window WxH; 0: the layout's reference size
     int windowHeight = 0;
-    bool demo = false;           // the round plays itself
-    bool software = false;       // SDL's software renderer
+    bool demo = false;      // the round plays itself
+    bool software = false;  // SDL's software renderer
 
     // Parses argv; on a mistake returns nullopt and sets `error`.
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args,

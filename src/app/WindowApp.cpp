@@ -110,8 +110,7 @@ int RunWindow(const CommandLine& cl) {
     for (;;) {
         WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
         if (!game.ContentLoaded()) {
-            std::cerr << "kestrix: could not read the content file " << options.contentFile
-                      << "\n";
+            std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";
             return 1;
         }
         game.device.SetScreen(window->Screen());

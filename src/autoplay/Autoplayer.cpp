@@ -11,13 +11,20 @@ namespace {
 
 const char* PickupName(Pickup::PickupType type) {
     switch (type) {
-        case Pickup::PickupType::Chest: return "chest";
-        case Pickup::PickupType::Coin: return "coin";
-        case Pickup::PickupType::Freeze: return "freeze";
-        case Pickup::PickupType::InstantBingo: return "instant_bingo";
-        case Pickup::PickupType::Key: return "key";
-        case Pickup::PickupType::Spotlight: return "spotlight";
-        case Pickup::PickupType::DoubleCoins: return "double_coins";
+        case Pickup::PickupType::Chest:
+            return "chest";
+        case Pickup::PickupType::Coin:
+            return "coin";
+        case Pickup::PickupType::Freeze:
+            return "freeze";
+        case Pickup::PickupType::InstantBingo:
+            return "instant_bingo";
+        case Pickup::PickupType::Key:
+            return "key";
+        case Pickup::PickupType::Spotlight:
+            return "spotlight";
+        case Pickup::PickupType::DoubleCoins:
+            return "double_coins";
     }
     return "unknown";
 }
@@ -102,9 +109,9 @@ Autoplayer::Result Autoplayer::PlayRound() {
 
 void Autoplayer::Act() {
     if (_game.platform.loop.Time() < _nextActionTime) return;
-    const bool acted =
-        HandleDialog() || HandleLastChance() ||
-        (_game.Controller().IsPlaying() && (SloppyMistake() || ClaimIfAny() || FirePowerUp() || DaubCurrent()));
+    const bool acted = HandleDialog() || HandleLastChance() ||
+                       (_game.Controller().IsPlaying() &&
+                        (SloppyMistake() || ClaimIfAny() || FirePowerUp() || DaubCurrent()));
     if (acted) _nextActionTime = _game.platform.loop.Time() + ThinkTime();
 }
 

@@ -64,7 +64,8 @@ std::string UserData::GetRandomPowerup(const std::string& weightLevel) {
     const std::string column = weightLevel.empty() ? "weight" : weightLevel;
     const bool normal = HasItem(NORMAL, 1), elite = HasItem(ELITE, 1);
     for (auto& [name, record] : GameDataManager::GetPowerups()) {
-        if (const int32_t count = GetItemCount(record->Name); count > 0) owned.push_back({count, record->Name});
+        if (const int32_t count = GetItemCount(record->Name); count > 0)
+            owned.push_back({count, record->Name});
         const auto weight = static_cast<int32_t>(ColumnWeight(*record, column));
         const bool payable = record->Premium ? elite : normal;
         if (payable && weight > 0) eligible.push_back({weight, record->Name});
@@ -106,8 +107,9 @@ void UserData::AddPowerups(int32_t quantity, bool elite) {
 }
 
 void UserData::UpdatePowerupCounts() {
-    Log::Once(LogLevel::Warning, "appuser-unavailable",
-              "[USER_DATA] The application user is not available; power-up counts are not published");
+    Log::Once(
+        LogLevel::Warning, "appuser-unavailable",
+        "[USER_DATA] The application user is not available; power-up counts are not published");
 }
 
 bool UserData::Save() {

@@ -37,6 +37,18 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
 
 namespace {
 
+// Appends the UTF-8 sequence at `i`, or U+FFFD for a byte that starts none; returns
+// where the next one starts.
+size_t AppendUtf8Sequence(std::string& out, std::string_view text, size_t i) {
+    const size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        return i + 1;
+    }
+    out.append(text.substr(i, length));
+    return i + length;
+}
+
 void AppendReal(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";  // JSON has no form for them
@@ -56,14 +68,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const size_t length = Utf8SequenceLength(text, i);
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
+            i = AppendUtf8Sequence(out, text, i);
             continue;
         }
         switch (c) {
@@ -227,16 +232,7 @@ bool IsValidUtf8(std::string_view text) {
 std::string ToValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
+    for (size_t i = 0; i < text.size();) i = AppendUtf8Sequence(out, text, i);
     return out;
 }
 

@@ -279,17 +279,17 @@ bool BingoCard::SpotlightNumber(int num) {
 }
 
 void BingoCard::ClearSpotlightNumbers() {
-    for (BingoCardSlot* slot : _allBingoCardslots) {
-        slot->SetSpotlightReticleVisible(false);
-        if (!slot->SpotlightParticlesVisible()) continue;
-        slot->SetSpotlightParticlesVisible(false);
-        slot->SetFontColor();
-    }
+    for (BingoCardSlot* slot : _allBingoCardslots) slot->SetSpotlightReticleVisible(false);
+    LandSpotlightParticles();
 }
 
 void BingoCard::SetSpotlightParticles(bool running) {
     if (Node* emitter = SpotlightEmitter.Get()) emitter->SetActive(running);
-    if (running) return;
+    if (!running) LandSpotlightParticles();
+}
+
+// No particles fly to any square any more: their numbers take their usual colour.
+void BingoCard::LandSpotlightParticles() {
     for (BingoCardSlot* slot : _allBingoCardslots) {
         if (!slot->SpotlightParticlesVisible()) continue;
         slot->SetSpotlightParticlesVisible(false);

@@ -77,6 +77,7 @@ class BingoCard : public Component {
     void Start() override { NewCard(); }
 
   private:
+    void LandSpotlightParticles();
     void LoadBoardPicture(const std::string& name, bool final);
     Image* ActiveBoard() const;
 

@@ -29,7 +29,6 @@ AudioEngine* Audio() {
     return AudioEngine::TryInstance();
 }
 
-
 }  // namespace
 
 GameController::GameController() {

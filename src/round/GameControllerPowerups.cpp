@@ -167,6 +167,7 @@ void GameController::DaubRandom(int count) {
             if (!slot->IsFilled()) open.push_back(slot);
         }
     }
+    const int points = GameDataManager::GetGlobal<int32_t>("daub_points");
     std::deque<Ref<BingoBall>> setAside;
     int used = 0;
     while (used < count && !_remainingNumbers.empty()) {
@@ -181,7 +182,7 @@ void GameController::DaubRandom(int count) {
         for (BingoCardSlot* slot : open) {
             if (!hit(slot)) continue;
             slot->PlaceDaub(false);
-            AddScore(GameDataManager::GetGlobal<int32_t>("daub_points"));
+            AddScore(points);
         }
         std::erase_if(open, hit);
         ++used;
@@ -221,6 +222,7 @@ void GameController::StartSpotlight(float duration) {
         static_cast<float>(GameDataManager::GetGlobal<int32_t>("extra_spotlight_time_per_card"));
     _spotlightTimeLeft += duration + perCard * static_cast<float>(ActiveCards() - 1);
     FrameLoop* loop = FrameLoop::TryInstance();
+    std::erase_if(_spotlightRandomizers, [](const RoutineHandle& r) { return !r.Running(); });
     for (auto& ref : _gameCards) {
         BingoCard* card = ref.Get();
         if (!card) continue;
@@ -239,7 +241,8 @@ void GameController::DoSpotLight(BingoBall* ball) {
         if (!card) continue;
         card->ClearSpotlightNumbers();
         if (!card->SpotlightNumber(ball->Number())) continue;
-        if (_gameScreen) _gameScreen->CardSelectButtonSetHighlight(tablet ? i / 4 : i, true);
+        const int button = tablet ? i / GameScreen::MAX_VISIBLE_CARDS : i;
+        if (_gameScreen) _gameScreen->CardSelectButtonSetHighlight(button, true);
     }
 }
 

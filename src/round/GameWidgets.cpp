@@ -35,7 +35,9 @@ void GamePowerUpMeter::Start() {
     ResetPowerMeter();
 }
 
-void GamePowerUpMeter::OnDestroy() { CancelHintTimers(); }
+void GamePowerUpMeter::OnDestroy() {
+    CancelHintTimers();
+}
 
 void GamePowerUpMeter::ResetPowerMeter() {
     _firstSwitch = true;
@@ -77,7 +79,8 @@ void GamePowerUpMeter::SwitchIcons(const PowerUp* entry) {
     _firstSwitch = false;
     incoming->sprite = entry ? entry->Icon : std::string();
     incoming->color.a = entry ? 1.0f : 0.0f;
-    if (auto* anim = incoming->GetNode().GetComponent<Animation>(); anim && entry) anim->Play("intro");
+    if (auto* anim = incoming->GetNode().GetComponent<Animation>(); anim && entry)
+        anim->Play("intro");
 }
 
 void GamePowerUpMeter::SetPowerUpProgress(float value) {

@@ -58,14 +58,9 @@ class WindowPlay : public ::testing::Test {
         std::string error;
         window = SdlWindow::Open(shape, error);
         ASSERT_NE(window, nullptr) << error;
-        WindowGame::Options options;
-        options.contentDir = KESTRIX_SOURCE_DIR "/content";
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        game = std::make_unique<WindowGame>(options,
-                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-        game->device.SetScreen(window->Screen());
+        MakeGame(false);
         SdlRenderer::Options look;
-        look.artDir = options.contentDir / "art";
+        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
         look.fontFile = KESTRIX_FONT_FILE;
         renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
         session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false,
@@ -80,6 +75,17 @@ class WindowPlay : public ::testing::Test {
         game.reset();
         window.reset();
         Log::Reset();
+    }
+
+    // The game in the window, built for the tablet layout or the phone's.
+    void MakeGame(bool tablet) {
+        WindowGame::Options options;
+        options.tablet = tablet;
+        options.contentDir = KESTRIX_SOURCE_DIR "/content";
+        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        game = std::make_unique<WindowGame>(options,
+                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
+        game->device.SetScreen(window->Screen());
     }
 
     void Click(const Node& node) {
@@ -198,12 +204,7 @@ TEST_P(WindowRelayout, PlayAgainAfterAResizeIntoTheOtherShapeAsksForTheOtherLayo
     // The game built anew for the tablet's shape, in the same window and renderer.
     session.reset();
     game.reset();
-    WindowGame::Options options;
-    options.tablet = true;
-    options.contentDir = KESTRIX_SOURCE_DIR "/content";
-    options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-    game = std::make_unique<WindowGame>(options, std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-    game->device.SetScreen(window->Screen());
+    MakeGame(true);
     session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false, true);
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(session->Frame(FRAME));

@@ -14,7 +14,9 @@
 namespace Kestrix {
 namespace {
 
-GameScreen* Screen() { return Scene::FindFirst<GameScreen>(); }
+GameScreen* Screen() {
+    return Scene::FindFirst<GameScreen>();
+}
 
 }  // namespace
 
@@ -66,9 +68,9 @@ bool DemoPlayer::Reach(BingoCard& card) {
     const auto cards = controller->AllCards();
     for (size_t i = 0; i < cards.size(); ++i) {
         if (cards[i] != &card) continue;
-        const int index =
-            Device::CurrentIsTablet() ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS
-                                      : static_cast<int>(i);
+        const int index = Device::CurrentIsTablet()
+                              ? static_cast<int>(i) / GameScreen::MAX_VISIBLE_CARDS
+                              : static_cast<int>(i);
         if (BingoCardSelectButton* b = selector->ButtonAt(index)) Tap(&b->GetNode());
     }
     return card.IsVisible;
@@ -80,8 +82,8 @@ bool DemoPlayer::ClaimIfAny() {
         if (!card->CheckBingo()) continue;
         if (!Reach(*card)) return true;
         GameBingoButton* button = Device::CurrentIsTablet() ? card->BingoButtonTablet.Get()
-                                  : screen   ? screen->BingoButton.Get()
-                                             : nullptr;
+                                  : screen                  ? screen->BingoButton.Get()
+                                                            : nullptr;
         if (button) Tap(&button->GetNode());
         return true;
     }

@@ -13,7 +13,9 @@
 namespace Kestrix {
 namespace {
 
-GameScreen* Screen() { return Scene::FindFirst<GameScreen>(); }
+GameScreen* Screen() {
+    return Scene::FindFirst<GameScreen>();
+}
 
 BingoCardControls* Selector() {
     GameScreen* screen = Screen();
