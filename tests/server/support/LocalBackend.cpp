@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "server/service/Objects.h"
+
 namespace Kestrix::Server::Testing {
 namespace {
 
@@ -111,7 +113,7 @@ Player LocalBackend::Register(const std::string& anon, const std::string& name) 
 void BackendTest::SetUp() {
     _storage = TestStorage::Create(GetParam());
     if (!_storage) GTEST_SKIP() << "KESTRIX_TEST_PG names no PostgreSQL database";
-    _server = std::make_unique<LocalBackend>(*_storage);
+    _server = std::make_unique<LocalBackend>(*_storage, Options());
 }
 
 void BackendTest::TearDown() {
@@ -121,6 +123,13 @@ void BackendTest::TearDown() {
 
 Json NewGame(const Json& data) {
     return Json{{"className", "Game"}, {"data", data}};
+}
+
+std::string StoreDirectly(const TestStorage& storage, StoredObject object) {
+    auto database = OpenDatabase(storage.Url(), Durability::Normal);
+    auto lease = database->Acquire();
+    lease->Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
+    return WireId(object.id);
 }
 
 }  // namespace Kestrix::Server::Testing
