@@ -126,8 +126,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         Handler handler = RequireHandler(request.service);
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
-        RequestContext context{*lease, _appId, std::nullopt, std::nullopt, _sessions.clock(),
-                               {},     nullptr};
+        RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
         if (request.token && !request.token->empty()) {
             context.tokenHash = Sha256Hex(*request.token);
             context.userId = SessionUser(*lease, *context.tokenHash, context.now);

@@ -46,11 +46,10 @@ void RequireAccess(const StoredObject& object, int32_t policy, const RequestCont
 }
 
 void RequireReadable(const StoredObject& object, const RequestContext& context) {
-    if (!context.userId && !IsReadableWithoutSession(object.className)) {
-        throw ServiceError(ErrorCode::AccessDenied,
-                           "reading " + Describe(object) + " needs a session token");
-    }
-    RequireAccess(object, ACL_READ, context, "read");
+    if (context.MayRead(object)) return;
+    throw ServiceError(ErrorCode::AccessDenied,
+                       context.userId ? "no read access to " + Describe(object)
+                                      : "reading " + Describe(object) + " needs a session token");
 }
 
 // "data" of a save request: an object, null or absent (nullopt: leave it as stored).

@@ -15,11 +15,11 @@ namespace Kestrix::Server {
 struct RequestContext {
     Connection& db;
     const std::string& appId;
-    std::optional<int64_t> userId;         // the session's user (its AppUser id), if any
-    std::optional<std::string> tokenHash;  // the hash of the session's token, if any
-    int64_t now = 0;                       // server time, Unix seconds
-    std::string newToken;                  // a token issued by this request, for the envelope
-    std::unique_ptr<AnswerWriter> answer;  // made by the first Wire
+    std::optional<int64_t> userId{};         // the session's user (its AppUser id), if any
+    std::optional<std::string> tokenHash{};  // the hash of the session's token, if any
+    int64_t now = 0;                         // server time, Unix seconds
+    std::string newToken{};                  // a token issued by this request, for the envelope
+    std::unique_ptr<AnswerWriter> answer{};  // made by the first Wire
 
     // The access list grants reading, and an object of a player needs a session.
     bool MayRead(const StoredObject& object) const;
