@@ -1,6 +1,7 @@
 #include "support/LocalBackend.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,25 @@ std::unique_ptr<TestStorage> TestStorage::Create(StorageKind kind) {
     std::string separator = storage->_pgBase.find('?') == std::string::npos ? "?" : "&";
     storage->_url = storage->_pgBase + separator + "options=-csearch_path%3D" + storage->_schema;
     return storage;
+}
+
+void TestStorage::Execute(const std::string& sql) const {
+    if (Kind() == StorageKind::Postgres) {
+        PgExec(_url, sql);
+        return;
+    }
+    sqlite3* db = nullptr;
+    std::string path = _url.substr(std::string("sqlite:").size());
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("SQLite: " + message);
 }
 
 TestStorage::~TestStorage() {

@@ -36,6 +36,11 @@ class TestStorage {
     static std::unique_ptr<TestStorage> Create(StorageKind kind);
     ~TestStorage();
     const std::string& Url() const { return _url; }
+    StorageKind Kind() const {
+        return _schema.empty() ? StorageKind::Sqlite : StorageKind::Postgres;
+    }
+    // Runs SQL statements straight on the storage's database. Throws std::runtime_error.
+    void Execute(const std::string& sql) const;
 
   private:
     TestStorage() = default;
