@@ -13,6 +13,7 @@ namespace {
 constexpr const char* SCHEMA = R"sql(
 BEGIN;
 SELECT pg_advisory_xact_lock(8787001);
+-- seq: the object's id, 64 random bits (objects of the first versions hold small numbers).
 CREATE TABLE IF NOT EXISTS objects (
     seq BIGSERIAL PRIMARY KEY,
     class_name TEXT NOT NULL,

@@ -14,6 +14,7 @@ namespace Kestrix::Server {
 namespace {
 
 constexpr const char* SCHEMA = R"sql(
+-- seq: the object's id, 64 random bits (objects of the first versions hold small numbers).
 CREATE TABLE IF NOT EXISTS objects (
     seq INTEGER PRIMARY KEY,
     class_name TEXT NOT NULL,
