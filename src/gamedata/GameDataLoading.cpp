@@ -4,6 +4,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
 
@@ -65,6 +66,7 @@ void GameDataManager::LoadFromCloud(std::function<void()> callback) {
 }
 
 void GameDataManager::GetData(const std::function<void()>& callback) {
+    UserData::ResetClassState();  // new cities and levels: the XP cap is worked out anew
     struct Step {
         std::initializer_list<std::pair<const char*, SetDataFunction>> sets;
         Flag flag;

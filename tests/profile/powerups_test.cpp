@@ -82,12 +82,12 @@ TEST_F(ProfilePowerups, DrawFollowsTheColumnsWeights) {
 TEST_F(ProfilePowerups, FiringConsumesTheSpecificItemFirstThenAGenericOne) {
     profile.AddItem("daub2", 1, false);
     profile.AddItem("normal_powerup", 1, false);
-    profile.UsePowerup("daub2");
+    profile.UsePowerup(*GameDataManager::GetPowerupById("daub2"));
     EXPECT_EQ(profile.GetItemCount("daub2"), 0);
     EXPECT_EQ(profile.GetItemCount("normal_powerup"), 1);
-    profile.UsePowerup("daub2");
+    profile.UsePowerup(*GameDataManager::GetPowerupById("daub2"));
     EXPECT_EQ(profile.GetItemCount("normal_powerup"), 0);
-    profile.UsePowerup("daub4");  // premium, with no elite item held: nothing to remove
+    profile.UsePowerup(*GameDataManager::GetPowerupById("daub4"));  // premium, with no elite item held: nothing to remove
     EXPECT_EQ(profile.GetNumPowerups(false), 0);
 }
 
