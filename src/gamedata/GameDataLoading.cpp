@@ -4,9 +4,9 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
-#include "profile/UserData.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
+#include "profile/UserData.h"
 
 namespace Kestrix {
 namespace {

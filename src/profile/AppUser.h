@@ -24,8 +24,8 @@ class AppUser : public ObjectBase {
     using RandomUserCallback =
         std::function<void(std::shared_ptr<AppUser> user, const Error& error)>;
     // (succeeded, the answer's "messages" object or none, error)
-    using MessagesCallback = std::function<void(bool succeeded, const std::optional<ValueMap>& messages,
-                                                const Error& error)>;
+    using MessagesCallback = std::function<void(
+        bool succeeded, const std::optional<ValueMap>& messages, const Error& error)>;
 
     AppUser() : ObjectBase(CLASS_NAME) {}
 

@@ -72,8 +72,7 @@ int32_t UserData::AddCoins(int32_t amount) {
 int32_t UserData::AddItem(const std::string& id, int32_t quantity, bool forceUnlock) {
     const bool heldBefore = GetItemCount(id) > 0;
     const int32_t count = (_inventory[id] += quantity);
-    const bool collectionItem = !GameDataManager::GetAllCollections().empty() &&
-                                GameDataManager::GetCollectionItemById(id) != nullptr;
+    const bool collectionItem = GameDataManager::FindCollectionItem(id) != nullptr;
     if (collectionItem && (!heldBefore || forceUnlock)) AddPendingUnlock("item_collected", id);
     AutoUnlockCollection();
     InventoryChanged.Raise();
@@ -142,11 +141,9 @@ void UserData::ClaimRegenReward() {
 void UserData::ConditionallyAddFirstTimeItems() {
     if (HasSeenFlag("installed")) return;
     AddItem("normal_powerup", GameDataManager::GetGlobal<int32_t>("starting_powerups"), false);
-    AddItem("elite_powerup", GameDataManager::GetGlobal<int32_t>("starting_elite_powerups"),
-            false);
+    AddItem("elite_powerup", GameDataManager::GetGlobal<int32_t>("starting_elite_powerups"), false);
     UpdatePowerupCounts();
-    AddItem("time_extender", GameDataManager::GetGlobal<int32_t>("starting_time_extenders"),
-            false);
+    AddItem("time_extender", GameDataManager::GetGlobal<int32_t>("starting_time_extenders"), false);
     SetSeenFlag("installed");
 }
 

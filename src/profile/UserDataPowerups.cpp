@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "backend/Global.h"
 #include "profile/AppUser.h"
 #include "profile/Preferences.h"
 #include "profile/UserData.h"

@@ -25,13 +25,24 @@ const Level& RequireLevel(int32_t level) {
     return **record;
 }
 
+// Whether a part of the game data has been loaded (asked without the log line of a
+// record look-up, since a profile is also used before the data is there).
+bool Loaded(GameDataLoadedFlag flag) {
+    return (GameDataManager::LoadedGroups() & static_cast<int32_t>(flag)) != 0;
+}
+
+const RecordMap<City>& Cities() {
+    static const RecordMap<City> none;
+    return Loaded(GameDataLoadedFlag::CitiesLoaded) ? GameDataManager::GetAllCities() : none;
+}
+
 }  // namespace
 
 // ---- XP and levels -------------------------------------------------------------------
 
 int32_t UserData::GetMaxXP() {
     if (_maxXP >= 0) return _maxXP;
-    const auto& cities = GameDataManager::GetAllCities();
+    const auto& cities = Cities();
     int32_t cap = 0;
     for (const auto& [key, city] : cities) {
         const int32_t xp = RequireLevel(city->LevelNeeded + 1).XpRequired;
@@ -64,7 +75,7 @@ void UserData::LevelUp() {
     AddPendingUnlock("level", std::to_string(_level));
     const Level& record = RequireLevel(_level);
     GiveReward(record.RewardType, record.RewardValue);
-    const auto& cities = GameDataManager::GetAllCities();
+    const auto& cities = Cities();
     const bool unlocksCity = std::any_of(cities.begin(), cities.end(), [this](const auto& entry) {
         return entry.second->LevelNeeded == _level;
     });
@@ -78,8 +89,7 @@ void UserData::LevelUp() {
 // ---- cities ----------------------------------------------------------------------------
 
 bool UserData::HasUnlockedCity(const std::string& name) const {
-    const auto& cities = GameDataManager::GetAllCities();
-    const auto* city = cities.Find(name);
+    const auto* city = Cities().Find(name);
     if (!city || !*city) {
         Log::Warning(Tag("Unknown city: " + name));
         return false;
@@ -89,7 +99,7 @@ bool UserData::HasUnlockedCity(const std::string& name) const {
 
 int32_t UserData::GetUnlockedCityCount() const {
     int32_t count = 0;
-    for (const auto& [key, city] : GameDataManager::GetAllCities()) {
+    for (const auto& [key, city] : Cities()) {
         if (city->LevelNeeded <= _level) ++count;
     }
     return count;
@@ -97,7 +107,7 @@ int32_t UserData::GetUnlockedCityCount() const {
 
 std::string UserData::GetLatestCityUnlocked() const {
     std::vector<const City*> cities;
-    for (const auto& [key, city] : GameDataManager::GetAllCities()) cities.push_back(city.get());
+    for (const auto& [key, city] : Cities()) cities.push_back(city.get());
     std::stable_sort(cities.begin(), cities.end(),
                      [](const City* a, const City* b) { return a->LevelNeeded < b->LevelNeeded; });
     std::string latest;
@@ -128,7 +138,11 @@ int32_t UserData::GetGameStat(const std::string& name) const {
 }
 
 void UserData::AutoUnlockAchievement(const std::string& gameStat, int32_t newValue) {
-    for (const auto& [id, achievement] : GameDataManager::GetAllAchievements()) {
+    static const RecordMap<Achievement> none;
+    const auto& achievements = Loaded(GameDataLoadedFlag::AchievementsLoaded)
+                                   ? GameDataManager::GetAllAchievements()
+                                   : none;
+    for (const auto& [id, achievement] : achievements) {
         if (achievement->GameStat != gameStat) continue;
         UserAchievementData& progress = GetAchievementProgress(id);
         if (static_cast<float>(newValue) > progress.Value) {
@@ -171,6 +185,7 @@ bool UserData::HasUnlockedCollection(const std::string& key) const {
 }
 
 void UserData::AutoUnlockCollection() {
+    if (!Loaded(GameDataLoadedFlag::CollectionsLoaded)) return;
     for (const auto& [key, collection] : GameDataManager::GetAllCollections()) {
         if (HasUnlockedCollection(key)) continue;
         const bool complete =
@@ -232,7 +247,8 @@ std::string UserData::GiveCollectionItem(const std::string& key) {
         if (GetItemCount(itemKey) < 1) missing.push_back(itemKey);
     }
     const std::vector<std::string>& pool = missing.empty() ? all : missing;
-    const std::string chosen = pool[static_cast<size_t>(Random::Range(0, static_cast<int>(pool.size())))];
+    const std::string chosen =
+        pool[static_cast<size_t>(Random::Range(0, static_cast<int>(pool.size())))];
     AddItem(chosen, 1, true);
     Save();
     return chosen;

@@ -46,8 +46,8 @@ std::optional<int64_t> Time(const Value& value) {
 }
 
 template <class T, class Read>
-bool ReadMap(const ValueMap& data, const char* key, const char* errorLine, std::map<std::string, T>& out,
-             Read read) {
+bool ReadMap(const ValueMap& data, const char* key, const char* errorLine,
+             std::map<std::string, T>& out, Read read) {
     const Value* member = data.Find(key);
     if (!member) return true;
     const ValueMap* map = member->TryMap();
@@ -88,9 +88,9 @@ bool UserData::LoadFields(const ValueMap& data) {
         int32_t* field;
         int32_t minimum;
     };
-    for (const Scalar& s : {Scalar{"xp", &_xp, 0}, Scalar{"coins", &_coins, 0},
-                            Scalar{"chips", &_chips, 0}, Scalar{"level", &_level, 1},
-                            Scalar{"chipBonusVersion", &_chipBonusVersion, -1}}) {
+    for (const Scalar& s :
+         {Scalar{"xp", &_xp, 0}, Scalar{"coins", &_coins, 0}, Scalar{"chips", &_chips, 0},
+          Scalar{"level", &_level, 1}, Scalar{"chipBonusVersion", &_chipBonusVersion, -1}}) {
         const Value* value = data.Find(s.key);
         if (!value) continue;
         auto number = value->IsBool() ? std::nullopt : ConvertValue<int32_t>(*value);
@@ -111,8 +111,8 @@ bool UserData::LoadFields(const ValueMap& data) {
     if (!ReadMap(data, "gamestats", "[USER_DATA] Error invalid Game Stats data type: ", _gameStats,
                  Count))
         return false;
-    if (!ReadMap(data, "achievements", "[USER_DATA] Error invalid Achievements data type: ",
-                 _serverAchievementData,
+    if (!ReadMap(data, "achievements",
+                 "[USER_DATA] Error invalid Achievements data type: ", _serverAchievementData,
                  [](const Value& value) -> std::optional<UserAchievementData> {
                      const ValueMap* entry = value.TryMap();
                      if (!entry) return std::nullopt;
@@ -130,7 +130,8 @@ bool UserData::LoadFields(const ValueMap& data) {
     if (!ReadMap(data, "inventory", "[USER_DATA] Error invalid Inventory data type: ", _inventory,
                  Count))
         return false;
-    if (!ReadMap(data, "timers", "[USER_DATA] Error invalid Data Timers data type: ", _timers, Time))
+    if (!ReadMap(data, "timers", "[USER_DATA] Error invalid Data Timers data type: ", _timers,
+                 Time))
         return false;
 
     if (const Value* member = data.Find("games")) {
@@ -151,9 +152,10 @@ bool UserData::LoadFields(const ValueMap& data) {
         for (const Value& element : *list) {
             const ValueMap* map = element.TryMap();
             if (!map) {
-                return WrongKind(std::string("[USER_DATA] Error invalid Game, Dictionary<string, ") +
-                                     "object> expected: ",
-                                 element);
+                return WrongKind(
+                    std::string("[USER_DATA] Error invalid Game, Dictionary<string, ") +
+                        "object> expected: ",
+                    element);
             }
             games.push_back(BotGame(*map));
         }
