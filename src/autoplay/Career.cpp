@@ -27,6 +27,11 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& round) {
     return game;
 }
 
+bool Failed(const char* step, std::string& error) {
+    error = std::string(step) + ": " + error;
+    return false;
+}
+
 // Chips for `cards` cards in `city`: its card cost, and 2 for every further card.
 int32_t RoundCost(const City& city, int cards) {
     return city.CardCost + 2 * (cards - 1);
@@ -52,7 +57,7 @@ Career::~Career() {
     Clock::Install(&_game.platform.clock);
 }
 
-bool Career::TransactionsIdle() const {
+bool Career::TransactionsIdle() {
     const TransactionManager* manager = TransactionManager::TryInstance();
     return !manager || (manager->QueueLength() == 0 && !manager->CurrentTransaction());
 }
@@ -81,11 +86,11 @@ bool Career::Login(std::string& error) {
     BuildSettings::BaseUrl = _options.baseUrl;
     bool apiLoaded = false;
     Api::Instance().Init(BuildSettings::APPLICATION_ID, [&apiLoaded] { apiLoaded = true; });
-    if (!RunUntil([&] { return apiLoaded; }, error)) return false;
+    if (!RunUntil([&] { return apiLoaded; }, error)) return Failed("the configuration", error);
 
     bool dataLoaded = false;
     GameDataManager::LoadFromCloud([&dataLoaded] { dataLoaded = true; });
-    if (!RunUntil([&] { return dataLoaded; }, error)) return false;
+    if (!RunUntil([&] { return dataLoaded; }, error)) return Failed("the static data", error);
     if (GameDataManager::GetAllCities().empty() || GameDataManager::GetLevels().empty()) {
         error = "the backend's static data has no cities or levels";
         return false;
@@ -102,7 +107,8 @@ bool Career::Login(std::string& error) {
     TransactionManager::Instance().Request(
         TransServiceType::UserRegister, std::move(params),
         [&answer](TransactionResponse response) { answer = std::move(response); });
-    if (!RunUntil([&] { return answer.has_value(); }, error)) return false;
+    if (!RunUntil([&] { return answer.has_value(); }, error))
+        return Failed("the registration", error);
     std::shared_ptr<AppUser> appUser;
     std::shared_ptr<UserData> profile;
     if (answer->Data && !answer->Error.IsError()) {
@@ -140,7 +146,8 @@ bool Career::Login(std::string& error) {
         profile->MarkDirty();
     }
     profile->Save();
-    if (!RunUntil([this] { return TransactionsIdle(); }, error)) return false;
+    if (!RunUntil([] { return TransactionsIdle(); }, error))
+        return Failed("the profile's first save", error);
     _player = std::make_unique<Autoplayer>(_options.round, _game);
     return true;
 }
