@@ -10,6 +10,7 @@
 #include "backend/TransactionManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
@@ -185,6 +186,10 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     profile.AddChips(-cost);
     const int32_t levelBefore = profile.GetLevel();
     _game.Controller().SetCity(*city);
+    // Each round's deal follows from the seed and the round's number alone, whatever
+    // frames the waits on the network took before it.
+    Random::InitState(_options.round.seed ^
+                      static_cast<uint32_t>((_roundsPlayed + 1) * 0x9E3779B9u));
     const Autoplayer::Result result = _player->PlayRound(cards);
     if (!result.finished) {
         error = "the round did not finish";
