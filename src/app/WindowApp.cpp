@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/DeveloperBuild.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "platform/Paths.h"
@@ -95,11 +96,7 @@ int RunWindow(const CommandLine& cl) {
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
         cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
-#ifdef KESTRIX_DEVELOPER_BUILD
-    options.debugBuild = true;
-#else
-    options.debugBuild = false;
-#endif
+    options.debugBuild = IsDeveloperBuild();
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFile();
