@@ -35,6 +35,9 @@ struct BackendOptions {
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
     // A session ends this long after its last use.
     int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
+    // Signs the sandbox store's receipts (at least 32 characters); empty: a random key made
+    // on first start and kept in the database.
+    std::string receiptKey;
     std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
 };

@@ -7,6 +7,7 @@
 #include "server/ops/ServerLog.h"
 #include "server/service/Crypto.h"
 #include "server/service/Params.h"
+#include "server/service/SandboxStore.h"
 #include "server/service/Services.h"
 
 namespace Kestrix::Server {
@@ -22,7 +23,7 @@ struct ServiceEntry {
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
 };
 
-constexpr std::array<ServiceEntry, 24> SERVICES{{
+constexpr std::array<ServiceEntry, 25> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
@@ -47,6 +48,7 @@ constexpr std::array<ServiceEntry, 24> SERVICES{{
     {"leaderboard.track", nullptr},
     {"leaderboard.global", nullptr},
     {"leaderboard.query", nullptr},
+    {"store.sandbox_purchase", Services::StoreSandboxPurchase},  // this server's own
 }};
 
 const ServiceEntry* FindService(std::string_view name) {
@@ -90,9 +92,14 @@ std::string ErrorEnvelope(ErrorCode code, const std::string& message) {
         .dump();
 }
 
-Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessions)
-    : _database(database), _appId(std::move(appId)), _sessions(std::move(sessions)) {
+Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessions,
+                       std::string receiptKey)
+    : _database(database),
+      _appId(std::move(appId)),
+      _sessions(std::move(sessions)),
+      _receiptKey(std::move(receiptKey)) {
     if (!_sessions.clock) _sessions.clock = UnixNow;
+    if (_receiptKey.empty()) _receiptKey = SandboxStore::LoadOrCreateKey(*_database.Acquire());
 }
 
 int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, int64_t now) const {
@@ -127,6 +134,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
         RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
+        context.receiptKey = _receiptKey;
         if (request.token && !request.token->empty()) {
             context.tokenHash = Sha256Hex(*request.token);
             context.userId = SessionUser(*lease, *context.tokenHash, context.now);
