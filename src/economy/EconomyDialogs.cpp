@@ -1,0 +1,47 @@
+#include "economy/EconomyDialogs.h"
+
+#include "platform/Log.h"
+
+namespace Kestrix {
+
+void EconomyDialogs::Show(DialogRequest request) {
+    if (_presenter) {
+        _presenter(std::move(request));
+        return;
+    }
+    auto* dialogs = DialogScreenManager::TryInstance();
+    if (dialogs && request.Type != DialogScreenType::None) {
+        dialogs->ShowDialog(request.Type, std::move(request.AcceptPressed),
+                            std::move(request.CancelPressed), std::move(request.StringReplace));
+        return;
+    }
+    std::string name =
+        request.Type == DialogScreenType::None ? request.TitleKey : ToString(request.Type);
+    Log::Info(std::string(LOG_TAG) + " No dialog for " + name + ":" +
+              (request.AcceptByDefault ? " accepted" : " dismissed") + " by default");
+    auto& action = request.AcceptByDefault ? request.AcceptPressed : request.CancelPressed;
+    if (action) action();
+}
+
+void EconomyDialogs::ConfirmTestPurchase(const std::string& displayName,
+                                         DialogRequest::Action accept,
+                                         DialogRequest::Action cancel) {
+    DialogRequest request;
+    request.TitleKey = "test_purchase_title";
+    request.MessageKey = "test_purchase_message";
+    request.StringReplace = {{"{item}", displayName}};
+    request.AcceptPressed = std::move(accept);
+    request.CancelPressed = std::move(cancel);
+    request.AcceptByDefault = true;
+    Show(std::move(request));
+}
+
+void EconomyDialogs::Close(DialogScreenType type) {
+    if (_presenter) return;
+    auto* dialogs = DialogScreenManager::TryInstance();
+    if (!dialogs) return;
+    auto active = dialogs->GetActiveDialog();
+    if (active && active->Type == type) dialogs->CloseDialog();
+}
+
+}  // namespace Kestrix
