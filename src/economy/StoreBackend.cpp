@@ -26,11 +26,18 @@ struct TransactionStoreBackend::State {
         waiting.erase(it);
         if (done) done(std::move(answer));
     }
-    void GiveUp() {
+    // The backend's error notification: a request refused for good (the server's refusal
+    // of a receipt is one) is Refused, an unreachable backend NoAnswer.
+    void GiveUp(Api::ErrorNotification notification) {
+        StoreBackend::Answer answer;
+        if (notification == Api::ErrorNotification::ErrorUnrecoverable) {
+            answer.Result = StoreBackend::Answer::Kind::Refused;
+            answer.Message = "the backend refused the request";
+        }
         auto all = std::move(waiting);
         waiting.clear();
         for (auto& [id, done] : all) {
-            if (done) done({});
+            if (done) done(answer);
         }
     }
 };
@@ -47,9 +54,10 @@ const std::string* Text(const TransactionResponse& response, const char* name) {
 
 TransactionStoreBackend::TransactionStoreBackend() : _state(std::make_shared<State>()) {
     std::weak_ptr<State> weak = _state;
-    _state->errors = Api::Instance().ErrorEvent.Subscribe([weak](Api::ErrorNotification) {
-        if (auto state = weak.lock()) state->GiveUp();
-    });
+    _state->errors =
+        Api::Instance().ErrorEvent.Subscribe([weak](Api::ErrorNotification notification) {
+            if (auto state = weak.lock()) state->GiveUp(notification);
+        });
 }
 
 TransactionStoreBackend::~TransactionStoreBackend() = default;

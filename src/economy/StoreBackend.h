@@ -28,8 +28,9 @@ class StoreBackend {
                              Callback done) = 0;
 };
 
-// Over the transaction protocol. A refusal by the server ends as the game's backend error
-// notification; this backend then answers NoAnswer to what it was waiting for.
+// Over the transaction protocol. A request the server refuses ends, after the transaction
+// layer's retries, as the unrecoverable backend error notification: what this backend was
+// waiting for is then Refused; an unreachable backend's notifications answer NoAnswer.
 class TransactionStoreBackend final : public StoreBackend {
   public:
     static constexpr const char* LOG_TAG = "[StoreBackend]";
