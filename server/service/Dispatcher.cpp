@@ -99,7 +99,9 @@ Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessi
       _sessions(std::move(sessions)),
       _receiptKey(std::move(receiptKey)) {
     if (!_sessions.clock) _sessions.clock = UnixNow;
-    if (_receiptKey.empty()) _receiptKey = SandboxStore::LoadOrCreateKey(*_database.Acquire());
+    // Made now, so the first purchase finds it; read again by every store request (servers
+    // sharing one database settle on the one stored, even when they raced to make it).
+    if (_receiptKey.empty()) SandboxStore::LoadOrCreateKey(*_database.Acquire());
 }
 
 int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, int64_t now) const {

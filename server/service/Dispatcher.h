@@ -54,7 +54,7 @@ class Dispatcher {
     Database& _database;
     std::string _appId;
     SessionRules _sessions;
-    std::string _receiptKey;
+    std::string _receiptKey;  // empty: the key kept in the database
 };
 
 // The envelope of a refused request (also for refusals made before dispatching).

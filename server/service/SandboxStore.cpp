@@ -71,15 +71,17 @@ std::string HmacSha256Hex(std::string_view key, std::string_view text) {
 }
 
 std::string LoadOrCreateKey(Connection& db) {
-    std::string key;
-    db.Transaction([&](Connection& tx) {
-        auto stored = tx.GetSetting(KEY_SETTING);
-        if (!stored) {
-            tx.PutSetting(KEY_SETTING, NewToken());
-            stored = tx.GetSetting(KEY_SETTING);
-        }
-        key = stored.value_or("");
-    });
+    std::string key = db.GetSetting(KEY_SETTING).value_or("");
+    if (key.empty()) {
+        db.Transaction([&](Connection& tx) {
+            auto stored = tx.GetSetting(KEY_SETTING);
+            if (!stored) {
+                tx.PutSetting(KEY_SETTING, NewToken());
+                stored = tx.GetSetting(KEY_SETTING);
+            }
+            key = stored.value_or("");
+        });
+    }
     if (key.size() < MIN_KEY_CHARS) throw StorageError("the stored receipt key is too short");
     return key;
 }

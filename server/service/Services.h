@@ -21,7 +21,7 @@ struct RequestContext {
     int64_t now = 0;                         // server time, Unix seconds
     std::string newToken{};                  // a token issued by this request, for the envelope
     std::unique_ptr<AnswerWriter> answer{};  // made by the first Wire
-    std::string_view receiptKey{};           // signs and verifies the sandbox store's receipts
+    std::string_view receiptKey{};  // signs the sandbox store's receipts; empty: the stored key
 
     // The access list grants reading, and an object of a player needs a session.
     bool MayRead(const StoredObject& object) const;

@@ -27,6 +27,12 @@ void RequireSold(Connection& db, const std::string& product) {
     }
 }
 
+// The configured key, or the one kept in the database.
+std::string ReceiptKey(const RequestContext& context) {
+    if (!context.receiptKey.empty()) return std::string(context.receiptKey);
+    return SandboxStore::LoadOrCreateKey(context.db);
+}
+
 }  // namespace
 
 namespace Services {
@@ -37,7 +43,7 @@ std::string StoreSandboxPurchase(const SortedJson& params, RequestContext& conte
     std::string product = RequireProduct(params);
     RequireSold(context.db, product);
     std::string receipt =
-        SandboxStore::IssueReceipt(context.receiptKey, WireId(user), product, context.now);
+        SandboxStore::IssueReceipt(ReceiptKey(context), WireId(user), product, context.now);
     return Json{{"receipt", receipt}, {"product", product}, {"sandbox", true}}.dump();
 }
 
@@ -51,7 +57,7 @@ std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) 
         throw ServiceError(ErrorCode::InvalidData, "parameter \"receipt\" is empty");
     }
     std::string reason;
-    auto claims = SandboxStore::Verify(context.receiptKey, receipt, &reason);
+    auto claims = SandboxStore::Verify(ReceiptKey(context), receipt, &reason);
     if (!claims) throw ServiceError(ErrorCode::InvalidData, "receipt refused: " + reason);
     if (claims->player != WireId(user)) {
         throw ServiceError(ErrorCode::InvalidData,

@@ -138,5 +138,19 @@ TEST_P(ReceiptTest, TheKeptKeyOutlivesARestartAndAConfiguredKeyReplacesIt) {
     EXPECT_EQ(old.Error(), 7) << "the kept key no longer signs: " << old.raw;
 }
 
+TEST_P(ReceiptTest, ServersSharingADatabaseSignWithTheKeyItHolds) {
+    Player buyer = Server().Register("buyer");
+    LocalBackend second(*_storage);
+    // As if the second server had made its key in a race with the first and won.
+    _storage->Execute("UPDATE settings SET value = '" + std::string(64, 'b') +
+                      "' WHERE key = 'receipt_key'");
+    TestClient first = Server().ClientFor(buyer);
+    TestClient other = second.ClientFor(buyer);
+    std::string fromFirst = Buy(first, "chips_25");
+    std::string fromSecond = Buy(other, "chips_60");
+    EXPECT_EQ(other.Call("store.save_receipt", Json{{"receipt", fromFirst}}).Error(), 0);
+    EXPECT_EQ(first.Call("store.save_receipt", Json{{"receipt", fromSecond}}).Error(), 0);
+}
+
 }  // namespace
 }  // namespace Kestrix::Server::Testing
