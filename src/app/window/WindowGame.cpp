@@ -1,7 +1,5 @@
 #include "app/window/WindowGame.h"
 
-#include <nlohmann/json.hpp>
-
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
@@ -9,22 +7,6 @@
 #include "round/RoundTemplates.h"
 
 namespace Kestrix {
-namespace {
-
-// The player's language table, when the content has one.
-void LoadStrings(Localization& localization, const std::filesystem::path& contentDir,
-                 const std::string& language) {
-    const auto text = ReadWholeFile(contentDir / "strings" / (language + ".json"));
-    if (!text) return;
-    auto table = nlohmann::json::parse(*text, nullptr, false);
-    if (table.is_object()) {
-        localization.SetTable(std::move(table));
-    } else {
-        Log::Error("[Localization] The string table for " + language + " is damaged");
-    }
-}
-
-}  // namespace
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
     : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
@@ -36,7 +18,8 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
-    LoadStrings(localization, options.contentDir, device.Language());
+    device.SetLanguage(options.language);
+    localization.Load(options.contentDir / "strings", options.language);
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
     profile.SetDefaultData();
