@@ -67,7 +67,7 @@ std::shared_ptr<DialogScreen> DialogScreenManager::ShowDialog(
         return nullptr;
     }
     if (screenType == DialogScreenType::MessageGameExit) {
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.0625f, 0.5f);
+        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.0625f, 0.5f);
     }
     auto dialog = std::make_shared<DialogScreen>();
     dialog->Type = screenType;
@@ -162,7 +162,7 @@ void DialogScreenManager::DefaultDestructive(DialogScreenType type) {
 void DialogScreenManager::DefaultCancel(DialogScreenType type) {
     if (type == DialogScreenType::MessageGameExit) {
         if (GameController* controller = GameController::TryInstance()) controller->Unpause();
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.25f, 0.5f);
+        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
     }
     CloseDialog();
 }

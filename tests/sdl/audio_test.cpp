@@ -57,7 +57,7 @@ TEST_F(AudioTest, AnEffectReallyPlays) {
     {
         SdlAudioOutput out(KESTRIX_SOUND_DIR);
         ASSERT_TRUE(out.IsOpen());
-        out.PlayEffect("daub_down", false);
+        out.PlayOneShot("daub_down");
         Play(0.35f);
     }
     EXPECT_GT(Loudest(), 2000);
@@ -74,8 +74,8 @@ TEST_F(AudioTest, SilenceWhenNothingPlays) {
 
 TEST_F(AudioTest, AMissingClipIsLoggedOnceAndSkipped) {
     SdlAudioOutput out(KESTRIX_SOUND_DIR);
-    out.PlayEffect("no_such_clip", false);
-    out.PlayEffect("no_such_clip", false);
+    out.PlayOneShot("no_such_clip");
+    out.PlayVoice("no_such_clip", false);
     out.PlayMusic("no_such_track", 0.5f);
     EXPECT_EQ(log.Count("Sound not found sounds/no_such_clip"), 1);
     EXPECT_EQ(log.Count("Sound not found music/no_such_track"), 1);
