@@ -272,4 +272,21 @@ std::string Localization::Get(const std::string& category, const std::string& su
     return loc ? loc->GetString(category, subCategory, stringIndex) : INVALID_STRING;
 }
 
+bool Localization::HasString(const std::string& category, const std::string& stringId) const {
+    auto holds = [&](const Table& table) {
+        auto cat = table.find(category);
+        if (cat == table.end()) return false;
+        auto entry = cat->second.find(stringId);
+        return entry != cat->second.end() && std::holds_alternative<std::string>(entry->second);
+    };
+    return holds(_strings) || (_defaultStrings && holds(*_defaultStrings));
+}
+
+std::string Localization::GetOr(const std::string& category, const std::string& stringId,
+                                const std::string& fallback) {
+    Localization* loc = TryInstance();
+    if (!loc || !loc->HasString(category, stringId)) return fallback;
+    return loc->GetString(category, stringId);
+}
+
 }  // namespace Kestrix

@@ -72,6 +72,12 @@ class Localization : public ProcessWide<Localization> {
                            const Replacements& stringReplace = {});
     static std::string Get(const std::string& category, const std::string& subCategory,
                            int stringIndex);
+    // The text of the key in the interface language, or `fallback` (without a log line)
+    // where no table has it: for texts that come with a built-in default.
+    static std::string GetOr(const std::string& category, const std::string& stringId,
+                             const std::string& fallback);
+    // Whether the chosen table or the English one holds the key.
+    bool HasString(const std::string& category, const std::string& stringId) const;
 
   private:
     static std::string Lookup(const Table& table, const std::string& category,

@@ -123,7 +123,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // Keys asked for by one source text:
-// - calls GetString / Localization::Get / GetTwoLines / IsStringList whose first
+// - calls GetString / Localization::Get(Or) / GetTwoLines / IsStringList whose first
 //   argument is a literal category: every literal of the second argument is an id
 //   (so both sides of a choice count); an integer third argument asks for a list;
 // - runs of literal (category, id) pairs in braces or parentheses, as the dialog
@@ -133,7 +133,7 @@ std::vector<Key> KeysInSource(const std::string& source, const std::string& wher
     const std::string text = WithoutComments(source);
     std::vector<Key> keys;
     static const std::regex call(
-        "\\b(GetString|Localization::Get|GetTwoLines|IsStringList)\\s*\\(");
+        "\\b(GetString|Localization::Get|Localization::GetOr|GetTwoLines|IsStringList)\\s*\\(");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), call);
          it != std::sregex_iterator(); ++it) {
         const auto args = Arguments(text, static_cast<size_t>(it->position() + it->length()));
