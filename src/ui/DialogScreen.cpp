@@ -350,7 +350,27 @@ void ScrollList::ScrollToTop() {
 
 void LegalDialogScreen::Populate(const std::string& licenseText) {
     SetText(LicenseText, licenseText);
-    if (ScrollList* list = ItemScrollList.Get()) list->ScrollToTop();
+    Text* text = LicenseText.Get();
+    ScrollList* list = ItemScrollList.Get();
+    Node* content = list ? list->Content.Get() : nullptr;
+    if (text && content) {
+        // The text's height, from the lines it wraps into (bold letters average a
+        // little over half the font size in width), so the list scrolls exactly to its end.
+        const float perLine = std::max(1.0f, text->GetNode().size.x / (text->fontSize * 0.62f));
+        float lines = 0;
+        size_t start = 0;
+        while (start <= licenseText.size()) {
+            size_t end = licenseText.find('\n', start);
+            if (end == std::string::npos) end = licenseText.size();
+            lines += std::max(1.0f, std::ceil(static_cast<float>(end - start) / perLine));
+            start = end + 1;
+        }
+        const float height = lines * text->fontSize * 1.25f + 20;
+        text->GetNode().size.y = height;
+        content->size.y = std::max(height, list->GetNode().size.y);
+        text->GetNode().position.y = -content->size.y / 2 + height / 2;
+    }
+    if (list) list->ScrollToTop();
 }
 
 const std::vector<std::string>& ItemTypesDialogScreen::PowerupOrder() {

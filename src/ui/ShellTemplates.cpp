@@ -279,11 +279,12 @@ std::shared_ptr<Node> BuildLoading(bool tablet) {
     Picture(background, "dialog_scrim", true, {0, 0, 0, 0});
     UIAnimator& backgroundAnimator = Animator(background, UIAnimatorCurves::Fade());
     backgroundAnimator.IntroSpeed = backgroundAnimator.OutroSpeed = 4;
-    Node& content = Child(*root, "Content", canvas * 0.5f, {640, 220});
+    Node& content = Child(*root, "Content", canvas * 0.5f, {560, 200});
     content.AddComponent<CanvasGroup>();
+    Picture(content, "dialog_panel");
     UIAnimator& contentAnimator = Animator(content, UIAnimatorCurves::LoadingContent());
     contentAnimator.IntroSpeed = contentAnimator.OutroSpeed = 4;
-    Text& message = Label(Child(content, "MessageText", {0, -30}, {620, 70}), "", 38);
+    Text& message = Label(Child(content, "MessageText", {0, -28}, {500, 70}), "", 38);
     Node& balls = Child(content, "Balls", {0, 50}, {300, 40});
     static const char* BALLS[] = {"ball_b", "ball_i", "ball_n", "ball_g", "ball_o"};
     for (int i = 0; i < 5; ++i) {
@@ -305,10 +306,10 @@ std::shared_ptr<Node> BuildLoading(bool tablet) {
 }
 
 std::shared_ptr<Node> BuildSpinForChips(bool tablet) {
-    const Vec2 panel{800, 500};
-    Frame f = MakeFrame(tablet, panel, true, true);
+    const Vec2 panel{800, 420};
+    Frame f = MakeFrame(tablet, panel, true, false);
     Text& title = Title(*f.window, panel);
-    Node& reels = Child(*f.window, "Reels", {0, 10}, {560, 200});
+    Node& reels = Child(*f.window, "Reels", {0, 36}, {560, 200});
     Picture(reels, "counter_background");
     static const char* SYMBOLS[] = {"slots/20_chip_icon", "slots/free_spin_icon",
                                     "slots/50_chip_icon"};

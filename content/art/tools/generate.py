@@ -513,7 +513,7 @@ def shell_pictures():
         s.add(circle(cx, cy + 4, 38, "#000000", ' opacity="0.3" filter="%s"' % s.blur(3)))
         s.add(circle(cx, cy, 38, s.radial([(0, shade(color, 0.45)), (0.6, color), (1, shade(color, -0.35))], 0.38, 0.32, 0.75)))
         s.add(circle(cx, cy, 25, CREAM))
-        s.add(label(cx, cy + 9, 26, "BINGO"[i], INK, ' font-weight="bold"'))
+        s.add(label(cx, cy + 1, 28, "BINGO"[i], INK))
     write("intro_emblem", s)
 
     # A stranger's face: the picture of an opponent without a profile picture.

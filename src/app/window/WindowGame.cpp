@@ -38,6 +38,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
+    if (!options.language.empty()) device.SetLanguage(options.language);
     LoadStrings(localization, options.contentDir, device.Language());
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
