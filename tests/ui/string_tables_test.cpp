@@ -128,7 +128,7 @@ std::string Trimmed(const std::string& text) {
 //   (so both sides of a choice count); an integer third argument asks for a list;
 // - runs of literal (category, id) pairs in braces or parentheses, as the dialog
 //   catalogue writes its titles and texts;
-// - dialog button labels ("buttons" unless a category literal precedes the id).
+// - dialog button labels ("buttons" unless a category literal stands beside the id).
 std::vector<Key> KeysInSource(const std::string& source, const std::string& where) {
     const std::string text = WithoutComments(source);
     std::vector<Key> keys;
@@ -144,6 +144,9 @@ std::vector<Key> KeysInSource(const std::string& source, const std::string& wher
             continue;
         const std::string third = args.size() > 2 ? Trimmed(args[2]) : "";
         const bool list = !third.empty() && std::isdigit(static_cast<unsigned char>(third[0]));
+        // An id built at run time ("powers", id + "_name") names no key of its own.
+        static const std::regex literal("\"(?:[^\"\\\\]|\\\\.)*\"");
+        if (std::regex_replace(args[1], literal, "").find('+') != std::string::npos) continue;
         for (const std::string& id : Literals(args[1])) {
             if (!id.empty()) keys.push_back({category[0], id, list, where});
         }
@@ -172,6 +175,8 @@ std::vector<Key> KeysInSource(const std::string& source, const std::string& wher
         const std::string first = (*it)[1], second = (*it)[2];
         if ((*it)[2].matched && Categories().contains(first)) {
             keys.push_back({first, second, false, where});
+        } else if ((*it)[2].matched && Categories().contains(second)) {
+            keys.push_back({second, first, false, where});  // (id, category)
         } else if (IsKeyShaped(first) && first.find(' ') == std::string::npos) {
             keys.push_back({"buttons", first, false, where});
         }
@@ -261,6 +266,7 @@ TEST(StringTables, TheScannerFindsLiteralKeysChoicesAndCataloguePairs) {
         text = loc.GetString("social", "days_ago", {{"{number}", "3"}});
         line = loc.GetString("tutorial", "no_match", 1);
         value = store->GetString("ZULAuthToken", "");
+        name = Localization::Get("powers", id + "_name");
         return {"generic",
                 "are_you_sure",
                 "messaging",
@@ -268,6 +274,8 @@ TEST(StringTables, TheScannerFindsLiteralKeysChoicesAndCataloguePairs) {
                 {{B::DialogCancel, "cancel"},
                  {B::DialogAccept, "vungle", "accept_chips"},
                  {B::DialogCancelNoClose, "Learn More"}}};
+        at(T::TutorialWelcome) = Message(Key("tutorial", "welcome_title"), {},
+                                         {Btn(B::DialogAccept, "welcome_button", "tutorial")});
         names = {"Legal", "Options"};
     )cpp";
     std::set<std::string> found;
@@ -276,7 +284,8 @@ TEST(StringTables, TheScannerFindsLiteralKeysChoicesAndCataloguePairs) {
     EXPECT_EQ(found, (std::set<std::string>{
                          "buttons/extend", "buttons/buy_and_extend", "social/days_ago",
                          "tutorial/no_match[]", "tutorial/no_match", "generic/are_you_sure",
-                         "messaging/forfeit_round_body", "buttons/cancel", "vungle/accept_chips"}));
+                         "messaging/forfeit_round_body", "buttons/cancel", "vungle/accept_chips",
+                         "tutorial/welcome_title", "tutorial/welcome_button"}));
 }
 
 TEST(StringTables, EveryKeyTheGameAsksForIsInEveryTable) {
