@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -243,6 +244,11 @@ std::vector<Key> KeysTheGameAsksFor() {
     }
     auto data = KeysInContent(json::parse(ReadText(ContentDir() / "static_data.json")));
     keys.insert(keys.end(), data.begin(), data.end());
+    // One report per key and way of asking for it.
+    std::set<std::tuple<std::string, std::string, bool>> seen;
+    std::erase_if(keys, [&seen](const Key& k) {
+        return !seen.insert({k.category, k.id, k.list}).second;
+    });
     return keys;
 }
 
