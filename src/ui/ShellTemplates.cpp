@@ -159,7 +159,7 @@ std::shared_ptr<Node> BuildImage(bool tablet) {
 std::shared_ptr<Node> BuildSimpleMessage(bool tablet) {
     const Vec2 panel{760, 420};
     Frame f = MakeFrame(tablet, panel, true, true);
-    Text& text = Label(Child(*f.window, "DialogText", {0, -50}, {panel.x - 120, 230}), "", 30);
+    Text& text = Label(Child(*f.window, "DialogText", {0, -36}, {panel.x - 120, 230}), "", 30);
     return Finish<SimpleMessageDialogScreen>(
         f, [&](SimpleMessageDialogScreen& d) { d.DialogText = &text; });
 }
