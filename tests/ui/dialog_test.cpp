@@ -26,8 +26,7 @@ class DialogTest : public RoundTest {
     DialogTest() : DialogTest(HeadlessPlatform::Options{}) {}
     explicit DialogTest(const HeadlessPlatform::Options& options) : RoundTest(options) {
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        const auto text = ReadWholeFile(Paths::ContentDirectory() / "strings" / "en.json");
-        if (text) game->localization.SetTable(nlohmann::json::parse(*text));
+        game->localization.Load(Paths::ContentDirectory() / "strings", "en");
     }
     DialogScreenManager& Dialogs() { return game->dialogs; }
     DialogScreen* Show(T type, DialogScreen::Action accept = {}, DialogScreen::Action cancel = {},
