@@ -4,6 +4,8 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "round/RoundTemplates.h"
+#include "ui/PopupManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 
@@ -13,11 +15,13 @@ HeadlessGame::HeadlessGame(const Options& options)
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
+    if (!options.stringsDir.empty()) localization.Load(options.stringsDir, "en");
     if (options.installRound) InstallRound();
 }
 
 void HeadlessGame::InstallRound() {
     if (_controller) return;
+    ShellTemplates::Install(platform.scene.Root(), _tablet);
     RoundTemplates::InstallRound(platform.scene.Root(), _tablet);
     auto controllers = platform.scene.Root().GetComponentsInChildren<GameController>();
     auto screens = platform.scene.Root().GetComponentsInChildren<GameScreen>();
@@ -31,6 +35,7 @@ void HeadlessGame::InstallRound() {
 }
 
 HeadlessGame::~HeadlessGame() {
+    PopupManager::Reset();
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
@@ -38,6 +43,11 @@ HeadlessGame::~HeadlessGame() {
 
 void HeadlessGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    // Play again: the round's screen is still current and enters once more.
+    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
+        Screen().EnterAgain();
+        return;
+    }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 

@@ -259,8 +259,11 @@ TEST_F(Progression, AFreeSpinClockNeverStampedStartsNow) {
 TEST_F(Progression, RewardTexts) {
     EXPECT_EQ(UserData::GetRewardString("coins", 5, ""), "coins") << "no texts: the key";
     Localization texts;
-    texts.SetTable(
-        {{"items", {{"coins", "{count} coins"}, {"chips", "{count} chips in {context}"}}}});
+    texts.SetTables(
+        "en",
+        Localization::ParseTable(
+            {{"items", {{"coins", "{count} coins"}, {"chips", "{count} chips in {context}"}}}}),
+        std::nullopt);
     EXPECT_EQ(UserData::GetRewardString("coins", 5, ""), "5 coins");
     EXPECT_EQ(UserData::GetRewardString("chips", 2, "Paris"), "2 chips in Paris");
     EXPECT_EQ(UserData::GetRewardString("keys", 1, ""), std::nullopt);

@@ -286,6 +286,22 @@ TEST_F(ProfileObjects, ASpenderMarkOnACleanUserTravelsWithItsNextDirtySave) {
     EXPECT_TRUE(http.requests.empty());
 }
 
+TEST_F(ProfileObjects, UpdateFromMessagesAsksForTheUsersMessagesAndCallsBack) {
+    UseEndpoint();
+    http.SetHandler([](const HttpRequest&) {
+        return Testing::Ok(Testing::Envelope(Json(R"({"messages": {"m1": {}, "m2": {}}})")));
+    });
+    UserData profile;
+    profile.User = std::make_shared<AppUser>();
+    profile.User->Id = "42";
+    bool called = false;
+    profile.UpdateFromMessages([&] { called = true; });
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_NE(http.LastRequest().url.find("message.get"), std::string::npos);
+    EXPECT_NE(http.LastRequest().url.find("42"), std::string::npos);
+    EXPECT_TRUE(log.Contains("<color=#ff8855>GetMessage returned True 2 </color>"));
+}
+
 struct NameCase {
     const char* user;  // the internal "user" member, JSON; "" for none
     const char* name;
