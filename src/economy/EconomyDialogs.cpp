@@ -1,5 +1,7 @@
 #include "economy/EconomyDialogs.h"
 
+#include <any>
+
 #include "platform/Log.h"
 
 namespace Kestrix {
@@ -11,8 +13,11 @@ void EconomyDialogs::Show(DialogRequest request) {
     }
     auto* dialogs = DialogScreenManager::TryInstance();
     if (dialogs && request.Type != DialogScreenType::None) {
+        std::any data;
+        if (!request.Data.empty()) data = request.Data;
         dialogs->ShowDialog(request.Type, std::move(request.AcceptPressed),
-                            std::move(request.CancelPressed), std::move(request.StringReplace));
+                            std::move(request.CancelPressed), std::move(request.StringReplace),
+                            std::move(data));
         return;
     }
     std::string name =

@@ -17,19 +17,19 @@ struct DialogRequest {
     Action AcceptPressed;
     Action CancelPressed;
     std::map<std::string, std::string> StringReplace;
+    std::string Data;  // the dialog's data: an image's asset name, or SpinForChips' title
     bool AcceptByDefault = false;  // the outcome without a dialog manager
     // A dialog outside the catalogue (Type None): its title and message keys in table "shop".
     std::string TitleKey;
     std::string MessageKey;
 };
 
-// A catalogue dialog of `type`, with its texts' replacements and accept action.
-inline DialogRequest CatalogueDialog(DialogScreenType type,
-                                     std::map<std::string, std::string> stringReplace = {},
+// A catalogue dialog of `type`, with its data and accept action.
+inline DialogRequest CatalogueDialog(DialogScreenType type, std::string data = {},
                                      DialogRequest::Action accept = {}) {
     DialogRequest request;
     request.Type = type;
-    request.StringReplace = std::move(stringReplace);
+    request.Data = std::move(data);
     request.AcceptPressed = std::move(accept);
     return request;
 }

@@ -24,24 +24,20 @@ void PlaySound(const std::string& name, bool loop = false) {
 }
 
 void QueueReviewPopups() {
-    PopupManager::QueuePopup(
-        {.Name = "free_spin_with_rating",
-         .Group = "main_menu",
-         .Priority = 0,
-         .Once = true,
-         .Show = [] { EconomyDialogs::Show(CatalogueDialog(DialogScreenType::RateAppFreeSpin)); }});
+    PopupManager::Options rating;
+    rating.Name = PopupManager::FREE_SPIN_WITH_RATING;
+    rating.Once = true;
+    rating.Delay = PopupManager::DAY_IN_SECONDS;
+    PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, rating, [] {
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::RateAppFreeSpin));
+    });
     const Device* device = Device::TryInstance();
-    if (device && device->Language() == "en") {
-        PopupManager::QueuePopup(
-            {.Name = "google_plus_one_dialog",
-             .Group = "main_menu",
-             .Priority = 0,
-             .Once = true,
-             .Show = [] {
-                 EconomyDialogs::Show(
-                     CatalogueDialog(DialogScreenType::GooglePlusOne, {{"data", "dialog_google"}}));
-             }});
-    }
+    if (!device || device->Language() != "en") return;
+    PopupManager::Options plusOne = rating;
+    plusOne.Name = PopupManager::GOOGLE_PLUS_ONE_DIALOG;
+    PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, plusOne, [] {
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::GooglePlusOne, "dialog_google"));
+    });
 }
 
 }  // namespace
@@ -203,6 +199,7 @@ void SpinForChips::CheckForWin() {
     if (!_result) return;
     const SlotMachine& row = *_result;
     PlaySound("slot_win");
+    if (auto* audio = AudioEngine::TryInstance()) audio->StopSoundEffect("slot_spin");
     _title = UserData::GetRewardString(row.RewardType, row.RewardValue, "")
                  .value_or(row.RewardType + " " + std::to_string(row.RewardValue));
     _profile.GiveReward(row.RewardType, row.RewardValue);

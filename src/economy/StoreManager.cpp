@@ -12,6 +12,7 @@
 #include "profile/AppUser.h"
 #include "profile/UserData.h"
 #include "round/GameController.h"
+#include "ui/Localization.h"
 
 namespace Kestrix {
 namespace {
@@ -30,6 +31,12 @@ const Store* FindItem(const std::string& key) {
 UserData* Profile() {
     auto shared = Global::SharedUserData();
     return shared.get();
+}
+
+// The spin dialog's title for a player short of chips.
+std::string NeedMoreChipsTitle() {
+    const Localization* texts = Localization::TryInstance();
+    return texts ? texts->GetString("messaging", "need_more_chips_title") : "need_more_chips_title";
 }
 
 bool SortsFirst(const Store& item) {
@@ -242,7 +249,7 @@ void StoreManager::BuyShopItem(const Store& shopItem,
                 round->Pause();
             }
             EconomyDialogs::Show(
-                CatalogueDialog(DialogScreenType::NotEnoughChips, {{"data", "dialog_chip_20"}}));
+                CatalogueDialog(DialogScreenType::NotEnoughChips, "dialog_chip_20"));
         } else {
             EconomyDialogs::Show(CatalogueDialog(DialogScreenType::NotEnoughCoins));
         }
@@ -314,8 +321,7 @@ void StoreManager::ShowSlotsOrShop() {
     if (!profile) return;
     if (profile->IsRegenReady()) profile->ClaimRegenReward();
     if (profile->HasItem("spin")) {
-        EconomyDialogs::Show(
-            CatalogueDialog(DialogScreenType::SpinForChips, {{"title", "need_more_chips_title"}}));
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::SpinForChips, NeedMoreChipsTitle()));
     } else {
         EconomyDialogs::Show(CatalogueDialog(DialogScreenType::NeedMoreChips));
     }

@@ -82,7 +82,7 @@ TEST_F(StoreTest, AnItemCostingTheWholeBalanceIsBoughtAndOneShortIsRefused) {
     buy("elite_2");
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(DialogTypes(), std::vector{DialogScreenType::NotEnoughChips});
-    EXPECT_EQ(dialogs.back().StringReplace.at("data"), "dialog_chip_20");
+    EXPECT_EQ(dialogs.back().Data, "dialog_chip_20");
 
     profile->AddCoins(999 - profile->GetCoins());
     const int keys = profile->GetItemCount("key");
@@ -113,7 +113,7 @@ TEST_F(StoreTest, AShortPlayerGetsTheSpinWhenThereIsOneElseTheNeedMoreChipsDialo
     StoreManager::ShowSlotsOrShop();
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[1].Type, DialogScreenType::SpinForChips);
-    EXPECT_EQ(dialogs[1].StringReplace.at("title"), "need_more_chips_title");
+    EXPECT_EQ(dialogs[1].Data, "need_more_chips_title") << "the title (no texts here: its key)";
     EXPECT_EQ(profile->GetItemCount("spin"), 1) << "the ready spin was claimed";
 }
 
