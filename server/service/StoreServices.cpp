@@ -47,15 +47,18 @@ std::string StoreSandboxPurchase(const SortedJson& params, RequestContext& conte
     return Json{{"receipt", receipt}, {"product", product}, {"sandbox", true}}.dump();
 }
 
-// Records a receipt of the sandbox store against its player. A receipt already recorded is
-// answered again for its own player ("duplicate": true), so a purchase whose answer was
-// lost can still be completed; it is never recorded twice.
+// Records a receipt of the sandbox store against its player, and settles it once the
+// player's goods are delivered ("settle": true). A receipt recorded but not settled is
+// answered again for its own player ("duplicate": true), so a purchase whose answer was lost
+// can still be completed; it is never recorded twice. A settled receipt is used up: sent
+// again it is refused, and only settling it again (a retry whose answer was lost) succeeds.
 std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) {
     int64_t user = context.RequireUser();
     std::string receipt = Params::RequireString(params, "receipt");
     if (receipt.empty()) {
         throw ServiceError(ErrorCode::InvalidData, "parameter \"receipt\" is empty");
     }
+    const bool settle = Params::OptionalBool(params, "settle");
     std::string reason;
     auto claims = SandboxStore::Verify(ReceiptKey(context), receipt, &reason);
     if (!claims) throw ServiceError(ErrorCode::InvalidData, "receipt refused: " + reason);
@@ -71,11 +74,25 @@ std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) 
     }
     RequireSold(context.db, claims->product);
     std::string receiptHash = Sha256Hex(receipt);
-    bool stored = false;
+    Json answer{{"id", receiptHash}, {"product", claims->product}};
     context.db.Transaction([&](Connection& tx) {
-        stored = tx.InsertReceipt(receiptHash, user, receipt, context.now);
+        if (settle) {
+            auto settled = tx.ReceiptSettled(receiptHash);
+            if (!settled) {
+                throw ServiceError(ErrorCode::InvalidData,
+                                   "receipt refused: it was never recorded");
+            }
+            if (!*settled) tx.SettleReceipt(receiptHash, context.now);
+            answer["settled"] = true;
+            return;
+        }
+        bool stored = tx.InsertReceipt(receiptHash, user, receipt, context.now);
+        if (!stored && tx.ReceiptSettled(receiptHash).value_or(false)) {
+            throw ServiceError(ErrorCode::InvalidData, "receipt refused: it was used before");
+        }
+        answer["duplicate"] = !stored;
     });
-    return Json{{"id", receiptHash}, {"product", claims->product}, {"duplicate", !stored}}.dump();
+    return answer.dump();
 }
 
 }  // namespace Services

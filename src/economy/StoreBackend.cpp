@@ -86,10 +86,20 @@ void TransactionStoreBackend::Purchase(const std::string& productKey, Callback d
 
 void TransactionStoreBackend::SaveReceipt(const std::string& receipt, const std::string& productKey,
                                           Callback done) {
+    Record(ValueMap{{"receipt", receipt}, {"product", productKey}}, std::move(done));
+}
+
+void TransactionStoreBackend::SettleReceipt(const std::string& receipt,
+                                            const std::string& productKey, Callback done) {
+    Record(ValueMap{{"receipt", receipt}, {"product", productKey}, {"settle", true}},
+           std::move(done));
+}
+
+void TransactionStoreBackend::Record(ValueMap params, Callback done) {
     std::weak_ptr<State> weak = _state;
     int id = _state->Wait(std::move(done));
     TransactionManager::Instance().Request(
-        TransServiceType::StoreSaveReceipt, ValueMap{{"receipt", receipt}, {"product", productKey}},
+        TransServiceType::StoreSaveReceipt, std::move(params),
         [weak, id](TransactionResponse response) {
             auto state = weak.lock();
             if (!state) return;

@@ -1,13 +1,16 @@
 #pragma once
-// StoreBackend: the purchase service's two exchanges with the backend — a test purchase
-// from the backend's sandbox store (answered with a signed receipt; no money moves) and
-// the receipt's recording against the player ("store.save_receipt"). Each callback runs
+// StoreBackend: the purchase service's exchanges with the backend — a test purchase from
+// the backend's sandbox store (answered with a signed receipt; no money moves), the
+// receipt's recording against the player ("store.save_receipt") and, once the goods are
+// saved in the player's profile, its settlement (the receipt is then used up). Each callback runs
 // at most once; when no answer comes (the backend unreachable, the transaction given up)
 // it runs with NoAnswer if it runs at all, and the purchase stays pending.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "profile/Value.h"
 
 namespace Kestrix {
 
@@ -26,6 +29,9 @@ class StoreBackend {
     virtual void Purchase(const std::string& productKey, Callback done) = 0;
     virtual void SaveReceipt(const std::string& receipt, const std::string& productKey,
                              Callback done) = 0;
+    // Done also when it was settled before (a retry whose answer was lost).
+    virtual void SettleReceipt(const std::string& receipt, const std::string& productKey,
+                               Callback done) = 0;
 };
 
 // Over the transaction protocol. A request the server refuses ends, after the transaction
@@ -42,8 +48,11 @@ class TransactionStoreBackend final : public StoreBackend {
     void Purchase(const std::string& productKey, Callback done) override;
     void SaveReceipt(const std::string& receipt, const std::string& productKey,
                      Callback done) override;
+    void SettleReceipt(const std::string& receipt, const std::string& productKey,
+                       Callback done) override;
 
   private:
+    void Record(ValueMap params, Callback done);
     struct State;
     std::shared_ptr<State> _state;
 };

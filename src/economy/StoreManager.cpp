@@ -123,7 +123,7 @@ void StoreManager::Complete(const PendingPurchase& purchase, std::function<void(
             if (answer.Result == Kind::Refused) {
                 Tagged(LogLevel::Error,
                        "Error saving user after purchase transaction: " + answer.Message);
-                PendingPurchases::Remove(purchase.Receipt);
+                Forget(purchase);
                 if (done) done(false);
                 return;
             }
@@ -141,17 +141,39 @@ void StoreManager::Complete(const PendingPurchase& purchase, std::function<void(
             }
             _grantedThisRun.insert(purchase.Receipt);
             profile->MarkDirty();
-            std::string receipt = purchase.Receipt;
-            std::weak_ptr<UserData> weakProfile = Global::SharedUserData();
-            profile->Save([receipt, marker, weakProfile](bool succeeded, const Error&) {
-                if (!succeeded) return;  // settled from the pending list at the next start
-                PendingPurchases::Remove(receipt);
-                if (auto saved = weakProfile.lock()) saved->ResetSeenFlag(marker);
+            profile->Save([this, alive, purchase](bool succeeded, const Error&) {
+                // Unsaved goods: settled from the pending list at the next start.
+                if (succeeded && alive.lock()) Settle(purchase);
             });
             Tagged(LogLevel::Debug, "Finishing transaction with label: " + purchase.Product);
             ItemPurchased.Raise(purchase.Product);
             if (done) done(true);
         });
+}
+
+void StoreManager::Settle(const PendingPurchase& purchase) {
+    std::weak_ptr<bool> alive = _alive;
+    _backend->SettleReceipt(
+        purchase.Receipt, purchase.Product, [this, alive, purchase](StoreBackend::Answer answer) {
+            if (!alive.lock()) return;
+            if (answer.Result == StoreBackend::Answer::Kind::NoAnswer) {
+                Tagged(LogLevel::Warning,
+                       "The purchase of " + purchase.Product + " is settled at the next start");
+                return;
+            }
+            Forget(purchase);
+        });
+}
+
+void StoreManager::Forget(const PendingPurchase& purchase) {
+    PendingPurchases::Remove(purchase.Receipt);
+    _grantedThisRun.erase(purchase.Receipt);
+    UserData* profile = Profile();
+    std::string marker = PendingPurchases::Marker(purchase.Receipt);
+    if (profile && profile->HasSeenFlag(marker)) {
+        profile->ResetSeenFlag(marker);
+        profile->MarkDirty();
+    }
 }
 
 void StoreManager::Grant(const std::string& id, UserData& profile) {
@@ -183,15 +205,13 @@ void StoreManager::DeliverPendingPurchases(std::function<void()> done) {
         if (done) done();
         return;
     }
-    // The loaded profile says which were granted before its last save; those granted in
-    // this run wait for their profile's save.
+    // The loaded profile says which were granted before its last save: those are only
+    // settled. Those granted in this run wait for their profile's save.
     std::vector<PendingPurchase> open;
     for (const auto& purchase : pending) {
-        std::string marker = PendingPurchases::Marker(purchase.Receipt);
         if (_grantedThisRun.contains(purchase.Receipt)) continue;
-        if (profile->HasSeenFlag(marker)) {
-            PendingPurchases::Remove(purchase.Receipt);
-            profile->ResetSeenFlag(marker);
+        if (profile->HasSeenFlag(PendingPurchases::Marker(purchase.Receipt))) {
+            Settle(purchase);
         } else {
             open.push_back(purchase);
         }

@@ -6,10 +6,11 @@
 // A real-money purchase: the test-purchase confirmation (no money moves), a receipt from the
 // sandbox store, kept as a pending purchase, recorded by "store.save_receipt", and only then
 // the goods granted (GiveReward of the item's category and amount) together with the
-// purchase's marker, and the profile saved; once that save succeeds the pending purchase is
-// settled. A purchase left unsettled (no answer) is finished by DeliverPendingPurchases at the
-// next start; the marker in the saved profile keeps it from being granted twice. A refused
-// receipt grants nothing and is dropped.
+// purchase's marker, and the profile saved; once that save succeeds the receipt is settled
+// with the server (it is then used up) and the pending purchase and its marker are dropped.
+// A purchase left unsettled (a lost answer, an unsaved profile) is finished by
+// DeliverPendingPurchases at the next start; the marker in the saved profile keeps it from
+// being granted twice. A refused receipt grants nothing and is dropped.
 //
 // One instance (Instance), created with Global; Start on Global.StartGame. Main thread only.
 #include <functional>
@@ -82,6 +83,10 @@ class StoreManager : public ProcessWide<StoreManager> {
     void RequestReceipt(const std::string& id);
     // Records the receipt, grants once and settles; done(granted or already granted).
     void Complete(const PendingPurchase& purchase, std::function<void(bool)> done);
+    // After the goods are saved: the receipt is used up, then forgotten.
+    void Settle(const PendingPurchase& purchase);
+    // Drops the pending purchase and its marker.
+    void Forget(const PendingPurchase& purchase);
     void Grant(const std::string& id, UserData& profile);
     void Finish(bool success);
 

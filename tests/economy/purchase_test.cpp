@@ -1,6 +1,7 @@
 // Real-money purchases through the sandbox store: the test-purchase confirmation, the goods
 // granted only once the receipt is recorded, cancel and refusal granting nothing, a lost
-// answer delivered at the next start, and a replayed receipt never granted twice.
+// answer delivered at the next start, a replayed receipt never granted twice, and the
+// receipt settled once the goods are saved.
 #include <deque>
 
 #include "EconomyWorld.h"
@@ -16,7 +17,7 @@ using Kind = StoreBackend::Answer::Kind;
 class FakeStoreBackend final : public StoreBackend {
   public:
     struct Call {
-        std::string Service;  // "purchase" or "save"
+        std::string Service;  // "purchase", "save" or "settle"
         std::string Product;
         std::string Receipt;
         Callback Done;
@@ -27,6 +28,10 @@ class FakeStoreBackend final : public StoreBackend {
     void SaveReceipt(const std::string& receipt, const std::string& productKey,
                      Callback done) override {
         calls.push_back({"save", productKey, receipt, std::move(done)});
+    }
+    void SettleReceipt(const std::string& receipt, const std::string& productKey,
+                       Callback done) override {
+        calls.push_back({"settle", productKey, receipt, std::move(done)});
     }
     // Answers the oldest open request.
     void Answer(Answer answer) {
@@ -187,9 +192,20 @@ TEST_F(PurchaseTest, ALostAnswerIsDeliveredAtTheNextStartExactlyOnce) {
     ValueMap grantedAndSaved = profile->StoredFields();
 
     Restart(grantedAndSaved);
-    EXPECT_TRUE(backend->calls.empty()) << "the saved profile holds the goods: settled";
+    ASSERT_EQ(backend->calls.size(), 1u) << "the saved profile holds the goods: settled";
+    EXPECT_EQ(backend->calls[0].Service, "settle");
+    EXPECT_EQ(backend->calls[0].Receipt, "receipt-lost");
+    backend->NoAnswer();
+    EXPECT_EQ(PendingPurchases::Load().size(), 1u) << "an unanswered settlement is tried again";
+
+    Restart(grantedAndSaved);
+    ASSERT_EQ(backend->calls.size(), 1u);
+    EXPECT_EQ(backend->calls[0].Service, "settle");
+    backend->Recorded();
     EXPECT_EQ(profile->GetChips(), 35);
     EXPECT_TRUE(PendingPurchases::Load().empty());
+    EXPECT_FALSE(profile->HasSeenFlag(PendingPurchases::Marker("receipt-lost")))
+        << "the settled purchase's marker goes with it";
 }
 
 TEST_F(PurchaseTest, GoodsWhoseProfileSaveWasLostAreGivenAgainButNeverTwice) {
@@ -212,10 +228,23 @@ TEST_F(PurchaseTest, GoodsWhoseProfileSaveWasLostAreGivenAgainButNeverTwice) {
     EXPECT_EQ(profile->GetItemCount("spin"), 3);
     EXPECT_EQ(PendingPurchases::Load().size(), 1u);
 
-    // A replayed receipt's answer (recorded before) grants nothing more either.
+    // The next start with that profile saved only settles it.
     Restart(profile->StoredFields());
-    EXPECT_TRUE(backend->calls.empty()) << "the saved profile holds the goods";
+    ASSERT_EQ(backend->calls.size(), 1u);
+    EXPECT_EQ(backend->calls[0].Service, "settle") << "the saved profile holds the goods";
     EXPECT_EQ(profile->GetItemCount("spin"), 3);
+}
+
+TEST_F(PurchaseTest, AReceiptRefusedAsUsedUpIsDroppedWithNothingGranted) {
+    Buy("chips_25");
+    backend->Receipt("receipt-used");
+    backend->NoAnswer();
+    Restart(profile->StoredFields());
+    ASSERT_EQ(backend->calls.size(), 1u);
+    backend->Refused("receipt refused: it was used before");
+    EXPECT_EQ(profile->GetChips(), 10);
+    EXPECT_TRUE(PendingPurchases::Load().empty());
+    EXPECT_TRUE(log.Contains("it was used before"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A test purchase against the real backend: the sandbox store's receipt is recorded by the
-// server before the goods are given, the profile that holds them is stored, and a receipt
-// the server refuses grants nothing.
+// server before the goods are given, the profile that holds them is stored, the receipt is
+// then used up (sent again it is refused), and a receipt the server refuses grants nothing.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -52,8 +52,11 @@ TEST_F(SandboxPurchaseTest, TheServerRecordsTheReceiptBeforeTheGoodsAreGiven) {
     ASSERT_TRUE(career.RunUntil([&] { return outcome.has_value(); }, error)) << error;
     EXPECT_TRUE(*outcome);
     EXPECT_EQ(profile.GetItemCount("spin"), spins + item->Amount);
+    const auto pending = PendingPurchases::Load();
+    ASSERT_EQ(pending.size(), 1u) << "pending until the profile holding the goods is saved";
     ASSERT_TRUE(career.RunUntil([] { return PendingPurchases::Load().empty(); }, error))
         << "settled once the profile is saved: " << error;
+    EXPECT_FALSE(profile.HasSeenFlag(PendingPurchases::Marker(pending[0].Receipt)));
 
     // The stored profile holds the spins.
     const std::string id = profile.GetId().value_or("");
@@ -64,6 +67,15 @@ TEST_F(SandboxPurchaseTest, TheServerRecordsTheReceiptBeforeTheGoodsAreGiven) {
     });
     ASSERT_TRUE(career.RunUntil([&] { return stored != nullptr; }, error)) << error;
     EXPECT_EQ(stored->GetItemCount("spin"), spins + item->Amount);
+
+    TransactionStoreBackend replay;
+    std::optional<StoreBackend::Answer> answer;
+    replay.SaveReceipt(pending[0].Receipt, "1_spin",
+                       [&](StoreBackend::Answer a) { answer = std::move(a); });
+    career.RunUntil([&] { return answer.has_value(); }, error);
+    ASSERT_TRUE(answer.has_value()) << error;
+    EXPECT_EQ(answer->Result, StoreBackend::Answer::Kind::Refused)
+        << "a settled receipt is used up";
 }
 
 TEST_F(SandboxPurchaseTest, AReceiptTheServerRefusesGrantsNothing) {

@@ -58,6 +58,37 @@ TEST_P(ReceiptTest, APurchaseReceiptIsRecordedOnceAndAnsweredAgainForItsPlayer) 
               false);
 }
 
+TEST_P(ReceiptTest, ASettledReceiptIsUsedUpAndOnlyItsSettlementMayBeRepeated) {
+    TestClient client = Server().ClientFor(Server().Register("buyer"));
+    TestClient other = Server().ClientFor(Server().Register("someone-else"));
+    std::string receipt = Buy(client, "chips_60");
+    std::string unrecorded = Buy(client, "chips_60");
+    ASSERT_FALSE(receipt.empty());
+    const Json save{{"receipt", receipt}};
+    const Json settle{{"receipt", receipt}, {"settle", true}};
+    ASSERT_EQ(client.Call("store.save_receipt", save).Error(), 0);
+
+    EXPECT_NE(other.Call("store.save_receipt", settle).Message().find("another player"),
+              std::string::npos)
+        << "nobody else settles it";
+    Reply settled = client.Call("store.save_receipt", settle);
+    ASSERT_EQ(settled.Error(), 0) << settled.raw;
+    EXPECT_EQ(settled.Data()["settled"], true);
+    Reply again = client.Call("store.save_receipt", settle);
+    EXPECT_EQ(again.Error(), 0) << "a settlement whose answer was lost is repeated: " << again.raw;
+
+    Reply replay = client.Call("store.save_receipt", save);
+    EXPECT_EQ(replay.Error(), 7) << replay.raw;
+    EXPECT_NE(replay.Message().find("used before"), std::string::npos) << replay.Message();
+    Reply never =
+        client.Call("store.save_receipt", Json{{"receipt", unrecorded}, {"settle", true}});
+    EXPECT_EQ(never.Error(), 7) << never.raw;
+    EXPECT_NE(never.Message().find("never recorded"), std::string::npos) << never.Message();
+    EXPECT_EQ(
+        client.Call("store.save_receipt", Json{{"receipt", receipt}, {"settle", "yes"}}).Error(), 7)
+        << "settle is a boolean";
+}
+
 TEST_P(ReceiptTest, ForgedAlteredAndForeignReceiptsAreRefused) {
     Player buyer = Server().Register("buyer");
     TestClient client = Server().ClientFor(buyer);
