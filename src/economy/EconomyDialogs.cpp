@@ -3,6 +3,7 @@
 #include <any>
 
 #include "platform/Log.h"
+#include "ui/DialogCatalogue.h"
 
 namespace Kestrix {
 
@@ -15,11 +16,28 @@ void EconomyDialogs::Show(DialogRequest request) {
     if (dialogs && request.Type != DialogScreenType::None) {
         std::any data;
         if (!request.Data.empty()) data = request.Data;
-        dialogs->ShowDialog(request.Type, std::move(request.AcceptPressed),
-                            std::move(request.CancelPressed), std::move(request.StringReplace),
-                            std::move(data));
-        return;
+        if (dialogs->ShowDialog(request.Type, request.AcceptPressed, request.CancelPressed,
+                                request.StringReplace, std::move(data)))
+            return;
     }
+    if (dialogs && !request.TitleKey.empty()) {
+        DialogCatalogue::Entry entry;
+        entry.kind = DialogKind::Message;
+        entry.title = {"shop", request.TitleKey, "", false};
+        entry.text = {"shop", request.MessageKey, "", true};
+        if (!request.AcceptLabel.empty())
+            entry.buttons.push_back(
+                {KestrixButtonType::DialogAccept, {"buttons", request.AcceptLabel, "", false}});
+        if (!request.CancelLabel.empty())
+            entry.buttons.push_back(
+                {KestrixButtonType::DialogCancel, {"buttons", request.CancelLabel, "", false}});
+        // The close control means no, as the cancel button does.
+        DialogRequest::Action close = request.CancelPressed;
+        if (dialogs->ShowMessageDialog(entry, request.AcceptPressed, request.CancelPressed,
+                                       request.StringReplace, std::move(close)))
+            return;
+    }
+    // No dialog could be shown: the request's default outcome.
     std::string name =
         request.Type == DialogScreenType::None ? request.TitleKey : ToString(request.Type);
     Log::Info(std::string(LOG_TAG) + " No dialog for " + name + ":" +
@@ -37,6 +55,8 @@ void EconomyDialogs::ConfirmTestPurchase(const std::string& displayName,
     request.StringReplace = {{"{item}", displayName}};
     request.AcceptPressed = std::move(accept);
     request.CancelPressed = std::move(cancel);
+    request.AcceptLabel = "buy";
+    request.CancelLabel = "cancel";
     request.AcceptByDefault = true;
     Show(std::move(request));
 }

@@ -19,9 +19,12 @@ struct DialogRequest {
     std::map<std::string, std::string> StringReplace;
     std::string Data;  // the dialog's data: an image's asset name, or SpinForChips' title
     bool AcceptByDefault = false;  // the outcome without a dialog manager
-    // A dialog outside the catalogue (Type None): its title and message keys in table "shop".
+    // A dialog outside the catalogue (Type None): its title and message keys in table "shop"
+    // and its buttons' labels in table "buttons" (accept, then cancel; empty: no button).
     std::string TitleKey;
     std::string MessageKey;
+    std::string AcceptLabel;
+    std::string CancelLabel;
 };
 
 // A catalogue dialog of `type`, with its data and accept action.

@@ -49,6 +49,9 @@ TEST_F(SandboxPurchaseTest, TheServerRecordsTheReceiptBeforeTheGoodsAreGiven) {
 
     std::optional<bool> outcome;
     store.PurchaseProduct("1_spin", [&](bool success) { outcome = success; });
+    DialogScreenManager& dialogs = career.Game().dialogs;
+    ASSERT_EQ(dialogs.OpenCount(), 1u) << "the test-purchase confirmation";
+    dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
     ASSERT_TRUE(career.RunUntil([&] { return outcome.has_value(); }, error)) << error;
     EXPECT_TRUE(*outcome);
     EXPECT_EQ(profile.GetItemCount("spin"), spins + item->Amount);
