@@ -34,7 +34,9 @@ bool IsBackendUrl(const std::string& url) {
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] "
+    return "usage: kestrix [--server URL] [--link URL] [--config KEY=VALUE] [--start-only]\n"
+           "               [--phone|--tablet] [--window WxH] [--seed S] [--software]\n"
+           "       kestrix --debug-round N [--phone|--tablet] [--window WxH] [--seed S] "
            "[--demo]\n"
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
@@ -42,7 +44,14 @@ const char* CommandLine::Usage() {
            "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
            "N]\n"
            "               [--seed S] [--skill perfect|sloppy] [--content FILE]\n"
-           "  --debug-round N   open the window straight into a solo round of N cards (default 4)\n"
+           "  --server URL      play on a running kestrix-server (http or https); default: the\n"
+           "                    game's own backend, in-process, its data in the XDG data folder\n"
+           "  --link URL        follow a deep link once signed in (spinforchips, visitstore)\n"
+           "  --config K=V      a remote-configuration value, over the config file's\n"
+           "                    (XDG config folder, kestrix/config.json)\n"
+           "  --start-only      quit as soon as the game has started (with --headless too)\n"
+           "  --debug-round N   open the window straight into a solo round of N cards, without\n"
+           "                    a backend\n"
            "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
            "  --window WxH      the window's starting size, e.g. 1024x768\n"
            "  --demo            the round plays itself\n"
@@ -136,8 +145,22 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
         } else if (arg == "--content") {
             if (!value(cl.content)) return std::nullopt;
+        } else if (arg == "--link") {
+            if (!value(v)) return std::nullopt;
+            cl.links.push_back(v);
+        } else if (arg == "--config") {
+            if (!value(v)) return std::nullopt;
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--config needs KEY=VALUE, not " + v;
+                return std::nullopt;
+            }
+            cl.config[v.substr(0, eq)] = v.substr(eq + 1);
+        } else if (arg == "--start-only") {
+            cl.startOnly = true;
         } else if (arg == "--debug-round") {
             if (!value(v)) return std::nullopt;
+            cl.offlineRound = true;
             if (!ParseNumber(v, cl.debugRound) || cl.debugRound < 1 || cl.debugRound > 8) {
                 error = "--debug-round must be a number of cards from 1 to 8, not " + v;
                 return std::nullopt;

@@ -8,6 +8,11 @@
 
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
+#include "backend/Login.h"
+#include "backend/Main.h"
+#include "backend/StartupScene.h"
+#include "platform/DeepLinks.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
@@ -75,6 +80,7 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
         if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
         if (capturing && game.loop.Time() >= cl.after)
             return WriteScreenshot(window, cl.screenshot);
+        if (cl.startOnly && Main::StartGameSent()) return 0;
         window.Present();
         if (!capturing && !window.VSync()) {
             std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
@@ -84,10 +90,11 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
 
 }  // namespace
 
-int RunWindow(const CommandLine& cl) {
+int RunWindow(const CommandLine& cl, const AppSettings* startup) {
     auto window = OpenWindow(cl);
     if (!window) return 1;
-    const bool forced = cl.tablet || cl.phone;
+    // A started-up game keeps its layout: the profile and content live in the game.
+    const bool forced = cl.tablet || cl.phone || startup;
 
     WindowGame::Options options;
     options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
@@ -95,6 +102,8 @@ int RunWindow(const CommandLine& cl) {
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
         cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
+    options.startUp = startup != nullptr;
+    if (startup) options.dataDirectory = startup->dataDirectory;
 #ifdef KESTRIX_DEVELOPER_BUILD
     options.debugBuild = true;
 #else
@@ -115,7 +124,18 @@ int RunWindow(const CommandLine& cl) {
         }
         game.device.SetScreen(window->Screen());
         WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
-        game.StartSoloRound(cl.debugRound);
+        std::unique_ptr<CurlHttpClient> http;
+        std::unique_ptr<StartupScene> scene;
+        if (startup) {
+            http = std::make_unique<CurlHttpClient>();
+            scene = std::make_unique<StartupScene>(startup->StartupOptions());
+            // Until the game has a main menu, the round is where a player goes.
+            Login::MainMenuUnavailable = [&game, &cl] { game.StartSoloRound(cl.debugRound); };
+            for (const auto& link : startup->links) DeepLinks::Receive(link);
+            scene->Start();
+        } else {
+            game.StartSoloRound(cl.debugRound);
+        }
         const int result = Run(cl, *window, game, session);
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;

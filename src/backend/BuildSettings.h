@@ -14,6 +14,14 @@ struct BuildSettings {
     // Store product ids are this prefix followed by a store record's "item".
     static constexpr const char* PRODUCT_ID_PREFIX = "com.kestrix.bingo.";
 
+    // The game's page in the store and its review page.
+    static constexpr const char* STORE_PAGE_URL = "https://kestrix.invalid/get";
+    static constexpr const char* STORE_REVIEW_URL = "https://kestrix.invalid/get#reviews";
+    // The advertising partners' privacy policy (the consent dialog's cancel button).
+    static constexpr const char* AD_PARTNERS_PRIVACY_URL = "https://kestrix.invalid/privacy/ads";
+    // Deep links are this base followed by the link's name ("spinforchips", ...).
+    static constexpr const char* DEEP_LINK_BASE_URL = "https://kestrix.invalid/link/";
+
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
 };
 

@@ -68,5 +68,8 @@ class FileKeyValueStore final : public KeyValueStore {
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& contents,
                      std::string* error = nullptr);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// Renames a damaged file to "<name>.damaged" (or "<name>.damaged-N" when that is taken),
+// so that nothing writes over it. The new path, or empty when it could not be moved.
+std::filesystem::path MoveAside(const std::filesystem::path& path);
 
 }  // namespace Kestrix
