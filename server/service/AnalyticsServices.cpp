@@ -36,16 +36,18 @@ std::string AnalyticsAdd(const SortedJson& params, RequestContext& context) {
     std::vector<StoredObject> rows;
     rows.reserve(records.size());
     for (const auto& record : records) {
-        if (!record.is_object()) throw ServiceError(ErrorCode::InvalidData, "a record is not an object");
+        if (!record.is_object())
+            throw ServiceError(ErrorCode::InvalidData, "a record is not an object");
         const std::string kind = Params::RequireString(record, "kind");
-        if (!KnownKind(kind)) throw ServiceError(ErrorCode::InvalidData, "unknown record kind \"" + kind + "\"");
+        if (!KnownKind(kind))
+            throw ServiceError(ErrorCode::InvalidData, "unknown record kind \"" + kind + "\"");
         StoredObject row;
         row.className = ClassNames::ANALYTICS_RECORD;
         row.data = record.dump();
         if (row.data.size() > MAX_RECORD_BYTES) {
-            throw ServiceError(ErrorCode::InvalidData, "a record is larger than " +
-                                                           std::to_string(MAX_RECORD_BYTES) +
-                                                           " bytes");
+            throw ServiceError(
+                ErrorCode::InvalidData,
+                "a record is larger than " + std::to_string(MAX_RECORD_BYTES) + " bytes");
         }
         row.internal = Json{{"user", user}, {"received", context.now}}.dump();
         row.acl = "{}";  // nobody reads them through the protocol

@@ -33,9 +33,9 @@ struct CommandLine {
     // The window.
     bool offlineRound = false;  // --debug-round given: straight into a round, no backend
     int debugRound = 4;         // cards of the solo round the window opens into
-    std::string screenshot;  // write a frame as PNG, then quit
-    float after = 2.5f;      // ... after this much game time, seconds
-    int windowWidth = 0;     // --window WxH; 0: the layout's reference size
+    std::string screenshot;     // write a frame as PNG, then quit
+    float after = 2.5f;         // ... after this much game time, seconds
+    int windowWidth = 0;        // --window WxH; 0: the layout's reference size
     int windowHeight = 0;
     bool demo = false;      // the round plays itself
     bool software = false;  // SDL's software renderer

@@ -7,9 +7,8 @@ namespace Kestrix {
 
 void AppConfig::Initialize(std::function<void()> done) {
     if (_remoteConfig) {
-        _remoteConfig->SetDefaults({{ADS_DELAY, DEFAULT_ADS_DELAY},
-                                    {ADS_ENABLED, false},
-                                    {ADS_CHIPS, DEFAULT_ADS_CHIPS}});
+        _remoteConfig->SetDefaults(
+            {{ADS_DELAY, DEFAULT_ADS_DELAY}, {ADS_ENABLED, false}, {ADS_CHIPS, DEFAULT_ADS_CHIPS}});
         _remoteConfig->FetchAndActivate();
     }
     Log::Tagged(LogLevel::Verbose, LOG_TAG, "Initialized AppConfig");

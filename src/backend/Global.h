@@ -13,8 +13,8 @@
 
 #include "gamedata/Store.h"
 #include "platform/Event.h"
-#include "profile/AppUser.h"
 #include "platform/Random.h"
+#include "profile/AppUser.h"
 #include "profile/UserData.h"
 #include "profile/Value.h"
 

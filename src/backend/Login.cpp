@@ -162,7 +162,8 @@ void Login::ConditionallyScheduleInstallNotifs() {
             StartBotChallenge("social_bot_start_reminder_1", delay)) {
             continue;
         }
-        Schedule("generic_login_notif_" + std::to_string(i), Global::GetRandomElement(bodies), delay);
+        Schedule("generic_login_notif_" + std::to_string(i), Global::GetRandomElement(bodies),
+                 delay);
     }
 }
 
@@ -173,7 +174,8 @@ void Login::ConditionallyShowConsentDialog() {
     }
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (!dialogs) {
-        Log::Tagged(LogLevel::Warning, LOG_TAG, "No dialogs here: AnalyticsConsent answered with accept");
+        Log::Tagged(LogLevel::Warning, LOG_TAG,
+                    "No dialogs here: AnalyticsConsent answered with accept");
         OnConsentsToDeviceId();
         return;
     }

@@ -20,8 +20,8 @@ std::deque<std::pair<Main::Action, std::shared_ptr<void>>>& Main::FunctionQueue(
 Main::Main(bool debugBuild) {
     if (!debugBuild) Log::SetEnabled(false);
     // Every error line of the log becomes a non-fatal crash report.
-    _errorListener = Log::AddErrorListener(
-        [](std::string_view line) { CrashReporting::ReportNonFatal(line); });
+    _errorListener =
+        Log::AddErrorListener([](std::string_view line) { CrashReporting::ReportNonFatal(line); });
     if (FrameLoop* loop = FrameLoop::TryInstance()) {
         _tick = loop->OnTick(FrameLoop::ORDER_MAIN, [this](float dt) { Update(dt); });
     }
@@ -103,7 +103,8 @@ void Main::HandleBackKey() {
         }
         case KestrixScreenType::SocialVs:
             if (screens)
-                screens->ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromRight);
+                screens->ShowScreen(KestrixScreenType::MainMenu,
+                                    TransitionSlideDirection::FromRight);
             return;
         case KestrixScreenType::PostGame:
             if (PostGameDismiss) PostGameDismiss();

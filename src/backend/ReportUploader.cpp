@@ -50,38 +50,37 @@ bool ReportUploader::UploadNow() {
         records.push_back(std::move(record));
     }
     const size_t count = records.size();
-    const std::string text =
-        nlohmann::json{{"records", std::move(records)}}.dump(-1, ' ', false,
-                                                              nlohmann::json::error_handler_t::replace);
-    SimpleHttpClient::Headers headers = {{TransactionManager::APP_ID_HEADER, Api::ApplicationId},
-                                         {TransactionManager::TOKEN_HEADER, TransactionManager::Token}};
+    const std::string text = nlohmann::json{{"records", std::move(records)}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    SimpleHttpClient::Headers headers = {
+        {TransactionManager::APP_ID_HEADER, Api::ApplicationId},
+        {TransactionManager::TOKEN_HEADER, TransactionManager::Token}};
     _inFlight = true;
     const auto path = file->File();
-    http->SendRequest(TransactionManager::Endpoint + SERVICE, "POST", headers, text,
-                      [this, alive = std::weak_ptr<bool>(_alive), path,
-                       count](SimpleHttpClient::Result result) {
-                          if (alive.expired()) return;
-                          _inFlight = false;
-                          if (result.failed) return;  // tried again later
-                          auto envelope = nlohmann::json::parse(result.text, nullptr, false);
-                          const bool stored =
-                              envelope.is_object() &&
-                              (!envelope.contains("error") ||
-                               (envelope["error"].is_number_integer() &&
-                                envelope["error"].get<int64_t>() <= 0)) &&
-                              envelope.contains("data") && envelope["data"].is_object();
-                          if (!stored) {
-                              Log::Tagged(LogLevel::Warning, LOG_TAG,
-                                          "The backend did not store a batch; kept for later");
-                              return;
-                          }
-                          AnalyticsService* service = AnalyticsService::TryInstance();
-                          if (!service) return;
-                          for (JsonLinesLog* f : {service->Crashes(), service->Events()}) {
-                              if (f && f->File() == path) f->DropFront(count);
-                          }
-                          _uploaded += count;
-                      });
+    http->SendRequest(
+        TransactionManager::Endpoint + SERVICE, "POST", headers, text,
+        [this, alive = std::weak_ptr<bool>(_alive), path, count](SimpleHttpClient::Result result) {
+            if (alive.expired()) return;
+            _inFlight = false;
+            if (result.failed) return;  // tried again later
+            auto envelope = nlohmann::json::parse(result.text, nullptr, false);
+            const bool stored =
+                envelope.is_object() &&
+                (!envelope.contains("error") || (envelope["error"].is_number_integer() &&
+                                                 envelope["error"].get<int64_t>() <= 0)) &&
+                envelope.contains("data") && envelope["data"].is_object();
+            if (!stored) {
+                Log::Tagged(LogLevel::Warning, LOG_TAG,
+                            "The backend did not store a batch; kept for later");
+                return;
+            }
+            AnalyticsService* service = AnalyticsService::TryInstance();
+            if (!service) return;
+            for (JsonLinesLog* f : {service->Crashes(), service->Events()}) {
+                if (f && f->File() == path) f->DropFront(count);
+            }
+            _uploaded += count;
+        });
     return true;
 }
 

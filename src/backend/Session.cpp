@@ -5,9 +5,9 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
-#include "profile/AppUser.h"
 #include "profile/UserData.h"
 
 namespace Kestrix {
@@ -43,8 +43,7 @@ void Session::TryAutoLogin(LoginCallback callback) {
         return;
     }
     ObjectBase::GetFromId(
-        _appUserId, AppUser::CLASS_NAME, false,
-        [callback](ObjectPtr user, const Error&) {
+        _appUserId, AppUser::CLASS_NAME, false, [callback](ObjectPtr user, const Error&) {
             if (!user || user->ClassName != AppUser::CLASS_NAME) {
                 Log::Tagged(LogLevel::Warning, LOG_TAG,
                             "The stored application user is gone; registering anew");
@@ -119,7 +118,8 @@ void Session::OnRegistered(const ValueMap& data, const CredentialsCallback& call
     if (!user || !userData || user->ClassName != AppUser::CLASS_NAME ||
         userData->ClassName != UserData::CLASS_NAME || !user->Id || !userData->Id) {
         Log::Tagged(LogLevel::Warning, LOG_TAG, std::string("Registration: ") + REGISTER_FAILED);
-        if (callback) callback(std::nullopt, Error(ToCode(ErrorCodes::InvalidData), REGISTER_FAILED));
+        if (callback)
+            callback(std::nullopt, Error(ToCode(ErrorCodes::InvalidData), REGISTER_FAILED));
         return;
     }
     LinkProfileToUser(userData, user);
@@ -152,15 +152,14 @@ void Session::PostLoginUser() {
 void Session::Logout(std::function<void()> done) {
     ValueMap params;
     params.Set("anon", _authId);
-    TransactionManager::Instance().Request(
-        TransServiceType::SessionLogout, std::move(params),
-        [done = std::move(done)](TransactionResponse) {
-            RemoveCachedAccessToken();
-            Cache::Clear();
-            CurrentUser.reset();
-            CurrentUserData.reset();
-            if (done) done();
-        });
+    TransactionManager::Instance().Request(TransServiceType::SessionLogout, std::move(params),
+                                           [done = std::move(done)](TransactionResponse) {
+                                               RemoveCachedAccessToken();
+                                               Cache::Clear();
+                                               CurrentUser.reset();
+                                               CurrentUserData.reset();
+                                               if (done) done();
+                                           });
 }
 
 void Session::RemoveCachedAccessToken() {

@@ -27,7 +27,8 @@ class Session {
     static constexpr const char* INSTALL_TRACKED_KEY = "zu_install_tracked";
 
     using LoginCallback = std::function<void(bool success)>;
-    using CredentialsCallback = std::function<void(std::optional<ValueMap> data, const Error& error)>;
+    using CredentialsCallback =
+        std::function<void(std::optional<ValueMap> data, const Error& error)>;
 
     // Clears the current pair, keeps `authId` and loads the stored ids (when the keys
     // exist).

@@ -146,7 +146,8 @@ void AdController::ConditionallyShowInterstitial(int64_t adDelay, int64_t& lastS
         return;
     }
     const int64_t shown = GameDataManager::GetSessionData<int64_t>("num_ads_shown", 0);
-    Log::Tagged(LogLevel::Debug, LOG_TAG, "Prompting for ad.Num shown so far: " + std::to_string(shown));
+    Log::Tagged(LogLevel::Debug, LOG_TAG,
+                "Prompting for ad.Num shown so far: " + std::to_string(shown));
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PauseMusic();
     lastShown = now;
     GameDataManager::SetSessionData("num_ads_shown", shown + 1);

@@ -65,8 +65,7 @@ class AppEvent {
     void FirstSquareHighlighted();
     void GameResigned();
     void InitializedZuApi();
-    void ItemPurchased(const std::string& productCategory, int64_t productAmount,
-                       int64_t coinCost);
+    void ItemPurchased(const std::string& productCategory, int64_t productAmount, int64_t coinCost);
     void LevelLockReached(int64_t xp, bool updatedPrompted);
     void LevelUp(int64_t level, int64_t coins, int64_t chips, int64_t powerups);
     void NextBallMistakeMade();

@@ -48,8 +48,9 @@ AnonymousAuth::Result AnonymousAuth::SignInAnonymously() {
         }
         const auto aside = MoveAside(_file);
         if (aside.empty()) {
-            return {false, "", "the identity file " + _file.string() +
-                                   " is damaged and could not be moved aside"};
+            return {
+                false, "",
+                "the identity file " + _file.string() + " is damaged and could not be moved aside"};
         }
         Log::Tagged(LogLevel::Error, LOG_TAG,
                     "Damaged identity file " + _file.string() + ", kept as " + aside.string() +

@@ -12,13 +12,14 @@ bool JsonLinesLog::Append(const nlohmann::json& record) {
     const std::string line =
         record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (line.size() > MAX_RECORD_BYTES) {
-        Log::Tagged(LogLevel::Warning, LOG_TAG,
-                    "Record of " + std::to_string(line.size()) + " bytes not kept in " +
-                        _file.string());
+        Log::Tagged(
+            LogLevel::Warning, LOG_TAG,
+            "Record of " + std::to_string(line.size()) + " bytes not kept in " + _file.string());
         return false;
     }
     std::error_code ec;
-    const auto size = std::filesystem::exists(_file, ec) ? std::filesystem::file_size(_file, ec) : 0;
+    const auto size =
+        std::filesystem::exists(_file, ec) ? std::filesystem::file_size(_file, ec) : 0;
     if (!ec && size + line.size() > MAX_FILE_BYTES) {
         if (!_fullLogged) {
             _fullLogged = true;

@@ -102,8 +102,7 @@ void FileKeyValueStore::Load() {
         // Kept beside it for a look, never overwritten by the next save.
         const std::filesystem::path aside = MoveAside(_path);
         Log::Tagged(LogLevel::Error, LOG_TAG,
-                    "Damaged store " + _path.string() + " (" + why +
-                        "); starting from defaults" +
+                    "Damaged store " + _path.string() + " (" + why + "); starting from defaults" +
                         (aside.empty() ? "" : ", the damaged file kept as " + aside.string()));
         _values.clear();
     };

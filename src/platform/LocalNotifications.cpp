@@ -50,8 +50,9 @@ int LocalNotifications::Deliver(int64_t now) {
     if (due.empty()) return 0;
     std::erase_if(_pending, isDue);
     Persist();
-    std::stable_sort(due.begin(), due.end(),
-                     [](const Scheduled& a, const Scheduled& b) { return a.fireTime < b.fireTime; });
+    std::stable_sort(due.begin(), due.end(), [](const Scheduled& a, const Scheduled& b) {
+        return a.fireTime < b.fireTime;
+    });
     int shown = 0;
     for (const auto& n : due) {
         if (_presenter->Present(n.title, n.body)) ++shown;
@@ -102,9 +103,9 @@ void LocalNotifications::Persist() {
     }
     std::string error;
     const nlohmann::json file = {{"scheduled", list}};
-    if (!WriteFileAtomic(
-            _file, file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-            &error)) {
+    if (!WriteFileAtomic(_file,
+                         file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                         &error)) {
         Log::Tagged(LogLevel::Warning, LOG_TAG, "Could not save " + _file.string() + ": " + error);
     }
 }

@@ -5,8 +5,8 @@
 
 namespace Kestrix {
 
-nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes,
-                                  bool& missing, std::string& damaged) {
+nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes, bool& missing,
+                                  std::string& damaged) {
     missing = false;
     damaged.clear();
     std::error_code ec;

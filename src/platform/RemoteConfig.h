@@ -50,7 +50,7 @@ class RemoteConfig : public ProcessWide<RemoteConfig> {
 
 // Reads a small JSON object file. A discarded value when the file is missing (`missing`
 // set) or when it is not a JSON object or is too large (`damaged` set to the reason).
-nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes,
-                                  bool& missing, std::string& damaged);
+nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes, bool& missing,
+                                  std::string& damaged);
 
 }  // namespace Kestrix
