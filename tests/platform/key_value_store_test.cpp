@@ -51,6 +51,8 @@ TEST_F(FileStore, DamagedFileIsReportedOnceAndReplacedByDefaults) {
     FileKeyValueStore again(path);
     EXPECT_EQ(again.GetInt("a"), 1);
     EXPECT_EQ(log.Count("Damaged store"), 1);
+    // The damaged file is kept beside it, not written over.
+    EXPECT_EQ(ReadWholeFile(path.string() + ".damaged"), "{ not json");
 }
 
 TEST_F(FileStore, WrongKindsReadAsTheDefault) {

@@ -5,11 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "StartupWorld.h"
+#include "backend/BuildSettings.h"
 #include "backend/Global.h"
 #include "backend/Initialization.h"
 #include "backend/Main.h"
 #include "backend/Session.h"
+#include "platform/AnalyticsService.h"
 #include "platform/AnonymousAuth.h"
+#include "platform/Clock.h"
+#include "platform/DeepLinks.h"
+#include "platform/FatalSignals.h"
+#include "platform/LocalNotifications.h"
 #include "platform/Log.h"
 
 namespace Kestrix::Testing {
@@ -154,6 +160,15 @@ TEST_F(StartupTest, ABackendThatIsAwayGivesTheServerErrorDialogAndRetryContinues
     EXPECT_EQ(world->startup->initialization->CurrentState(), State::ApiLoading);
     EXPECT_FALSE(Main::StartGameSent());
 
+    // Every transaction that ended with an error was reported.
+    int reports = 0;
+    for (const auto& record : world->startup->analytics.Recorded()) {
+        if (record["kind"] == "crash" &&
+            record["message"].get<std::string>().rfind("Transaction failed", 0) == 0)
+            ++reports;
+    }
+    EXPECT_GE(reports, 5);
+
     BackendServer back(serverFolder.Path(), KESTRIX_CONTENT_FILE, port);
     world->Press(KestrixButtonType::DialogAccept);
     ASSERT_TRUE(world->RunUntil([] { return Main::StartGameSent(); }));
@@ -208,6 +223,58 @@ TEST_F(StartupTest, MinimumAppVersionOfOurOwnLogsIn) {
     StartupWorld world(Data(), same.BaseUrl());
     world.Start();
     EXPECT_TRUE(world.RunUntil([] { return Main::StartGameSent(); }));
+}
+
+TEST_F(StartupTest, RecordsAndCrashReportsAreUploadedOnceSignedInAndLeaveTheDevice) {
+    // A crash of the run before leaves its report for this start.
+    std::filesystem::create_directories(Data());
+    { std::ofstream(Data() / FatalSignals::FILE_NAME) << "The game ended on SIGSEGV\n"; }
+    auto world = StartGame();
+    JsonLinesLog& events = *world->startup->analytics.Events();
+    JsonLinesLog& crashes = *world->startup->analytics.Crashes();
+    ASSERT_GT(events.Count(), 0u);
+    ASSERT_EQ(crashes.Front(1).at(0)["fatal"], true);
+    EXPECT_EQ(crashes.Front(1).at(0)["message"], "The game ended on SIGSEGV");
+    EXPECT_FALSE(std::filesystem::exists(Data() / FatalSignals::FILE_NAME));
+
+    ASSERT_TRUE(world->RunUntil([&] {
+        world->startup->uploader.UploadNow();
+        return events.Count() == 0 && crashes.Count() == 0;
+    }));
+    EXPECT_GE(server.Count("analytics.add"), 2);
+}
+
+TEST_F(StartupTest, NotificationsThatFellDueWhileTheGameWasClosedAreShownAtTheNextStart) {
+    {
+        LocalNotifications closed(Data());
+        const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
+        closed.Schedule({"Kestrix Channel", "", "Your free spin is ready", now - 60});
+        closed.Schedule({"Kestrix Channel", "", "Tomorrow's", now + 86400});
+    }
+    struct Recorder : NotificationPresenter {
+        std::vector<std::string>* shown;
+        bool Present(const std::string&, const std::string& body) override {
+            shown->push_back(body);
+            return true;
+        }
+    };
+    std::vector<std::string> shown;
+    auto presenter = std::make_unique<Recorder>();
+    presenter->shown = &shown;
+    StartupWorld world(Data(), server.BaseUrl(), std::move(presenter));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Your free spin is ready"}));
+    EXPECT_EQ(world.startup->notifications.Pending().size(), 1u);
+}
+
+TEST_F(StartupTest, ADeepLinkGivenAtStartIsFollowedOnceSignedIn) {
+    auto world = NewStart();
+    std::vector<MainMenuSelect> selected;
+    auto listener =
+        Global::MainMenuSelectEvent().Subscribe([&](MainMenuSelect s) { selected.push_back(s); });
+    DeepLinks::Receive(std::string(BuildSettings::DEEP_LINK_BASE_URL) + "visitstore");
+    world->Start();
+    ASSERT_TRUE(world->RunUntil([] { return Main::StartGameSent(); }));
+    EXPECT_EQ(selected, (std::vector<MainMenuSelect>{MainMenuSelect::Shop}));
 }
 
 }  // namespace
