@@ -107,7 +107,8 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
         if (Main::StartGameSent() && !startedGame) {
             startedGame = SteadyClock::now();
             const double seconds = std::chrono::duration<double>(*startedGame - started).count();
-            if (cl.startOnly) std::cout << "kestrix: started in " << seconds << " s\n";
+            if (cl.startOnly)
+                std::cout << "kestrix: started; the start-up took " << seconds << " s" << std::endl;
         }
         if (cl.startOnly && startedGame) {
             TransactionManager* transactions = TransactionManager::TryInstance();

@@ -80,7 +80,10 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
         if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
         if (capturing && game.loop.Time() >= cl.after)
             return WriteScreenshot(window, cl.screenshot);
-        if (cl.startOnly && Main::StartGameSent()) return 0;
+        if (cl.startOnly && Main::StartGameSent()) {
+            std::cout << "kestrix: started" << std::endl;
+            return 0;
+        }
         window.Present();
         if (!capturing && !window.VSync()) {
             std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
