@@ -37,8 +37,10 @@ fs::path NewFolder() {
 double StartOnce(const fs::path& home, bool window) {
     std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data").string(),
                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "HOME=" + home.string(), "SDL_VIDEODRIVER=dummy",
-                                    "SDL_AUDIODRIVER=dummy", "SDL_FRAMEBUFFER_ACCELERATION=0"};
+                                    "HOME=" + home.string(),
+                                    "SDL_VIDEODRIVER=dummy",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "SDL_FRAMEBUFFER_ACCELERATION=0"};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -68,7 +70,8 @@ double StartOnce(const fs::path& home, bool window) {
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<size_t>(n));
         if (seconds < 0 && text.find("kestrix: started") != std::string::npos) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
     }
     close(out[0]);
@@ -100,16 +103,28 @@ void ColdStart(benchmark::State& state, bool window, bool returning) {
 }  // namespace
 
 BENCHMARK_CAPTURE(ColdStart, headless_fresh_install, false, false)
-    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdStart, headless_returning_player, false, true)
-    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdStart, window_fresh_install, true, false)
-    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdStart, window_returning_player, true, true)
-    ->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -24,6 +24,7 @@
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 namespace {
@@ -37,19 +38,13 @@ constexpr float DIALOG_ANSWER_SECONDS = 1.0f;
 // After StartGame, how long --start-only waits for the start-up's requests to finish.
 constexpr double DRAIN_SECONDS = 2.0;
 
-void LoadStrings(Localization& localization, const std::string& language) {
-    const auto text = ReadWholeFile(Paths::ContentDirectory() / "strings" / (language + ".json"));
-    if (!text) return;
-    auto table = nlohmann::json::parse(*text, nullptr, false);
-    if (table.is_object()) localization.SetTable(std::move(table));
-}
-
 // Presses the default button of a dialog that has been open for a while.
 class DialogAnswerer {
   public:
     void Update(float dt, DialogScreenManager& dialogs) {
-        auto top = dialogs.GetActiveDialog();
-        if (top != _dialog.lock()) {
+        DialogScreen* top = dialogs.GetActiveDialog();
+        if (top && top->Closing()) return;
+        if (top != _dialog.Get()) {
             _dialog = top;
             _open = 0;
             if (top) {
@@ -60,12 +55,12 @@ class DialogAnswerer {
             return;
         }
         if (!top || (_open += dt) < DIALOG_ANSWER_SECONDS) return;
-        _dialog.reset();
+        _dialog = nullptr;
         dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
     }
 
   private:
-    std::weak_ptr<DialogScreen> _dialog;
+    Ref<DialogScreen> _dialog;
     float _open = 0;
 };
 
@@ -86,8 +81,9 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
     DialogScreenManager dialogs;
     AudioEngine audio;
     Localization localization;
-    LoadStrings(localization, device.Language());
+    localization.Load(Paths::ContentDirectory() / "strings", device.Language());
     CurlHttpClient http;
+    ShellTemplates::Install(scene.Root(), cl.tablet);
     RoundTemplates::InstallRound(scene.Root(), cl.tablet);
 
     StartupScene startup(settings.StartupOptions());

@@ -17,7 +17,7 @@ void Global::RedirectToAppStore() {
 }
 
 void Global::RedirectToAppStoreRatings() {
-    if (Device* device = Device::TryInstance()) device->OpenUrl(BuildSettings::STORE_REVIEW_URL);
+    if (Device* device = Device::TryInstance()) device->OpenUrl(BuildSettings::RATING_PAGE_URL);
 }
 
 int32_t Global::GetAppVersion() {

@@ -24,7 +24,7 @@ namespace {
 // A dialog whose accept and close buttons do the same.
 void ShowDialog(DialogScreenType type, const std::function<void()>& action) {
     if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
-        dialogs->ShowDialog(type, action, {}, {}, {}, action);
+        dialogs->ShowDialog(type, action, {}, {}, {}, {}, action);
     } else {
         Log::Tagged(LogLevel::Error, Initialization::LOG_TAG,
                     std::string("No dialogs to show ") + ToString(type));

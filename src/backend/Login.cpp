@@ -1,5 +1,7 @@
 #include "backend/Login.h"
 
+#include <any>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,14 +29,17 @@ namespace {
 
 constexpr int32_t THIS_VERSION = Device::APP_VERSION;
 constexpr int64_t WEEK_SECONDS = 604799;
+// The update prompt comes at most once every three days.
+constexpr int64_t UPGRADE_POPUP_INTERVAL = 259200;
+constexpr const char* UPGRADE_DIALOG_IMAGE = "dialog_chip_20";
 
 Subscription& InventorySubscription() {
     static Subscription subscription;
     return subscription;
 }
 
-// A dialog whose accept and close buttons do the same.
-void ShowDialog(DialogScreenType type, const std::function<void()>& action) {
+// A dialog whose accept and close buttons do the same; `data` as ShowDialog takes it.
+void ShowDialog(DialogScreenType type, const std::function<void()>& action, std::any data = {}) {
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (!dialogs) {
         Log::Tagged(LogLevel::Warning, Login::LOG_TAG,
@@ -42,7 +47,7 @@ void ShowDialog(DialogScreenType type, const std::function<void()>& action) {
         if (action) action();
         return;
     }
-    dialogs->ShowDialog(type, action, {}, {}, {}, action);
+    dialogs->ShowDialog(type, action, {}, {}, std::move(data), {}, action);
 }
 
 std::string NotifText(const std::string& key) {
@@ -89,19 +94,24 @@ void Login::OnUserChanged() {
     DeepLinks::SetHandler([](const std::string& link) { Global::DeepLinkCallback(link); });
 
     if (userData.ConditionallyAwardUpgradeBonus()) {
-        ShowDialog(DialogScreenType::UpgradeBonusConfirmation, [] {
-            AppEvent::Instance().AppUpdatedDialogPopped();
-            ContinueAfterBonus();
-        });
+        ShowDialog(
+            DialogScreenType::UpgradeBonusConfirmation,
+            [] {
+                AppEvent::Instance().AppUpdatedDialogPopped();
+                ContinueAfterBonus();
+            },
+            std::string(UPGRADE_DIALOG_IMAGE));
         return;
     }
     if (Global::GetAppVersion() > THIS_VERSION) {
-        PopupManager::Popup popup;
-        popup.Name = "upgrade_chip_bonus";
-        popup.Group = "login";
-        popup.Priority = 1;
-        popup.Once = false;
-        popup.Show = [] {
+        PopupManager::Options options;
+        options.Name = PopupManager::UPGRADE_CHIP_BONUS;
+        options.Priority = 1;
+        options.Once = false;
+        options.Delay = UPGRADE_POPUP_INTERVAL;
+        auto shown = std::make_shared<bool>(false);
+        PopupManager::QueueWithOptions(PopupManager::PopupGroup::LOGIN, options, [shown] {
+            *shown = true;
             AppEvent::Instance().UpdateAppDialogPopped();
             DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
             if (!dialogs) return ContinueAfterBonus();
@@ -112,9 +122,10 @@ void Login::OnUserChanged() {
                     ContinueAfterBonus();
                     AppEvent::Instance().UpdateAppDialogAccepted();
                 },
-                [] { ContinueAfterBonus(); });
-        };
-        if (PopupManager::QueuePopup(popup)) return;
+                [] { ContinueAfterBonus(); }, {}, std::string(UPGRADE_DIALOG_IMAGE));
+        });
+        PopupManager::Flush(PopupManager::PopupGroup::LOGIN);
+        if (*shown) return;  // its buttons go on
     }
     ContinueAfterBonus();
 }
@@ -183,9 +194,9 @@ void Login::ConditionallyShowConsentDialog() {
         DialogScreenType::AnalyticsConsent, [] { OnConsentsToDeviceId(); },
         [] {
             if (Device* device = Device::TryInstance())
-                device->OpenUrl(BuildSettings::AD_PARTNERS_PRIVACY_URL);
+                device->OpenUrl(BuildSettings::PARTNER_PRIVACY_PAGE_URL);
         },
-        {}, {}, [] { OnConsentsToDeviceId(); });
+        {}, {}, {}, [] { OnConsentsToDeviceId(); });
 }
 
 void Login::OnConsentsToDeviceId() {

@@ -25,7 +25,10 @@
 #include "round/RoundTemplates.h"
 #include "support/BackendWorld.h"
 #include "ui/DialogScreenManager.h"
+#include "ui/RootCanvas.h"
 #include "ui/ScreenManager.h"
+#include "ui/ShellTemplates.h"
+#include "ui/UIAnimator.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -34,11 +37,23 @@ using Flag = GameDataLoadedFlag;
 
 class StartupRules : public BackendWorldTest {
   protected:
-    StartupRules() { ResetStartupState(); }
+    StartupRules() {
+        ResetStartupState();
+        // The catalogue's dialogs, without the rest of the shell.
+        rootCanvas = &platform.scene.Root().CreateChild(RootCanvas::NODE_NAME);
+        rootCanvas->pivot = {0, 0};
+        rootCanvas->size = {1136, 640};
+        for (DialogKind kind : {DialogKind::Message, DialogKind::MessageImage, DialogKind::Image,
+                                DialogKind::SimpleMessage, DialogKind::SpinForChips}) {
+            dialogs.Templates.push_back(
+                {kind, [kind] { return ShellTemplates::BuildDialog(kind, false); }});
+        }
+    }
     ~StartupRules() override { ResetStartupState(); }
 
     ScreenManager screens;
     DialogScreenManager dialogs;
+    Node* rootCanvas = nullptr;
 };
 
 // ---- the start signal -------------------------------------------------------------
@@ -111,37 +126,52 @@ TEST_F(StartupRules, EveryErrorLineBecomesACrashReport) {
 
 // ---- the back key -----------------------------------------------------------------
 
+class MenuScreen : public KestrixScreen {
+  public:
+    KestrixScreenType ScreenType() const override { return KestrixScreenType::MainMenu; }
+};
+
+// The screens: the intro, a stand-in main menu (the menus are not built here) and the
+// round's screen.
 class BackKey : public StartupRules {
   protected:
-    BackKey() { RoundTemplates::InstallRound(platform.scene.Root(), false); }
+    BackKey() {
+        Node& holder = rootCanvas->CreateChild(ShellTemplates::SCREEN_HOLDER);
+        holder.pivot = {0, 0};
+        holder.size = rootCanvas->size;
+        holder.AddComponent<UIAnimator>().Curves = UIAnimatorCurves::ScreenTransition();
+        holder.AddChild(ShellTemplates::BuildIntroScreen(false));
+        Node& menu = holder.CreateChild("MainMenu");
+        menu.AddComponent<CanvasGroup>();
+        menu.AddComponent<MenuScreen>();
+        screens.GameScreenPhoneTemplate = [] { return RoundTemplates::BuildGameScreen(false); };
+        RoundTemplates::InstallRound(platform.scene.Root(), false);
+        screens.InitScreens(holder);
+        platform.Step();
+    }
     void Press() {
         platform.device.BackKey.Raise();
         platform.Step();
     }
     DialogScreenType Open() const {
         auto top = dialogs.GetActiveDialog();
-        return top ? top->Type : DialogScreenType::None;
+        return top && !top->Closing() ? top->Type : DialogScreenType::None;
     }
     Main main;
 };
 
 TEST_F(BackKey, AnOpenDialogIsClosedAndNothingElse) {
     bool closed = false;
-    dialogs.ShowDialog(DialogScreenType::SpinForChips, {}, {}, {}, {}, [&] { closed = true; });
+    dialogs.ShowDialog(DialogScreenType::SpinForChips, {}, {}, {}, {}, {}, [&] { closed = true; });
     Press();
     EXPECT_TRUE(closed);
     EXPECT_EQ(dialogs.OpenCount(), 0u);
 }
 
-class MenuScreen : public KestrixScreen {
-  public:
-    KestrixScreenType ScreenType() const override { return KestrixScreenType::MainMenu; }
-};
-
 TEST_F(BackKey, OnTheMainMenuItLeadsBackToSoloOrOffersToQuit) {
-    auto& menu = platform.scene.Root().CreateChild("Menu").AddComponent<MenuScreen>();
-    screens.RegisterScreen(menu);
-    ASSERT_TRUE(screens.ShowScreen(KestrixScreenType::MainMenu));
+    screens.ShowScreen(KestrixScreenType::MainMenu);
+    platform.Advance(1);
+    ASSERT_EQ(screens.CurrentScreenType(), KestrixScreenType::MainMenu);
     struct Case {
         MainMenuSelect open;
         bool backToSolo;
@@ -163,6 +193,7 @@ TEST_F(BackKey, OnTheMainMenuItLeadsBackToSoloOrOffersToQuit) {
             EXPECT_TRUE(selected.empty());
             EXPECT_EQ(Open(), DialogScreenType::ExitApp);
             dialogs.CloseDialog();
+            platform.Advance(1);
         }
     }
 }
@@ -175,18 +206,21 @@ TEST_F(BackKey, DuringARoundItPausesTheRoundAndAsks) {
     GameController& controller = *GameController::TryInstance();
     controller.NewGame(2, nullptr);
     ASSERT_TRUE(screens.ShowScreen(KestrixScreenType::Game));
+    platform.Advance(1);
     controller.StartGame();
     platform.Advance(0.5f);
     // The multi-card hint of a first round with several cards goes first.
-    while (dialogs.OpenCount() > 0) dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
-    platform.Step();
+    while (Open() != DialogScreenType::None) {
+        dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
+        platform.Advance(0.5f);
+    }
     ASSERT_TRUE(controller.IsPlaying());
     Press();
     EXPECT_EQ(Open(), DialogScreenType::MessageGameExit);
     EXPECT_TRUE(controller.IsPaused());
 }
 
-TEST_F(BackKey, WithoutAnyScreenItOffersToQuit) {
+TEST_F(BackKey, OnTheIntroScreenItOffersToQuit) {
     Press();
     EXPECT_EQ(Open(), DialogScreenType::ExitApp);
 }

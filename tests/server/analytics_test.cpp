@@ -2,6 +2,7 @@
 // player under their own account and readable by nobody through the protocol.
 #include <gtest/gtest.h>
 
+#include "server/service/Objects.h"
 #include "server/storage/Storage.h"
 #include "support/LocalBackend.h"
 
@@ -28,25 +29,29 @@ TEST_P(AnalyticsTest, APlayersRecordsAreStoredUnderTheirOwnAccount) {
     ASSERT_EQ(reply.Error(), 0) << reply.raw;
     EXPECT_EQ(reply.Data()["stored"], 2);
 
-    // The records follow the account's two objects; each names the session's user,
-    // whatever the record itself claims.
+    // Each record names the session's user, whatever the record itself claims.
     auto db = OpenDatabase(_storage->Url(), Durability::Normal);
     auto lease = db->Acquire();
-    const int64_t first = std::stoll(player.userDataId) + 1;
-    for (int64_t id : {first, first + 1}) {
-        auto row = lease->GetObject(id);
-        ASSERT_TRUE(row) << id;
-        EXPECT_EQ(row->className, "_AnalyticsRecord");
-        EXPECT_EQ(Json::parse(row->internal)["user"], std::stoll(player.appUserId));
+    const int64_t user = *ParseWireId(player.appUserId);
+    auto events = lease->FindByAttribute("_AnalyticsRecord", "kind", "\"event\"", 10);
+    auto crashes = lease->FindByAttribute("_AnalyticsRecord", "kind", "\"crash\"", 10);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_EQ(Json::parse(events[0].data)["name"], "user_logged_in");
+    EXPECT_EQ(Json::parse(crashes[0].data)["message"], "The game ended on SIGSEGV");
+    for (const auto& row : {events[0], crashes[0]}) {
+        EXPECT_EQ(Json::parse(row.internal)["user"], user);
     }
-    EXPECT_EQ(Json::parse(lease->GetObject(first)->data)["name"], "user_logged_in");
 }
 
 TEST_P(AnalyticsTest, NobodyReadsThemThroughTheProtocol) {
     Player player = Server().Register("analytics-2");
     TestClient client = Server().ClientFor(player);
     ASSERT_EQ(client.Call("POST", "analytics.add", Records(Json::array({Event("x")}))).Error(), 0);
-    const std::string id = std::to_string(std::stoll(player.userDataId) + 1);
+    auto db = OpenDatabase(_storage->Url(), Durability::Normal);
+    auto rows = db->Acquire()->FindByAttribute("_AnalyticsRecord", "name", "\"x\"", 10);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string id = WireId(rows[0].id);
     EXPECT_EQ(
         client.Call("object.get", Json{{"id", id}, {"className", "_AnalyticsRecord"}}).Error(), 6);
     EXPECT_EQ(

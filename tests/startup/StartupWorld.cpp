@@ -5,6 +5,7 @@
 
 #include "backend/BuildSettings.h"
 #include "round/RoundTemplates.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix::Testing {
 
@@ -58,6 +59,7 @@ StartupWorld::StartupWorld(const std::filesystem::path& dataDirectory, const std
     BuildSettings::BaseUrl = baseUrl;
     device.SetDebugBuild(true);
     scene.Root().size = {1136, 640};
+    ShellTemplates::Install(scene.Root(), false);
     RoundTemplates::InstallRound(scene.Root(), false);
     StartupScene::Options options;
     options.dataDirectory = dataDirectory;

@@ -32,6 +32,7 @@ class WindowGame {
         bool debugBuild = true;
         std::filesystem::path contentDir;  // content/: art, strings
         std::string contentFile;           // the static data file
+        std::string language;              // a language code; empty: the device's
         // The start-up brings the content and the profile from the backend and raises
         // StartGame (Main); the player's key-value store is then the file here.
         bool startUp = false;
