@@ -1,6 +1,7 @@
 #include "backend/StartupScene.h"
 
 #include "backend/Api.h"
+#include "backend/AppConfig.h"
 #include "backend/CrashReporting.h"
 #include "backend/Global.h"
 #include "backend/Login.h"
@@ -9,6 +10,7 @@
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "backend/Util.h"
+#include "economy/AdController.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/DeepLinks.h"
@@ -17,6 +19,7 @@
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 
@@ -35,6 +38,14 @@ StartupScene::StartupScene(Options options)
     container.Start();
     main = std::make_unique<Main>(options.debugBuild);
     initialization = std::make_unique<Initialization>(container);
+    // The main menu asks the advertising controller on every entry.
+    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+        screens->MainMenuInterstitial = [ads = container.Resolve<AdController>(),
+                                         config = container.Resolve<AppConfig>()](
+                                            std::function<void()> closed) {
+            return ads && config && ads->ConditionallyShowInterstitial(config->AdDelay(), closed);
+        };
+    }
     // The ones that fell due while the game was closed, then once a second.
     notifications.Deliver(DateUtil::GetUTCTimeStampInSeconds());
     if (FrameLoop* loop = FrameLoop::TryInstance()) {
@@ -48,6 +59,7 @@ StartupScene::StartupScene(Options options)
 }
 
 StartupScene::~StartupScene() {
+    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->MainMenuInterstitial = nullptr;
     NotificationService::DestroyInstance();
 }
 

@@ -1,5 +1,6 @@
 #include "economy/AdController.h"
 
+#include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/FrameLoop.h"
@@ -136,24 +137,23 @@ void AdController::ShowRewardedAd(std::function<void(std::optional<Reward>)> fin
     if (finished) finished(std::nullopt);
 }
 
-void AdController::ConditionallyShowInterstitial(int64_t adDelay, int64_t& lastShown,
-                                                 std::function<void()> enterMenu) {
+bool AdController::ConditionallyShowInterstitial(int64_t adDelay, std::function<void()> closed) {
+    UserData& profile = Global::CurrentUserData();
     const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
     const int64_t gamesPlayed = GameDataManager::GetSessionData<int64_t>("num_games_played", 0);
-    if (!IsInterstitialAdAvailable() || now - lastShown <= adDelay || gamesPlayed <= 1) {
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlayMusic("main_menu", 0.5f);
-        if (enterMenu) enterMenu();
-        return;
-    }
+    if (!IsInterstitialAdAvailable() || now - profile.GetTimeStamp(LAST_SHOWN) <= adDelay ||
+        gamesPlayed <= 1)
+        return false;
     const int64_t shown = GameDataManager::GetSessionData<int64_t>("num_ads_shown", 0);
     Log::Tagged(LogLevel::Debug, LOG_TAG,
                 "Prompting for ad.Num shown so far: " + std::to_string(shown));
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PauseMusic();
-    lastShown = now;
-    GameDataManager::SetSessionData("num_ads_shown", shown + 1);
-    ShowInterstitialAd([enterMenu = std::move(enterMenu)](bool) {
-        if (enterMenu) enterMenu();
+    ShowInterstitialAd([closed = std::move(closed)](bool) {
+        if (closed) closed();
     });
+    profile.ResetTimeStamp(LAST_SHOWN);
+    GameDataManager::SetSessionData("num_ads_shown", shown + 1);
+    return true;
 }
 
 }  // namespace Kestrix

@@ -48,6 +48,8 @@ class RewardedAdController {
 class AdController {
   public:
     static constexpr const char* LOG_TAG = "AdController";
+    // The profile's timestamp of the last interstitial shown.
+    static constexpr const char* LAST_SHOWN = "watched_rewarded_ad";
     struct Reward {
         std::string type;
         double amount = 0;
@@ -71,12 +73,10 @@ class AdController {
     void ShowRewardedAd(std::function<void(std::optional<Reward>)> finished);
 
     // The main menu's rule on entering: an interstitial when one is loaded, more than
-    // "ads_delay" seconds have passed since the last ("watched_rewarded_ad") and more
-    // than one round was finished in this run. `enterMenu` runs once the ad is gone,
-    // or at once when none is shown. `adDelay`: AppConfig::AdDelay. `lastShown`:
-    // the profile's timestamp, updated here when one is shown.
-    void ConditionallyShowInterstitial(int64_t adDelay, int64_t& lastShown,
-                                       std::function<void()> enterMenu);
+    // `adDelay` seconds ("ads_delay") have passed since the last one (the profile's
+    // "watched_rewarded_ad") and more than one round was finished in this run. True
+    // when one is shown: `closed` runs when it goes (the menu enters then).
+    bool ConditionallyShowInterstitial(int64_t adDelay, std::function<void()> closed);
 
     InterstitialAdController& Interstitial() { return _interstitial; }
 

@@ -17,6 +17,7 @@
 #include "backend/StartupScene.h"
 #include "backend/TransactionManager.h"
 #include "backend/Util.h"
+#include "economy/AdController.h"
 #include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/AnalyticsService.h"
@@ -24,6 +25,7 @@
 #include "round/GameController.h"
 #include "round/RoundTemplates.h"
 #include "support/BackendWorld.h"
+#include "platform/scene/Components.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/RootCanvas.h"
 #include "ui/ScreenManager.h"
@@ -324,6 +326,32 @@ TEST_F(StartupRules, LaterLoginsScheduleSevenDayRemindersAndTheFirstTwo) {
         EXPECT_GE(delay, 79200 + 86400 * i);
         EXPECT_LT(delay, 79200 + 86400 * i + 14400);
     }
+}
+
+// ---- advertising ------------------------------------------------------------------
+
+TEST_F(StartupRules, InterstitialsFollowTheSwitchTheRoundsAndTheDelay) {
+    AdController ads;
+    int closed = 0;
+    auto close = [&] { ++closed; };
+    GameDataManager::SetSessionData("num_games_played", int64_t{5});
+    ads.SetEnabled(false);
+    platform.Step();
+    EXPECT_FALSE(ads.ConditionallyShowInterstitial(3600, close)) << "switched off: never";
+    ads.SetEnabled(true);
+    platform.Step();
+    GameDataManager::SetSessionData("num_games_played", int64_t{1});
+    EXPECT_FALSE(ads.ConditionallyShowInterstitial(3600, close)) << "not after the first round";
+    GameDataManager::SetSessionData("num_games_played", int64_t{2});
+    ASSERT_TRUE(ads.ConditionallyShowInterstitial(3600, close));
+    Node* shown = ads.Interstitial().Shown();
+    ASSERT_NE(shown, nullptr);
+    shown->FindDescendant("CloseButton")->GetComponent<Button>()->Press();
+    EXPECT_EQ(closed, 1);
+    platform.Step();
+    EXPECT_TRUE(ads.IsInterstitialAdAvailable()) << "the next one is loaded at once";
+    EXPECT_FALSE(ads.ConditionallyShowInterstitial(3600, close)) << "within the delay: none";
+    EXPECT_EQ(GameDataManager::GetSessionData<int64_t>("num_ads_shown", 0), 1);
 }
 
 // ---- device, links, helpers -------------------------------------------------------
