@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include "app/DeveloperBuild.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RemoteConfig.h"
 #ifdef KESTRIX_NOTIFY
@@ -11,9 +13,9 @@ namespace Kestrix {
 std::string NormalizeServerUrl(const std::string& url) {
     const bool http = url.rfind("http://", 0) == 0 && url.size() > 7;
     const bool https = url.rfind("https://", 0) == 0 && url.size() > 8;
-    if (!http && !https) return "";
-    for (char c : url) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#') return "";
+    if ((!http && !https) || url.size() > MAX_SERVER_URL_BYTES) return "";
+    for (unsigned char c : url) {
+        if (c <= ' ' || c == 0x7f || c == '?' || c == '#') return "";
     }
     return url.back() == '/' ? url : url + "/";
 }
@@ -21,9 +23,7 @@ std::string NormalizeServerUrl(const std::string& url) {
 AppSettings AppSettings::From(const CommandLine& cl) {
     AppSettings settings;
     settings.dataDirectory = Paths::DataDirectory();
-#ifdef KESTRIX_DEVELOPER_BUILD
-    settings.debugBuild = true;
-#endif
+    settings.debugBuild = IsDeveloperBuild();
     const auto content = Paths::ContentDirectory();
     settings.contentFile =
         cl.content.empty() ? content / "static_data.json" : std::filesystem::path(cl.content);
@@ -32,8 +32,15 @@ AppSettings AppSettings::From(const CommandLine& cl) {
     bool missing = false;
     std::string damaged;
     auto config = ReadJsonObjectFile(configFile, RemoteConfig::MAX_FILE_BYTES, missing, damaged);
-    if (config.is_object() && config.contains("server") && config["server"].is_string()) {
-        settings.serverUrl = NormalizeServerUrl(config["server"].get<std::string>());
+    if (config.is_object() && config.contains("server")) {
+        const auto& server = config["server"];
+        settings.serverUrl =
+            server.is_string() ? NormalizeServerUrl(server.get<std::string>()) : "";
+        if (settings.serverUrl.empty()) {
+            Log::Warning("[AppSettings] " + configFile.string() +
+                         ": \"server\" is not an http or https URL; playing on the game's own "
+                         "backend");
+        }
     }
     if (!cl.server.empty()) settings.serverUrl = NormalizeServerUrl(cl.server);
     settings.configOverrides = cl.config;

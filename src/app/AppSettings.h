@@ -36,7 +36,9 @@ struct AppSettings {
 };
 
 // A base URL as the transaction layer wants it: ending with "/". Empty when `url` is
-// not an http or https URL.
+// not an http or https URL with a host, or is longer than MAX_SERVER_URL_BYTES, or
+// holds blanks, control characters, a query or a fragment.
+constexpr size_t MAX_SERVER_URL_BYTES = 2048;
 std::string NormalizeServerUrl(const std::string& url);
 
 }  // namespace Kestrix

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/AppSettings.h"
 #include "ui/Localization.h"
 
 namespace Kestrix {
@@ -20,17 +21,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height))
         return false;
     return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
-}
-
-// "http://HOST…" or "https://HOST…", without spaces or control characters.
-bool IsBackendUrl(const std::string& url) {
-    const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    const size_t host = url.find("://") + 3;
-    if (!scheme || host >= url.size() || url.size() > 2048) return false;
-    for (unsigned char c : url) {
-        if (c <= ' ' || c == 0x7f) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -136,12 +126,12 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
             cl.career = true;
         } else if (arg == "--server") {
-            if (!value(cl.server)) return std::nullopt;
-            if (!IsBackendUrl(cl.server)) {
-                error = "--server must be an http:// or https:// URL, not " + cl.server;
+            if (!value(v)) return std::nullopt;
+            cl.server = NormalizeServerUrl(v);
+            if (cl.server.empty()) {
+                error = "--server must be an http:// or https:// URL, not " + v;
                 return std::nullopt;
             }
-            if (cl.server.back() != '/') cl.server += '/';
         } else if (arg == "--player") {
             if (!value(cl.player)) return std::nullopt;
             if (cl.player.empty() || cl.player.size() > 128) {
@@ -200,8 +190,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             return std::nullopt;
         }
     }
-    if ((!cl.server.empty() || !cl.player.empty()) && !cl.career) {
-        error = "--server and --player belong to a career: add --rounds N";
+    if (!cl.player.empty() && !cl.career) {
+        error = "--player belongs to a career: add --rounds N";
         return std::nullopt;
     }
     return cl;

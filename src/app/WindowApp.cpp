@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/DeveloperBuild.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "backend/Login.h"
@@ -106,11 +107,7 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
                            : cl.language;
     options.startUp = startup != nullptr;
     if (startup) options.dataDirectory = startup->dataDirectory;
-#ifdef KESTRIX_DEVELOPER_BUILD
-    options.debugBuild = true;
-#else
-    options.debugBuild = false;
-#endif
+    options.debugBuild = IsDeveloperBuild();
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);

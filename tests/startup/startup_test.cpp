@@ -10,6 +10,7 @@
 #include "backend/Initialization.h"
 #include "backend/Main.h"
 #include "backend/Session.h"
+#include "backend/Transaction.h"
 #include "platform/AnalyticsService.h"
 #include "platform/AnonymousAuth.h"
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include "platform/FatalSignals.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "support/ScriptedHttpPeer.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -194,6 +196,60 @@ TEST_F(StartupTest, ABackendStoppedMidStartIsRetriedWhereTheStartUpStopped) {
     EXPECT_EQ(back.Count("config.get"), 0) << "nothing before the stalled request is repeated";
     EXPECT_EQ(back.Count("user.register"), 0);
     EXPECT_GE(back.Count("object.get"), 2) << "the two objects of the stored login";
+}
+
+TEST_F(StartupTest, ABackendThatAnswersWrongOrNotAtAllEndsInItsDialogWithTheLoginKept) {
+    { auto first = StartGame(); }
+    const std::string appUser =
+        FileKeyValueStore(Data() / "preferences.json").GetString(Session::APP_USER_ID_KEY);
+    ASSERT_FALSE(appUser.empty());
+    using Reply = ScriptedHttpPeer::Reply;
+    auto reply = [](auto&& change) {
+        Reply r;
+        change(r);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Reply reply;
+        DT dialog;
+    };
+    const Case cases[] = {
+        {"a page that is not the protocol", Reply{200, "<html>Sign in to this network</html>"},
+         DT::NeedToShutdown},
+        {"an error status", Reply{502, "Bad gateway"}, DT::ErrorWithServers},
+        {"a connection closed unanswered", reply([](Reply& r) { r.hangUp = true; }),
+         DT::ErrorWithServers},
+        {"nothing at all", reply([](Reply& r) { r.delay = std::chrono::milliseconds(60000); }),
+         DT::ErrorWithServers},
+        {"an answer that never ends", reply([](Reply& r) {
+             r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n{\"error\":";
+         }),
+         DT::ErrorWithServers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpPeer peer;
+        peer.SetScript([&c](const ScriptedHttpPeer::Request&) { return c.reply; });
+        auto world = std::make_unique<StartupWorld>(Data(), peer.BaseUrl());
+        world->startup->simpleHttp.SetTimeouts(0.3, 0.3);
+        world->Start();
+        ASSERT_TRUE(world->RunUntil([&] { return world->OpenDialog() == c.dialog; }));
+        size_t checks = 0;
+        for (const auto& request : peer.Records()) checks += request.Path() == "/1.2/config.get";
+        EXPECT_EQ(checks, size_t(Transaction::MAX_RETRIES))
+            << "five starts of the configuration check, then the dialog";
+        EXPECT_FALSE(Main::StartGameSent());
+        if (c.dialog == DT::NeedToShutdown) {
+            world->Press(KestrixButtonType::DialogAccept);
+            EXPECT_TRUE(world->RunUntil([&] { return world->device.QuitRequested(); }))
+                << "the game closes even when the logout is never answered";
+        }
+        world.reset();
+        EXPECT_EQ(
+            FileKeyValueStore(Data() / "preferences.json").GetString(Session::APP_USER_ID_KEY),
+            appUser);
+    }
 }
 
 TEST_F(StartupTest, AMinimumAppVersionAboveOursStopsAtTheOutOfDateDialog) {
