@@ -65,9 +65,27 @@ int WriteScreenshot(const SdlWindow& window, const std::string& file) {
     return 0;
 }
 
+// Waits for the next frame's time without a display's vertical sync. While answers
+// from the backend are awaited, an answer ends the wait early: the next frame takes
+// it at once instead of up to a frame later, so a start-up of several requests in a
+// row is not paced by the frame rate. Frames still come at most every 4 ms, however
+// busy the network is.
+void WaitForNextFrame(std::chrono::steady_clock::time_point frameStart, CurlHttpClient* http) {
+    using namespace std::chrono;
+    const auto next = frameStart + microseconds(16'667);
+    if (http && http->InFlight() > 0) {
+        const auto left = duration_cast<milliseconds>(next - steady_clock::now());
+        if (left.count() > 0) http->WaitForActivity(static_cast<int>(left.count()));
+        std::this_thread::sleep_until(frameStart + milliseconds(4));
+        return;
+    }
+    std::this_thread::sleep_until(next);
+}
+
 // Frames in real time until the player quits; with --screenshot, fixed frames as fast
 // as they draw (the same picture every time) until the frame is written.
-int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
+int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session,
+        CurlHttpClient* http) {
     const bool capturing = !cl.screenshot.empty();
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -82,9 +100,7 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
             return 0;
         }
         window.Present();
-        if (!capturing && !window.VSync()) {
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
-        }
+        if (!capturing && !window.VSync()) WaitForNextFrame(now, http);
     }
 }
 
@@ -135,7 +151,7 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
         } else {
             game.StartSoloRound(cl.debugRound);
         }
-        const int result = Run(cl, *window, game, session);
+        const int result = Run(cl, *window, game, session, http.get());
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
     }

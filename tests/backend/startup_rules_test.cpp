@@ -14,6 +14,7 @@
 #include "backend/Main.h"
 #include "backend/NotificationService.h"
 #include "backend/ProjectInstaller.h"
+#include "backend/Session.h"
 #include "backend/StartupScene.h"
 #include "backend/TransactionManager.h"
 #include "backend/Util.h"
@@ -21,11 +22,14 @@
 #include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/AnalyticsService.h"
+#include "platform/Device.h"
 #include "platform/LocalNotifications.h"
+#include "platform/scene/Components.h"
+#include "profile/AppUser.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "round/RoundTemplates.h"
 #include "support/BackendWorld.h"
-#include "platform/scene/Components.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/RootCanvas.h"
 #include "ui/ScreenManager.h"
@@ -325,6 +329,48 @@ TEST_F(StartupRules, LaterLoginsScheduleSevenDayRemindersAndTheFirstTwo) {
         const int64_t delay = notifications.Pending()[static_cast<size_t>(i)].fireTime - now;
         EXPECT_GE(delay, 79200 + 86400 * i);
         EXPECT_LT(delay, 79200 + 86400 * i + 14400);
+    }
+}
+
+// ---- the post-login sequence ------------------------------------------------------
+
+TEST_F(StartupRules, TheUpgradeBonusIsPaidOnceToAnOlderProfileAndNeverToANewOne) {
+    GameDataManager::LoadFromFile(KESTRIX_SOURCE_DIR "/content/static_data.json", nullptr);
+    AnalyticsService analytics;
+    const int32_t bonus = GameDataManager::GetGlobal<int32_t>("upgrade_chip_bonus");
+    ASSERT_GT(bonus, 0);
+    struct Case {
+        const char* name;
+        int32_t storedVersion;
+        int32_t chipsAdded;
+    };
+    for (const Case c :
+         {Case{"a profile of version 54", 54, bonus}, Case{"a new profile", -1, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto profile = std::make_shared<UserData>();
+        ValueMap data;
+        data.Set("chipBonusVersion", c.storedVersion);
+        data.Set("chips", 10);
+        profile->Load(data);
+        Session::CurrentUser = std::make_shared<AppUser>();
+        Session::CurrentUserData = profile;
+        for (int login = 0; login < 2; ++login) {
+            Login::OnUserChanged();
+            const bool bonusDialog =
+                dialogs.GetActiveDialog() &&
+                dialogs.GetActiveDialog()->Type == DialogScreenType::UpgradeBonusConfirmation;
+            EXPECT_EQ(bonusDialog, login == 0 && c.chipsAdded > 0) << "login " << login;
+            if (bonusDialog) {
+                dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
+                EXPECT_EQ(analytics.Recorded().back()["name"], "app_updated_dialog_popped");
+            }
+            EXPECT_EQ(profile->GetChips(), 10 + c.chipsAdded);
+            EXPECT_EQ(profile->GetChipBonusVersion(), Device::APP_VERSION);
+            // The sequence goes on to the consent dialog either way.
+            ASSERT_TRUE(dialogs.GetActiveDialog());
+            EXPECT_EQ(dialogs.GetActiveDialog()->Type, DialogScreenType::AnalyticsConsent);
+            dialogs.CloseDialog();
+        }
     }
 }
 

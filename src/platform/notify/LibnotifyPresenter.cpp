@@ -16,14 +16,18 @@ LibnotifyPresenter::~LibnotifyPresenter() {
 
 bool LibnotifyPresenter::Present(const std::string& title, const std::string& body) {
     auto fail = [&](const std::string& why) {
-        if (!_failureLogged) {
-            _failureLogged = true;
+        if (!_unavailable) {
+            _unavailable = true;
             Log::Tagged(LogLevel::Warning, LOG_TAG,
-                        "Desktop notifications are not available (" + why + ")");
+                        "Desktop notifications are not available (" + why +
+                            "); notifications go to the log for the rest of this run");
         }
         NotificationPresenter::Present(title, body);
         return false;
     };
+    // A session bus that failed once is not asked again: each call may wait for the
+    // bus's reply time-out on the main thread.
+    if (_unavailable) return fail("");
     if (!_initialized) {
         // Without a session bus libnotify would try to start one: don't.
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return fail("no session bus");
