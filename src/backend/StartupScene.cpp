@@ -59,7 +59,8 @@ StartupScene::StartupScene(Options options)
 }
 
 StartupScene::~StartupScene() {
-    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->MainMenuInterstitial = nullptr;
+    if (ScreenManager* screens = ScreenManager::TryInstance())
+        screens->MainMenuInterstitial = nullptr;
     NotificationService::DestroyInstance();
 }
 
