@@ -96,8 +96,8 @@ FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::mo
 }
 
 void FileKeyValueStore::Load() {
-    auto text = ReadWholeFile(_path);
-    if (!text) return;  // first run: nothing stored yet
+    std::error_code ec;
+    if (!std::filesystem::exists(_path, ec)) return;  // first run: nothing stored yet
     auto damaged = [&](const std::string& why) {
         // Kept beside it for a look, never overwritten by the next save.
         const std::filesystem::path aside = MoveAside(_path);
@@ -106,6 +106,11 @@ void FileKeyValueStore::Load() {
                         (aside.empty() ? "" : ", the damaged file kept as " + aside.string()));
         _values.clear();
     };
+    const auto size = std::filesystem::file_size(_path, ec);
+    if (ec || size > MAX_FILE_BYTES)
+        return damaged("larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
+    auto text = ReadWholeFile(_path);
+    if (!text) return damaged("cannot be read");
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return damaged("not a JSON object");
     for (auto& [key, value] : json.items()) {

@@ -51,9 +51,13 @@ class MemoryKeyValueStore final : public KeyValueStore {
     int _saveCount = 0;
 };
 
-// A JSON file, e.g. <data dir>/preferences.json.
+// A JSON file, e.g. <data dir>/preferences.json. A file larger than MAX_FILE_BYTES is
+// not read: it counts as damaged.
 class FileKeyValueStore final : public KeyValueStore {
   public:
+    // Far above what the game keeps (ids, a token, flags and switches).
+    static constexpr uintmax_t MAX_FILE_BYTES = 1024 * 1024;
+
     explicit FileKeyValueStore(std::filesystem::path path);
     bool Save() override;
     const std::filesystem::path& Path() const { return _path; }

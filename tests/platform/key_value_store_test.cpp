@@ -55,6 +55,18 @@ TEST_F(FileStore, DamagedFileIsReportedOnceAndReplacedByDefaults) {
     EXPECT_EQ(ReadWholeFile(path.string() + ".damaged"), "{ not json");
 }
 
+TEST_F(FileStore, AnOversizedFileIsNotReadButKeptAside) {
+    std::filesystem::create_directories(path.parent_path());
+    {
+        std::ofstream out(path);
+        out << "{\"a\": \"" << std::string(FileKeyValueStore::MAX_FILE_BYTES, 'x') << "\"}";
+    }
+    FileKeyValueStore store(path);
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_TRUE(log.Contains("larger than"));
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".damaged"));
+}
+
 TEST_F(FileStore, WrongKindsReadAsTheDefault) {
     MemoryKeyValueStore store;
     store.SetString("n", "text");
