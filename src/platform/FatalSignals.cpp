@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-
-#include "platform/KeyValueStore.h"
+#include <fstream>
 
 namespace Kestrix {
 namespace {
@@ -79,9 +79,14 @@ std::optional<std::string> FatalSignals::TakeReport(const std::filesystem::path&
     const auto file = dataDirectory / FILE_NAME;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return std::nullopt;
-    auto text = ReadWholeFile(file).value_or("");
+    // The handler writes one short line; read no more than a report may hold.
+    std::string text(MAX_REPORT_BYTES, '\0');
+    {
+        std::ifstream in(file, std::ios::binary);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
     std::filesystem::remove(file, ec);
-    if (text.size() > 1024) text.resize(1024);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text.empty() ? std::string("The game ended on a fatal signal") : text;
 }

@@ -228,6 +228,9 @@ TEST_F(PlatformFiles, AFatalSignalLeavesAReportForTheNextStart) {
         ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EQ(FatalSignals::TakeReport(dir), "The game ended on SIGSEGV");
     EXPECT_EQ(FatalSignals::TakeReport(dir), std::nullopt) << "taken once";
+
+    Write(dir / FatalSignals::FILE_NAME, std::string(1 << 20, 'x'));
+    EXPECT_EQ(FatalSignals::TakeReport(dir)->size(), FatalSignals::MAX_REPORT_BYTES);
 }
 
 }  // namespace
