@@ -23,7 +23,7 @@ struct ServiceEntry {
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
 };
 
-constexpr std::array<ServiceEntry, 25> SERVICES{{
+constexpr std::array<ServiceEntry, 26> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
@@ -48,7 +48,9 @@ constexpr std::array<ServiceEntry, 25> SERVICES{{
     {"leaderboard.track", nullptr},
     {"leaderboard.global", nullptr},
     {"leaderboard.query", nullptr},
-    {"store.sandbox_purchase", Services::StoreSandboxPurchase},  // this server's own
+    // This server's own: test purchases, the game's analytics and crash reports.
+    {"store.sandbox_purchase", Services::StoreSandboxPurchase},
+    {"analytics.add", Services::AnalyticsAdd},
 }};
 
 const ServiceEntry* FindService(std::string_view name) {
