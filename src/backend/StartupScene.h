@@ -2,8 +2,8 @@
 // StartupScene: the objects of the start-up scene, put together — the platform
 // services behind the start-up (analytics and crash reports in the data directory,
 // local notifications, the dependency-injection container), the HTTP transport's
-// SimpleHttpClient, Main, Initialization and the report uploader — for the game on
-// any front end and for the tests.
+// SimpleHttpClient, Main, Initialization, the report uploader and the store manager
+// (which starts on StartGame) — for the game on any front end and for the tests.
 //
 // Build it on a platform that already has its frame loop, scene, key-value store,
 // device and HTTP client; then Start(). While it lives, due notifications are shown
@@ -22,6 +22,7 @@
 #include "backend/Main.h"
 #include "backend/ReportUploader.h"
 #include "backend/SimpleHttpClient.h"
+#include "economy/StoreManager.h"
 #include "platform/AnalyticsService.h"
 #include "platform/Container.h"
 #include "platform/LocalNotifications.h"
@@ -55,6 +56,7 @@ class StartupScene {
     std::unique_ptr<Main> main;
     std::unique_ptr<Initialization> initialization;
     ReportUploader uploader;
+    StoreManager store;
 
   private:
     Subscription _crashSink, _deliveryTick;

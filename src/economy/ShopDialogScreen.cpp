@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backend/Global.h"
 #include "economy/StoreManager.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
@@ -41,13 +42,11 @@ void ShopDialogScreen::Populate(const std::string& title, const std::string& ite
         container->AddChild(std::move(node));
         _rows.emplace_back(row);
     }
-    if (StoreManager* store = StoreManager::TryInstance()) {
-        _storeLoaded = store->StoreLoadedEvent.Subscribe([self] {
-            if (ShopDialogScreen* dialog = self.Get())
-                for (const auto& row : dialog->_rows)
-                    if (ShopItem* item = row.Get()) item->RefreshPrice();
-        });
-    }
+    _storeLoaded = Global::StoreLoaded().Subscribe([self] {
+        if (ShopDialogScreen* dialog = self.Get())
+            for (const auto& row : dialog->_rows)
+                if (ShopItem* item = row.Get()) item->RefreshPrice();
+    });
 }
 
 void ShopDialogScreen::OnBuy(const Store& item) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "backend/Global.h"
+#include "economy/AppEvent.h"
 #include "economy/EconomyDialogs.h"
 #include "economy/StoreManager.h"
 #include "platform/Clock.h"
@@ -29,14 +31,19 @@ void QueueReviewPopups() {
     rating.Once = true;
     rating.Delay = PopupManager::DAY_IN_SECONDS;
     PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, rating, [] {
-        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::RateAppFreeSpin));
+        AppEvent::Instance().ReviewDialogPopped();
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::RateAppFreeSpin, {}, [] {
+            AppEvent::Instance().ReviewDialogAccepted();
+            Global::RedirectToAppStoreRatings();
+        }));
     });
     const Device* device = Device::TryInstance();
     if (!device || device->Language() != "en") return;
     PopupManager::Options plusOne = rating;
     plusOne.Name = PopupManager::GOOGLE_PLUS_ONE_DIALOG;
     PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, plusOne, [] {
-        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::GooglePlusOne, "dialog_google"));
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::GooglePlusOne, "dialog_google",
+                                             [] { Global::RedirectToAppStoreRatings(); }));
     });
 }
 
@@ -123,8 +130,11 @@ void SpinForChips::Populate(const std::string& title) {
 void SpinForChips::OnClickSpin() {
     if (_spinning) return;
     if (!_profile.HasItem(SPIN_ITEM)) {
-        EconomyDialogs::Show(
-            CatalogueDialog(DialogScreenType::MessageNoSpins, {}, [this] { PurchaseSpin(); }));
+        EconomyDialogs::Show(CatalogueDialog(DialogScreenType::MessageNoSpins, {}, [this] {
+            AppEvent::Instance().BuyNewSpinDialogAccepted();
+            PurchaseSpin();
+        }));
+        AppEvent::Instance().BuyNewSpinDialogPopped();
         return;
     }
     const SlotMachine* row = DrawOutcome(GameDataManager::GetSlotMachines(),
@@ -143,6 +153,7 @@ void SpinForChips::OnClickSpin() {
     PlaySound("slot_spin", true);
     _spinning = true;
     _profile.RemoveItem(SPIN_ITEM, 1);
+    AppEvent::Instance().SlotsSpun(row->RewardType);
 }
 
 void SpinForChips::StartReel(int index, int symbol) {
@@ -203,6 +214,9 @@ void SpinForChips::CheckForWin() {
     _title = UserData::GetRewardString(row.RewardType, row.RewardValue, "")
                  .value_or(row.RewardType + " " + std::to_string(row.RewardValue));
     _profile.GiveReward(row.RewardType, row.RewardValue);
+    if (row.RewardType == "chips" || row.RewardType == "coins")
+        AppEvent::Instance().EarnVirtualCurrency("spin", row.RewardType, row.RewardValue,
+                                                 "gameplay");
     if (row.SpinAgain) {
         _profile.AddItem(SPIN_ITEM, 1, false);
     } else if (!_profile.HasItem(SPIN_ITEM) && row.RewardType == "chips" &&

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "backend/Global.h"
+#include "economy/AppEvent.h"
 #include "economy/EconomyDialogs.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/FrameLoop.h"
@@ -45,7 +46,9 @@ bool SortsFirst(const Store& item) {
 
 }  // namespace
 
-StoreManager::StoreManager(std::unique_ptr<StoreBackend> backend) : _backend(std::move(backend)) {}
+StoreManager::StoreManager(std::unique_ptr<StoreBackend> backend) : _backend(std::move(backend)) {
+    _startGame = Global::StartGame().Subscribe([this] { Start(); });
+}
 
 StoreManager::~StoreManager() {
     *_alive = false;
@@ -62,7 +65,7 @@ void StoreManager::Start() {
         return;
     }
     _storeLoaded = true;
-    StoreLoadedEvent.Raise();
+    Global::StoreLoaded().Raise();
     DeliverPendingPurchases();
 }
 
@@ -77,6 +80,7 @@ void StoreManager::PurchaseProduct(const std::string& id, Callback callback) {
     if (!item || item->Currency != "iap") return fail("ERROR PROCESSING PURCHASE: " + id);
     _inProgress = true;
     _callback = std::move(callback);
+    AppEvent::Instance().StorePurchaseStarted(id);
     std::weak_ptr<bool> alive = _alive;
     EconomyDialogs::ConfirmTestPurchase(
         item->DisplayName,
@@ -120,6 +124,7 @@ void StoreManager::Complete(const PendingPurchase& purchase, std::function<void(
         [this, alive, purchase, done = std::move(done)](StoreBackend::Answer answer) {
             if (!alive.lock()) return;
             using Kind = StoreBackend::Answer::Kind;
+            AppEvent::Instance().StorePurchaseSaved(purchase.Product, answer.Result == Kind::Done);
             if (answer.Result == Kind::Refused) {
                 Tagged(LogLevel::Error,
                        "Error saving user after purchase transaction: " + answer.Message);
@@ -146,7 +151,7 @@ void StoreManager::Complete(const PendingPurchase& purchase, std::function<void(
                 if (succeeded && alive.lock()) Settle(purchase);
             });
             Tagged(LogLevel::Debug, "Finishing transaction with label: " + purchase.Product);
-            ItemPurchased.Raise(purchase.Product);
+            Global::ItemPurchased().Raise();
             if (done) done(true);
         });
 }
@@ -250,6 +255,10 @@ void StoreManager::BuyShopItem(const Store& shopItem,
             EconomyDialogs::Close(DialogScreenType::Loading);
             if (success) {
                 Log::Info("Purchase (" + item + ") was successful!");
+                if (const Store* bought = FindItem(item);
+                    bought && (bought->Category == "chips" || bought->Category == "coins"))
+                    AppEvent::Instance().EarnVirtualCurrency("store", bought->Category,
+                                                             bought->Amount, "iap");
                 if (purchaseCallback) purchaseCallback(item);
             } else {
                 Log::Info("Purchase (" + item + ") failed!");
@@ -283,6 +292,9 @@ void StoreManager::BuyShopItem(const Store& shopItem,
     }
     profile->GiveReward(shopItem.Category, shopItem.Amount);
     profile->Save();
+    AppEvent::Instance().ItemPurchased(shopItem.Category, shopItem.Amount, shopItem.CurrencyAmount);
+    AppEvent::Instance().SpendVirtualCurrency(shopItem.Item, chips ? "chips" : "coins",
+                                              shopItem.CurrencyAmount);
     if (purchaseCallback) purchaseCallback(shopItem.Item);
 }
 

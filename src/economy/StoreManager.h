@@ -12,7 +12,10 @@
 // DeliverPendingPurchases at the next start; the marker in the saved profile keeps it from
 // being granted twice. A refused receipt grants nothing and is dropped.
 //
-// One instance (Instance), created with Global; Start on Global.StartGame. Main thread only.
+// Global.StoreLoaded is raised when the real-money products are ready, Global.ItemPurchased
+// when a real-money purchase's goods have been granted.
+//
+// One instance (Instance), created with Global; it starts on Global.StartGame. Main thread only.
 #include <functional>
 #include <memory>
 #include <set>
@@ -42,7 +45,7 @@ class StoreManager : public ProcessWide<StoreManager> {
     ~StoreManager();
 
     // The real-money catalogue becomes available (StoreLoaded) and the purchases left
-    // pending by an earlier run are finished.
+    // pending by an earlier run are finished. Once; on Global.StartGame.
     void Start();
     bool StoreLoaded() const { return _storeLoaded; }
     bool PurchaseInProgress() const { return _inProgress; }
@@ -74,11 +77,6 @@ class StoreManager : public ProcessWide<StoreManager> {
     // Buys one product by key through the instance; fails (on the next frame) without one.
     static void Purchase(const std::string& productKey, PurchaseCallback done);
 
-    // Raised with the product key once a real-money purchase's goods are granted.
-    Event<std::string> ItemPurchased;
-    // Raised when the real-money products are ready.
-    Event<> StoreLoadedEvent;
-
   private:
     void RequestReceipt(const std::string& id);
     // Records the receipt, grants once and settles; done(granted or already granted).
@@ -96,6 +94,7 @@ class StoreManager : public ProcessWide<StoreManager> {
     bool _inProgress = false;
     Callback _callback;
     std::set<std::string> _grantedThisRun;  // receipts whose goods wait for the profile's save
+    Subscription _startGame;
 };
 
 }  // namespace Kestrix

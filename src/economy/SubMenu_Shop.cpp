@@ -1,5 +1,6 @@
 #include "economy/SubMenu_Shop.h"
 
+#include "backend/Global.h"
 #include "economy/ShopDialogScreen.h"
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
@@ -33,11 +34,9 @@ void SubMenu_Shop::Init() {
     for (int i = 0; i < TAB_COUNT; ++i)
         SetText(Tabs[i].Label, Localization::Get("shop", TabLabelKey(i)));
     Ref<SubMenu_Shop> self = this;
-    if (StoreManager* store = StoreManager::TryInstance()) {
-        _storeLoaded = store->StoreLoadedEvent.Subscribe([self] {
-            if (SubMenu_Shop* shop = self.Get()) shop->Fill();
-        });
-    }
+    _storeLoaded = Global::StoreLoaded().Subscribe([self] {
+        if (SubMenu_Shop* shop = self.Get()) shop->Fill();
+    });
     ShowTab(ShopTab::ChipsCoins);
 }
 

@@ -184,16 +184,10 @@ void DialogScreenManager::Fill(DialogScreen& dialog,
         }
         spin->Populate(dataText ? *dataText : "");
     } else if (auto* shop = dynamic_cast<ShopDialogScreen*>(&dialog)) {
-        std::string shopTitle;
         std::string category = "chips";
-        if (dialog.Type == DialogScreenType::NeedMoreChips) {
-            Localization* loc = Localization::TryInstance();
-            shopTitle = loc ? loc->GetString("messaging", "need_more_chips", 0) + "\n" +
-                                  loc->GetString("messaging", "need_more_chips", 1)
-                            : Localization::INVALID;
-        } else {
+        if (dialog.Type != DialogScreenType::NeedMoreChips)
             category = dialog.Type == DialogScreenType::ShopKeys ? "keys" : "powerups";
-        }
+        const std::string shopTitle = dialog.Type == DialogScreenType::NeedMoreChips ? title : "";
         shop->Populate(shopTitle, category);
     }
     Continue(dialog, entry, replace);

@@ -102,9 +102,8 @@ class PurchaseTest : public EconomyWorld {
 };
 
 TEST_F(PurchaseTest, TheGoodsArriveOnlyOnceTheReceiptIsRecorded) {
-    std::vector<std::string> granted;
-    auto listener =
-        manager->ItemPurchased.Subscribe([&](std::string id) { granted.push_back(id); });
+    int granted = 0;
+    auto listener = Global::ItemPurchased().Subscribe([&] { ++granted; });
     Buy("1_spin");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].TitleKey, "test_purchase_title") << "the player is told it is a test";
@@ -125,7 +124,7 @@ TEST_F(PurchaseTest, TheGoodsArriveOnlyOnceTheReceiptIsRecorded) {
     backend->Recorded();
     EXPECT_EQ(profile->GetItemCount("spin"), 3);
     EXPECT_EQ(outcomes, std::vector{true});
-    EXPECT_EQ(granted, std::vector<std::string>{"1_spin"});
+    EXPECT_EQ(granted, 1);
     EXPECT_FALSE(manager->PurchaseInProgress());
 }
 

@@ -38,9 +38,8 @@ TEST_F(SandboxPurchaseTest, TheServerRecordsTheReceiptBeforeTheGoodsAreGiven) {
     Career career(backend.CareerOptions("sandbox-buyer"));
     std::string error;
     ASSERT_TRUE(career.Login(error)) << error;
-    StoreManager store;
-    store.Start();
-    ASSERT_TRUE(store.StoreLoaded());
+    StoreManager& store = career.Store();
+    ASSERT_TRUE(store.StoreLoaded()) << "started with the game";
     UserData& profile = Global::CurrentUserData();
     const int spins = profile.GetItemCount("spin");
     const Store* item =
