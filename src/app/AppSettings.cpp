@@ -55,6 +55,7 @@ StartupScene::Options AppSettings::StartupOptions() const {
     options.configOverrides = configOverrides;
     options.debugBuild = debugBuild;
     options.catchFatalSignals = true;
+    options.linkInbox = LinkInbox::DefaultPath();
 #ifdef KESTRIX_NOTIFY
     options.presenter = std::make_unique<LibnotifyPresenter>("Kestrix");
 #endif

@@ -21,6 +21,7 @@
 #endif
 #include "autoplay/Autoplayer.h"
 #include "autoplay/Career.h"
+#include "platform/LinkInbox.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/net/CurlHttpClient.h"
@@ -165,6 +166,12 @@ int main(int argc, char** argv) {
 #ifdef KESTRIX_WINDOW
     if (cl->offlineRound) return RunWindow(*cl, nullptr);
 #endif
+    // A link for a game that is already running (a link opened in the browser) goes to it.
+    if (!cl->links.empty() && !cl->startOnly &&
+        LinkInbox::Forward(LinkInbox::DefaultPath(), cl->links)) {
+        std::cout << "kestrix: the running game took the link" << std::endl;
+        return 0;
+    }
     const AppSettings settings = AppSettings::From(*cl);
     std::unique_ptr<Server::Backend> embedded;
     if (settings.serverUrl.empty()) {

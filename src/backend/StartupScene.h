@@ -2,8 +2,9 @@
 // StartupScene: the objects of the start-up scene, put together — the platform
 // services behind the start-up (analytics and crash reports in the data directory,
 // local notifications, the dependency-injection container), the HTTP transport's
-// SimpleHttpClient, Main, Initialization, the report uploader and the store manager
-// (which starts on StartGame) — for the game on any front end and for the tests.
+// SimpleHttpClient, Main, Initialization, the report uploader, the store manager
+// (which starts on StartGame) and the inbox of deep links handed over by later starts
+// of the game — for the game on any front end and for the tests.
 //
 // Build it on a platform that already has its frame loop, scene, key-value store,
 // device and HTTP client; then Start(). While it lives, due notifications are shown
@@ -25,6 +26,7 @@
 #include "economy/StoreManager.h"
 #include "platform/AnalyticsService.h"
 #include "platform/Container.h"
+#include "platform/LinkInbox.h"
 #include "platform/LocalNotifications.h"
 
 namespace Kestrix {
@@ -40,6 +42,8 @@ class StartupScene {
         bool debugBuild = true;
         // Catch fatal signals for the next start's report (the app, not tests).
         bool catchFatalSignals = false;
+        // Where later starts of the game hand their deep links to this one; empty: nowhere.
+        std::filesystem::path linkInbox;
     };
 
     explicit StartupScene(Options options);
@@ -57,9 +61,10 @@ class StartupScene {
     std::unique_ptr<Initialization> initialization;
     ReportUploader uploader;
     StoreManager store;
+    LinkInbox links;
 
   private:
-    Subscription _crashSink, _deliveryTick;
+    Subscription _crashSink, _deliveryTick, _linkTick;
     float _sinceDelivery = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "economy/StoreManager.h"
 #include "economy/SubMenu_Shop.h"
 #include "platform/Paths.h"
+#include "round/LastChanceNotification.h"
 #include "support/RoundWorld.h"
 #include "ui/ToastNotification.h"
 
@@ -43,6 +44,8 @@ Json StoreRecords() {
     add("3_elite_for_chips", "elite_powerups", "chips", 3, 30, "elite_powerups",
         "shop_screen/elite_powers_icon.png");
     add("5_keys_for_coins", "keys", "coins", 5, 1000, "keys", "slots/keys_icon.png");
+    add("1_time_extenders", "time_extenders", "iap", 1, 0, "time_extenders",
+        "shop_screen/time_extender.png");
     return store;
 }
 
@@ -52,6 +55,28 @@ class SilentStoreBackend final : public StoreBackend {
     void Purchase(const std::string&, Callback) override {}
     void SaveReceipt(const std::string&, const std::string&, Callback) override {}
     void SettleReceipt(const std::string&, const std::string&, Callback) override {}
+};
+
+// A store that answers at once: every purchase gets a receipt, every receipt is recorded.
+class AnsweringStoreBackend final : public StoreBackend {
+  public:
+    void Purchase(const std::string& product, Callback done) override {
+        Answer answer;
+        answer.Result = Answer::Kind::Done;
+        answer.Receipt = product + "-receipt-" + std::to_string(++_count);
+        done(answer);
+    }
+    void SaveReceipt(const std::string&, const std::string&, Callback done) override {
+        Answer answer;
+        answer.Result = Answer::Kind::Done;
+        done(answer);
+    }
+    void SettleReceipt(const std::string&, const std::string&, Callback done) override {
+        SaveReceipt("", "", std::move(done));
+    }
+
+  private:
+    int _count = 0;
 };
 
 class EconomyViewTest : public RoundTest {
@@ -198,7 +223,7 @@ TEST_F(EconomyViewTest, EachShopTabListsItsItemsSortedAndPricesWaitForTheStore) 
     EXPECT_TRUE(shop.Rows()[1]->GetNode().FindDescendant("CurrencyIcon")->ActiveSelf());
 
     const std::vector<std::pair<const char*, std::vector<std::string>>> tabs = {
-        {"Tab_1", {}},
+        {"Tab_1", {"1_time_extenders"}},
         {"Tab_2", {"3_elite_for_chips", "5_powerups_for_coins"}},
         {"Tab_3", {"5_keys_for_coins"}},
         {"Tab_0", {"chips_25", "chips_20_for_coins", "coins_500"}}};
@@ -284,6 +309,31 @@ TEST_F(EconomyViewTest, ATestPurchaseIsConfirmedInADialogThatSaysNoMoneyMoves) {
     confirm()->OnClickCloseButton();
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(cancelled, 2) << "closing it is a no";
+}
+
+TEST_F(EconomyViewTest, TheLastChanceBannerShowsTheExtendersPriceAndABoughtOneIsUsed) {
+    StoreManager store(std::make_unique<AnsweringStoreBackend>());
+    store.Start();
+    Profile().RemoveItem("time_extender", Profile().GetItemCount("time_extender"));
+    StartRound(1);
+    while (Controller().IsPlaying()) Step();
+    for (int i = 0; i < 120 && !(LastChanceNotification::Instance() &&
+                                 LastChanceNotification::Instance()->ButtonsEnabled());
+         ++i)
+        Step();
+    LastChanceNotification* banner = LastChanceNotification::Instance();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->BuyButtonLabel->text,
+              "Buy & extend\n" + store.GetProductPrice("1_time_extenders"));
+
+    ASSERT_TRUE(game->platform.scene.TapNode(banner->BuyButton->GetNode()));
+    ASSERT_NE(Dialogs().GetActiveDialog(), nullptr);
+    EXPECT_EQ(TextOf(Dialogs().GetActiveDialog()->GetNode(), "DialogTitle"), "Test purchase");
+    Dialogs().OnDialogButtonClick(KestrixButtonType::DialogAccept);
+    Advance(1.0f);
+    EXPECT_TRUE(Controller().IsPlaying()) << "the bought extender gave the round more time";
+    EXPECT_EQ(Profile().GetItemCount("time_extender"), 0) << "and was used at once";
+    EXPECT_EQ(Dialogs().OpenCount(), 0u) << "the loading dialog closed";
 }
 
 }  // namespace
