@@ -21,6 +21,9 @@ const char* TabLabelKey(int tab) {
 
 void SubMenu_Shop::Awake() {
     Ref<SubMenu_Shop> self = this;
+    _startGame = Global::StartGame().Subscribe([self] {
+        if (SubMenu_Shop* shop = self.Get()) shop->Init();
+    });
     for (int i = 0; i < TAB_COUNT; ++i) {
         if (Button* press = Tabs[i].Press.Get()) {
             press->onClick = [self, i] {
@@ -36,6 +39,10 @@ void SubMenu_Shop::Init() {
     Ref<SubMenu_Shop> self = this;
     _storeLoaded = Global::StoreLoaded().Subscribe([self] {
         if (SubMenu_Shop* shop = self.Get()) shop->Fill();
+    });
+    _shopSelect = Global::ShopSelect().Subscribe([self](Store::ShopSelectEnum tab) {
+        SubMenu_Shop* shop = self.Get();
+        if (shop && shop->GetNode().ActiveInHierarchy()) shop->ShowTab(tab);
     });
     ShowTab(ShopTab::ChipsCoins);
 }
@@ -99,7 +106,9 @@ void SubMenu_Shop::OnBuy(const Store& item) {
 }
 
 void SubMenu_Shop::OnDestroy() {
+    _startGame = Subscription();
     _storeLoaded = Subscription();
+    _shopSelect = Subscription();
 }
 
 }  // namespace Kestrix

@@ -1,9 +1,10 @@
 #pragma once
 // SubMenu_Shop: the main menu's shop — four tabs (chips and coins, time, power-ups, keys) over
-// a scrolling grid of ShopItem rows. A tab shows the store's items of that tab, sorted as the
-// store sorts, from the top of the list; the list stays empty until the game data is loaded
-// and refills when the store's real-money products are ready. A row's buy runs
-// StoreManager::BuyShopItem; a success shows the "you_purchased" toast for 2 seconds.
+// a scrolling grid of ShopItem rows. It sets itself up on Global.StartGame (Init). A tab shows
+// the store's items of that tab, sorted as the store sorts, from the top of the list; while
+// shown it follows Global.ShopSelect. The list stays empty until the game data is loaded and
+// refills when the store's real-money products are ready (Global.StoreLoaded). A row's buy
+// runs StoreManager::BuyShopItem; a success shows the "you_purchased" toast for 2 seconds.
 //
 // Main thread only.
 #include <array>
@@ -56,7 +57,7 @@ class SubMenu_Shop : public Component {
 
     Store::ShopSelectEnum _tab = Store::ShopSelectEnum::ChipsCoins;
     std::vector<Ref<ShopItem>> _rows;
-    Subscription _storeLoaded;
+    Subscription _startGame, _storeLoaded, _shopSelect;
 };
 
 }  // namespace Kestrix

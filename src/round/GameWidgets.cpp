@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/Global.h"
 #include "platform/Log.h"
 #include "ui/AudioEngine.h"
 
@@ -159,6 +160,23 @@ void GamePowerUpMeter::OnClickPowerUpButton() {
 void LevelMeter::SetLevel(int level, float fill) {
     if (Text* text = LevelText.Get()) text->text = std::to_string(level);
     if (Node* bar = Bar.Get()) bar->scale.x = std::clamp(fill, 0.0f, 1.0f);
+}
+
+void ItemCounterButton::Awake() {
+    if (auto* button = GetNode().GetComponent<Button>()) {
+        Ref<ItemCounterButton> self = this;
+        button->onClick = [self] {
+            if (ItemCounterButton* counter = self.Get()) counter->OnClick();
+        };
+    }
+}
+
+void ItemCounterButton::OnClick() {
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
+    Global::ShopSelect().Raise(Kind == GameController::ItemCounterSelect::Powers
+                                   ? Store::ShopSelectEnum::Powers
+                                   : Store::ShopSelectEnum::ChipsCoins);
 }
 
 void ItemCounterButton::SetAmount(int amount) {

@@ -99,6 +99,12 @@ class ItemCounterButton : public Component {
     Ref<Text> AmountText;
     int Amount() const { return _amount; }
     void SetAmount(int amount);
+    // A press: "click", then the main menu's shop on the power-ups page (the power-up
+    // counter) or the chips and coins page.
+    void OnClick();
+
+  protected:
+    void Awake() override;
 
   private:
     int _amount = -1;

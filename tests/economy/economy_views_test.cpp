@@ -234,11 +234,29 @@ TEST_F(EconomyViewTest, EachShopTabListsItsItemsSortedAndPricesWaitForTheStore) 
         EXPECT_EQ(shop.ItemScrollList->Offset(), 0) << tab << ": from the top of the list";
     }
     EXPECT_EQ(shop.SelectedTab(), Store::ShopSelectEnum::ChipsCoins);
+    Global::ShopSelect().Raise(Store::ShopSelectEnum::Keys);
+    EXPECT_EQ(RowItems(shop.Rows()), std::vector<std::string>{"5_keys_for_coins"})
+        << "the shown shop follows the page asked for";
+    Global::ShopSelect().Raise(Store::ShopSelectEnum::ChipsCoins);
 
     Profile().AddCoins(400 - Profile().GetCoins());
     const int before = Profile().GetChips();
     Tap(shop.Rows()[1]->GetNode(), "BuyButton");
     EXPECT_EQ(Profile().GetChips(), before + 20);
+}
+
+TEST_F(EconomyViewTest, TheRoundsCountersAskForTheShopOnTheirPage) {
+    StartRound(1);
+    std::vector<MainMenuSelect> menus;
+    std::vector<Store::ShopSelectEnum> pages;
+    auto a = Global::MainMenuSelectEvent().Subscribe([&](MainMenuSelect s) { menus.push_back(s); });
+    auto b = Global::ShopSelect().Subscribe([&](Store::ShopSelectEnum s) { pages.push_back(s); });
+    const Node& root = game->platform.scene.Root();
+    for (const char* counter : {"ItemCounter_chip_icon", "ItemCounter_powerup_icon"})
+        Tap(root, counter);
+    EXPECT_EQ(menus, (std::vector<MainMenuSelect>{MainMenuSelect::Shop, MainMenuSelect::Shop}));
+    EXPECT_EQ(pages, (std::vector<Store::ShopSelectEnum>{Store::ShopSelectEnum::ChipsCoins,
+                                                         Store::ShopSelectEnum::Powers}));
 }
 
 TEST_F(EconomyViewTest, TheShopListStaysEmptyUntilTheGameDataIsLoaded) {
