@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/Global.h"
+#include "backend/NotificationService.h"
 #include "economy/EconomyDialogs.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/UserData.h"
@@ -70,6 +71,7 @@ class EconomyWorld : public HeadlessWorldTest {
         if (HasFailure())
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         EconomyDialogs::SetPresenter(nullptr);
+        NotificationService::DestroyInstance();
         Global::Reset();
         GameDataManager::Reset();
     }

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "EconomyWorld.h"
+#include "backend/NotificationService.h"
 #include "economy/SpinForChips.h"
+#include "platform/LocalNotifications.h"
 #include "platform/Random.h"
 
 namespace Kestrix::Testing {
@@ -215,6 +217,20 @@ TEST_F(FreeSpinClockTest, AClockSetBackNeverMakesThePlayerWaitLonger) {
     EXPECT_TRUE(FreeSpinClock::ClaimIfReady(*profile));
     EXPECT_FALSE(FreeSpinClock::ClaimIfReady(*profile)) << "a long wait still accrues one spin";
     EXPECT_EQ(profile->GetItemCount("spin"), 1);
+}
+
+TEST_F(FreeSpinClockTest, AClaimSchedulesTheSpinsReminders) {
+    platform.store.SetInt(NotificationService::ENABLED_KEY, 1);
+    NotificationService::DestroyInstance();  // made afresh: reminders on
+    LocalNotifications notifications;
+    platform.clock.Advance(600);
+    const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
+    ASSERT_TRUE(FreeSpinClock::ClaimIfReady(*profile));
+    std::vector<int64_t> times;
+    for (const auto& pending : notifications.Pending()) times.push_back(pending.fireTime);
+    EXPECT_EQ(times, (std::vector<int64_t>{now + 600, now + 600 + 10800}))
+        << "when the next spin is ready, and three hours later";
+    NotificationService::DestroyInstance();
 }
 
 TEST_F(FreeSpinClockTest, TheCountdownShowsHoursAndMinutes) {
