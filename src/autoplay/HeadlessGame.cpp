@@ -4,6 +4,8 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "round/RoundTemplates.h"
+#include "ui/PopupManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 
@@ -18,6 +20,7 @@ HeadlessGame::HeadlessGame(const Options& options)
 
 void HeadlessGame::InstallRound() {
     if (_controller) return;
+    ShellTemplates::Install(platform.scene.Root(), _tablet);
     RoundTemplates::InstallRound(platform.scene.Root(), _tablet);
     auto controllers = platform.scene.Root().GetComponentsInChildren<GameController>();
     auto screens = platform.scene.Root().GetComponentsInChildren<GameScreen>();
@@ -31,6 +34,7 @@ void HeadlessGame::InstallRound() {
 }
 
 HeadlessGame::~HeadlessGame() {
+    PopupManager::Reset();
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
@@ -38,6 +42,11 @@ HeadlessGame::~HeadlessGame() {
 
 void HeadlessGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    // Play again: the round's screen is still current and enters once more.
+    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
+        Screen().EnterAgain();
+        return;
+    }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 

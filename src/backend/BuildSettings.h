@@ -14,6 +14,13 @@ struct BuildSettings {
     // Store product ids are this prefix followed by a store record's "item".
     static constexpr const char* PRODUCT_ID_PREFIX = "com.kestrix.bingo.";
 
+    // Pages the interface opens: the game's store page, its rating page, the terms
+    // of service and the advertising partners' privacy page.
+    static constexpr const char* STORE_PAGE_URL = "https://kestrix.invalid/store";
+    static constexpr const char* RATING_PAGE_URL = "https://kestrix.invalid/store/review";
+    static constexpr const char* TERMS_PAGE_URL = "https://kestrix.invalid/terms";
+    static constexpr const char* PARTNER_PRIVACY_PAGE_URL = "https://kestrix.invalid/partners";
+
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
 };
 

@@ -583,21 +583,29 @@ void GameController::QueueRoundPopups(bool saw3, bool saw4) {
         profile.MarkDirty();
         profile.Save();
     };
-    auto showElite = [elite](DialogScreenType type) {
-        return [elite, type] {
+    auto show = [](DialogScreenType type, std::function<void()> accept) {
+        return [type, accept] {
             if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-                d->ShowDialog(type, elite);
+                d->ShowDialog(type, accept);
         };
     };
-    PopupManager::QueuePopup({"free_elite_power_with_2_bingos", "main_menu", 3, true,
-                              showElite(DialogScreenType::FreeElitePower2Bingos)});
-    PopupManager::QueuePopup({"rate_app_with_2_bingos", "main_menu", 1, true, [] {
-                                  if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-                                      d->ShowDialog(DialogScreenType::RateApp2Bingos);
-                              }});
+    using P = PopupManager;
+    auto once = [](const char* name, int priority) {
+        P::Options options;
+        options.Name = name;
+        options.Priority = priority;
+        options.Once = true;
+        return options;
+    };
+    const char* group = P::PopupGroup::MAIN_MENU;
+    P::QueueWithOptions(group, once(P::FREE_ELITE_POWER_WITH_2_BINGOS, 3),
+                        show(DialogScreenType::FreeElitePower2Bingos, elite));
+    P::QueueWithOptions(
+        group, once(P::RATE_APP_WITH_2_BINGOS, 1),
+        show(DialogScreenType::RateApp2Bingos, [] { DialogScreenManager::OpenRatingPage(); }));
     if (saw3 && !saw4) {
-        PopupManager::QueuePopup({"post_blackout_messaging", "main_menu", 1, true,
-                                  showElite(DialogScreenType::PostBlackoutMessaging)});
+        P::QueueWithOptions(group, once(P::POST_BLACKOUT_MESSAGING, 1),
+                            show(DialogScreenType::PostBlackoutMessaging, elite));
     }
 }
 
@@ -662,7 +670,7 @@ void GameController::OnApplicationPause(bool paused) {
             _paused = false;
         };
         if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
-            dialogs->ShowDialog(DialogScreenType::GamePaused, resume, {}, {}, {}, resume);
+            dialogs->ShowDialog(DialogScreenType::GamePaused, resume, {}, {}, {}, {}, resume);
         }
         return;
     }

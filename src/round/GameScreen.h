@@ -10,7 +10,7 @@
 #include "platform/FrameLoop.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/Components.h"
-#include "ui/ScreenManager.h"
+#include "ui/KestrixScreen.h"
 
 namespace Kestrix {
 
@@ -62,7 +62,13 @@ class GameScreen : public KestrixScreen {
     TextPlusAudio Perfect = Message("Perfect", "perfect", 0.0f);
     float GoSoundLength = 0.8f;
 
+    GameScreen() { Transition = TransitionType::Slide; }
     KestrixScreenType ScreenType() const override { return KestrixScreenType::Game; }
+    // A new round straight after the last one, with this screen still current: the
+    // entry runs again (pre-load, then the round's set-up) without a screen switch.
+    void EnterAgain();
+    // Puts `text` up as the screen's message (a scripted message's display text).
+    void SetDisplayText(const std::string& text);
     void PreLoad(std::function<void()> loadComplete) override;
     void Initialize() override;
 
@@ -88,7 +94,6 @@ class GameScreen : public KestrixScreen {
 
   protected:
     void Awake() override;
-    void OnDestroy() override;
 
   private:
     void SetUpCardSelector();

@@ -18,6 +18,18 @@ std::string Localization::GetString(const std::string& category, const std::stri
     return text;
 }
 
+std::string Localization::GetString(const std::string& category, const std::string& stringId,
+                                    int stringIndex) const {
+    auto cat = _table.find(category);
+    if (cat == _table.end() || !cat->is_object()) return INVALID;
+    auto entry = cat->find(stringId);
+    if (entry == cat->end() || !entry->is_array() || stringIndex < 0 ||
+        static_cast<size_t>(stringIndex) >= entry->size() ||
+        !(*entry)[static_cast<size_t>(stringIndex)].is_string())
+        return INVALID;
+    return (*entry)[static_cast<size_t>(stringIndex)].get<std::string>();
+}
+
 std::string Localization::Get(const std::string& category, const std::string& stringId,
                               const Replacements& stringReplace) {
     Localization* loc = TryInstance();

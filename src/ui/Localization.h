@@ -22,6 +22,10 @@ class Localization : public ProcessWide<Localization> {
     std::string GetString(const std::string& category, const std::string& stringId,
                           const Replacements& stringReplace = {}) const;
 
+    // Item `stringIndex` of a list entry; INVALID when the entry is no list or too short.
+    std::string GetString(const std::string& category, const std::string& stringId,
+                          int stringIndex) const;
+
     // The text in place of a missing Localization component or key.
     static std::string Get(const std::string& category, const std::string& stringId,
                            const Replacements& stringReplace = {});

@@ -7,6 +7,8 @@
 #include "platform/Random.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
+#include "ui/PopupManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 namespace {
@@ -36,12 +38,14 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
+    if (!options.language.empty()) device.SetLanguage(options.language);
     LoadStrings(localization, options.contentDir, device.Language());
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
     profile.SetDefaultData();
     profile.ConditionallyAddFirstTimeItems();
     profile.SetSeenFlag("finishedFTUI");
+    ShellTemplates::Install(scene.Root(), options.tablet);
     RoundTemplates::InstallRound(scene.Root(), options.tablet);
     _controller = scene.Root().GetComponentsInChildren<GameController>().front();
     _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
@@ -53,6 +57,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
 }
 
 WindowGame::~WindowGame() {
+    PopupManager::Reset();
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
@@ -60,6 +65,11 @@ WindowGame::~WindowGame() {
 
 void WindowGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    // Play again: the round's screen is still current and enters once more.
+    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
+        Screen().EnterAgain();
+        return;
+    }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 
