@@ -28,6 +28,9 @@ class Global {
 
     // Raised once when everything is loaded; its listeners finish their set-up.
     static Event<>& StartGame() { return *_startGame; }
+    // A main-menu sub-menu is asked for (its MainMenuSelect value); the main menu
+    // switches to it while it is enabled.
+    static Event<int>& MainMenuSelect() { return *_mainMenuSelect; }
 
     static void Reset();
 
@@ -35,6 +38,7 @@ class Global {
     static inline std::shared_ptr<UserData> _userData = std::make_shared<UserData>();
     static inline std::shared_ptr<AppUser> _appUser;
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
+    static inline std::unique_ptr<Event<int>> _mainMenuSelect = std::make_unique<Event<int>>();
 };
 
 }  // namespace Kestrix

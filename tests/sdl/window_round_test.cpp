@@ -137,8 +137,10 @@ TEST_F(WindowRoundTest, TheTopDialogsButtonsAnswerIt) {
     EXPECT_TRUE(game.Controller().Finished);  // the round was left
     EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
     game.platform.Advance(0.5f);
-    EXPECT_TRUE(game.platform.scene.Root().GetComponentsInChildren<DialogScreen>().empty())
-        << "the dialog is gone once its outro has played";
+    // (The main menu that follows may put up its own popups.)
+    for (DialogScreen* d : game.platform.scene.Root().GetComponentsInChildren<DialogScreen>())
+        EXPECT_NE(d->Type, DialogScreenType::MessageGameExit)
+            << "the dialog is gone once its outro has played";
 }
 
 TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {
