@@ -26,7 +26,7 @@ struct CommandLine {
     std::string player;  // --player ID, the device identity; empty: a new player
 
     // The window.
-    int debugRound = 4;      // cards of the solo round the window opens into
+    int debugRound = 0;      // cards of the solo round the window opens into; 0: the main menu
     std::string screenshot;  // write a frame as PNG, then quit
     float after = 2.5f;      // ... after this much game time, seconds
     int windowWidth = 0;     // --window WxH; 0: the layout's reference size

@@ -106,7 +106,8 @@ int RunWindow(const CommandLine& cl) {
     SdlRenderer renderer(window->Renderer(), look);
 
     // One game per layout: when the player resizes the window into the other shape,
-    // the next round is built anew for it.
+    // the game is built anew for it on the way back to the main menu.
+    bool relaid = false;
     for (;;) {
         WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
         if (!game.ContentLoaded()) {
@@ -114,11 +115,16 @@ int RunWindow(const CommandLine& cl) {
             return 1;
         }
         game.device.SetScreen(window->Screen());
-        WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
-        game.StartSoloRound(cl.debugRound);
+        WindowSession session(*window, game, renderer, cl.demo, !forced);
+        if (cl.debugRound > 0 && !relaid) {
+            game.StartSoloRound(cl.debugRound);
+        } else {
+            game.ShowMainMenu();
+        }
         const int result = Run(cl, *window, game, session);
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
+        relaid = true;
     }
 }
 

@@ -1,18 +1,15 @@
 #include "app/WindowSession.h"
 
 #include "app/window/DemoPlayer.h"
-#include "app/window/RoundSummary.h"
 
 namespace Kestrix {
 
-WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards,
-                             bool demo, bool followWindowShape)
+WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, bool demo,
+                             bool followWindowShape)
     : _window(window), _game(game), _renderer(renderer), _followWindowShape(followWindowShape) {
     Node& root = game.scene.Root();
-    RoundSummary& summary = RoundSummary::Install(root);
-    summary.PlayAgain = [this, cards] { PlayAgain(cards); };
-    summary.Quit = [this] { _quit = true; };
     if (demo) DemoPlayer::Install(root);
+    _menu = game.screens.MainMenuEnter.Subscribe([this] { OnMainMenuEnter(); });
     _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
     _pause = game.device.ApplicationPause.Subscribe(
         [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
@@ -26,12 +23,9 @@ bool WindowSession::Frame(float dt) {
     return !_game.device.QuitRequested();
 }
 
-void WindowSession::PlayAgain(int cards) {
-    if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet()) {
+void WindowSession::OnMainMenuEnter() {
+    if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet())
         _relayout = _quit = true;
-        return;
-    }
-    _game.StartSoloRound(cards);
 }
 
 CanvasView WindowSession::View() const {

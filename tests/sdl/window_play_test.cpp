@@ -2,7 +2,7 @@
 // ball, clicking the square that shows its number, pressing B for a bingo, a digit
 // for the card that has the number, Space when no card has it, clicking a dialog's
 // button — all as SDL mouse and key events through the window's session —
-// from "Ready" to time up and the round's summary, then closing the window.
+// from "Ready" to time up and the round's results, then closing the window.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,7 +13,6 @@
 
 #include "Offscreen.h"
 #include "app/WindowSession.h"
-#include "app/window/RoundSummary.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/AudioOutput.h"
@@ -62,9 +61,8 @@ class WindowPlay : public ::testing::Test {
         look.artDir = KESTRIX_SOURCE_DIR "/content/art";
         look.fontFile = KESTRIX_FONT_FILE;
         renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false,
-                                                  FollowWindowShape());
-        summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
+        session =
+            std::make_unique<WindowSession>(*window, *game, *renderer, false, FollowWindowShape());
         penalties = game->Controller().TimePenalized.Subscribe([this](int) { ++penalized; });
     }
     void TearDown() override {
@@ -136,7 +134,9 @@ class WindowPlay : public ::testing::Test {
     std::unique_ptr<WindowGame> game;
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<WindowSession> session;
-    RoundSummary* summary = nullptr;
+    bool ShowingResults() const {
+        return game->screens.CurrentScreenType() == KestrixScreenType::PostGame;
+    }
     Subscription penalties;
     int penalized = 0;
 };
@@ -158,7 +158,7 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
             Shoot("window_play_" + std::to_string(messages.size()));
         }
         if ((wait -= FRAME) <= 0 && Act()) wait = THINK_TIME;
-        if (summary->Showing()) {
+        if (ShowingResults()) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -179,30 +179,35 @@ class WindowRelayout : public WindowPlay, public ::testing::WithParamInterface<b
     bool FollowWindowShape() const override { return true; }
 };
 
-TEST_P(WindowRelayout, PlayAgainAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
+TEST_P(WindowRelayout, BackAtTheMainMenuAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
     const bool resize = GetParam();
     ASSERT_FALSE(game->Tablet());
     Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) session->Frame(FRAME);
     game->Controller().FinishGame();
-    for (int i = 0; i < 200 && !summary->Showing(); ++i) session->Frame(FRAME);
-    ASSERT_TRUE(summary->Showing());
+    for (int i = 0; i < 200 && !ShowingResults(); ++i) session->Frame(FRAME);
+    ASSERT_TRUE(ShowingResults());
     if (resize) window->SetSize(1136, 852);
-    Click(*summary->PlayAgainButton());
     bool running = true;
-    for (int i = 0; i < 10 && running; ++i) running = session->Frame(FRAME);
+    for (int i = 0; i < 40 * 20 && running && ShowingResults(); ++i) {
+        if (i % 20 == 0) Act();
+        if (i % 20 == 10) Click(*game->scene.Root().FindDescendant("DismissButton"));
+        running = session->Frame(FRAME);
+    }
+    for (int i = 0; i < 20 && running; ++i) running = session->Frame(FRAME);
     EXPECT_EQ(session->RelayoutRequested(), resize);
     EXPECT_EQ(running, !resize);
     if (!resize) {
-        EXPECT_FALSE(summary->Showing()) << "the next round began in the same layout";
+        EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu)
+            << "the main menu came back in the same layout";
         return;
     }
     // The game built anew for the tablet's shape, in the same window and renderer.
     session.reset();
     game.reset();
     MakeGame(true);
-    session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false, true);
+    session = std::make_unique<WindowSession>(*window, *game, *renderer, false, true);
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(session->Frame(FRAME));
     EXPECT_FLOAT_EQ(game->CanvasSize().y, 852);

@@ -1,13 +1,13 @@
 // The window's round, headless: keys pressing the round's buttons, the back key,
-// the dialogs, the end-of-round panel and the demo player.
+// the dialogs, the end of a round and the demo player.
 #include <gtest/gtest.h>
 
 #include "app/window/DemoPlayer.h"
 #include "app/window/RoundKeys.h"
-#include "app/window/RoundSummary.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "results/PostGame.h"
 #include "round/BingoCardControls.h"
 
 namespace Kestrix {
@@ -17,7 +17,6 @@ class WindowRoundTest : public ::testing::Test {
   protected:
     explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        summary = &RoundSummary::Install(game.platform.scene.Root());
         penalties =
             game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });
         balls = game.Controller().NumberChanged.Subscribe([this](int) { ++called; });
@@ -59,7 +58,6 @@ class WindowRoundTest : public ::testing::Test {
 
     MemoryLogSink log;
     HeadlessGame game;
-    RoundSummary* summary = nullptr;
     RoundKeys keys;
     std::vector<int> penalized;
     int called = 0;
@@ -153,22 +151,28 @@ TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {
     EXPECT_TRUE(penalized.empty());
 }
 
-TEST_F(WindowRoundTest, TheEndOfARoundShowsItsSummaryAndPlayAgainStartsAnother) {
-    int restarts = 0;
-    summary->PlayAgain = [&] {
-        ++restarts;
-        game.StartSoloRound(1);
-    };
+TEST_F(WindowRoundTest, TheEndOfARoundShowsItsResultsAndThenTheMainMenu) {
     Play(1);
     game.Controller().FinishGame();
-    game.platform.Advance(RoundSummary::DELAY - 0.5f);
-    EXPECT_FALSE(summary->Showing());
-    game.platform.Advance(1.0f);
-    ASSERT_TRUE(summary->Showing());
-    ASSERT_TRUE(game.platform.scene.TapNode(*summary->PlayAgainButton()));
-    EXPECT_EQ(restarts, 1);
-    EXPECT_FALSE(summary->Showing());
-    EXPECT_FALSE(game.Controller().Finished);
+    game.platform.Advance(4.0f);
+    EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::PostGame);
+    PostGame* results = game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame)
+                            ? static_cast<PostGame*>(
+                                  game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame))
+                            : nullptr;
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->ShownContent(), nullptr);
+    EXPECT_EQ(results->ShownContent()->ContentType, PostGameContentType::Score);
+    for (int i = 0; i < 20 && game.screens.CurrentScreenType() == KestrixScreenType::PostGame;
+         ++i) {
+        if (DialogScreen* top = game.dialogs.GetActiveDialog()) {
+            if (Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive))
+                game.platform.scene.TapNode(*leave);
+        }
+        game.platform.scene.TapNode(*results->DismissButton.Get());
+        game.platform.Advance(1.0f);
+    }
+    EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
 }
 
 TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {

@@ -73,4 +73,8 @@ void WindowGame::StartSoloRound(int numCards) {
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 
+void WindowGame::ShowMainMenu() {
+    screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromRight);
+}
+
 }  // namespace Kestrix
