@@ -18,6 +18,7 @@ struct CommandLine {
     uint32_t seed = 1;
     std::string skill = "perfect";
     std::string content;
+    std::string language;  // --language CODE: the interface language (default: the locale's)
 
     // Autoplay with a career: --rounds N rounds as one player against a backend.
     bool career = false;

@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/sdl/CanvasView.h"
+#include "platform/sdl/Fonts.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "ui/DialogScreenManager.h"
@@ -117,7 +118,7 @@ int Run(const Args& args) {
         }
         SdlRenderer::Options look;
         look.artDir = Paths::ContentDirectory() / "art";
-        look.fontFile = KESTRIX_FONT_FILE;
+        look.fontFile = FontFileFor(args.language);
         look.rasterBudgetMs = 1e6f;  // every picture at its own size, however long it takes
         SdlRenderer renderer(window->Renderer(), look);
         for (const Shot& shot : Shots()) {

@@ -1,7 +1,10 @@
 #pragma once
 // Settings fixed per build, with the run-time overrides the app applies from its
 // command line (the embedded backend's loopback address, a --server URL).
+#include <cstddef>
 #include <string>
+
+#include "platform/net/HttpClient.h"
 
 namespace Kestrix {
 
@@ -22,6 +25,9 @@ struct BuildSettings {
     static constexpr const char* PARTNER_PRIVACY_PAGE_URL = "https://kestrix.invalid/partners";
 
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
+    // Largest answer body the backend client accepts (16 MiB, far above the largest
+    // static data); a longer answer fails like any transport failure.
+    static inline size_t MaxAnswerBytes = HttpRequest::DEFAULT_MAX_BODY_BYTES;
 };
 
 }  // namespace Kestrix

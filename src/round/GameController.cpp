@@ -212,11 +212,7 @@ BingoBall* GameController::GenerateBall() {
     if (BingoBall* previous = _curBingoBall.Get()) previous->PlayOutro();
     _curBingoBall = ball;
     ball->PlayIntro();
-    if (AudioEngine* audio = Audio()) {
-        std::string call = BingoBall::LetterFor(ball->Number());
-        std::transform(call.begin(), call.end(), call.begin(), ::tolower);
-        audio->PlayAnnouncer(call + std::to_string(ball->Number()));
-    }
+    if (AudioEngine* audio = Audio()) audio->PlayBallCall(ball->Number());
     if (IsSpotlightActive()) DoSpotLight(ball);
     NumberChanged.Raise(ball->Number());
     return ball;
@@ -659,13 +655,13 @@ void GameController::LeaveRound() {
 void GameController::OnApplicationPause(bool paused) {
     if (paused) {
         if (!IsPlaying()) return;
-        if (AudioEngine* audio = Audio()) audio->FadeMusic(0, 0.5f);
+        if (AudioEngine* audio = Audio()) audio->FadeMusicToVolume(0, 0.5f);
         _paused = true;
         if (_tutorial) return;
         auto resume = [this] {
             if (AudioEngine* audio = Audio()) {
                 audio->ResumeMusic();
-                audio->FadeMusic(0.25f, 0.5f);
+                audio->FadeMusicToVolume(0.25f, 0.5f);
             }
             _paused = false;
         };

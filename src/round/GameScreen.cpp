@@ -227,7 +227,7 @@ void GameScreen::EndOfSequence() {
 }
 
 void GameScreen::StartLastChance() {
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0, 0.5f);
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0, 0.5f);
     _messageQueue.clear();
     ++_sequence;
     _gameMessageType = GameMessageType::Outro;

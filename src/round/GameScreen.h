@@ -11,6 +11,7 @@
 #include "platform/scene/Animation.h"
 #include "platform/scene/Components.h"
 #include "ui/KestrixScreen.h"
+#include "ui/Localization.h"
 
 namespace Kestrix {
 
@@ -51,15 +52,19 @@ class GameScreen : public KestrixScreen {
         m.Delay = delay;
         return m;
     }
-    TextPlusAudio Ready = Message("Ready", "ready", 0.5f);
-    TextPlusAudio Go = Message("Go", "go", 0.2f);
+    // Display texts in the interface language; the built-in English where it has none.
+    TextPlusAudio Ready =
+        Message(Localization::GetOr("messaging", "ready", "Ready"), "ready", 0.5f);
+    TextPlusAudio Go = Message(Localization::GetOr("messaging", "go", "Go"), "go", 0.2f);
     TextPlusAudio TimesUp = [] {
-        TextPlusAudio m = Message("TIME'S UP!", "times_up", 0.0f);
+        TextPlusAudio m =
+            Message(Localization::GetOr("messaging", "times_up", "TIME'S UP!"), "times_up", 0.0f);
         m.AnimationSpeed = 4.0f;
         m.KeepOnScreen = true;
         return m;
     }();
-    TextPlusAudio Perfect = Message("Perfect", "perfect", 0.0f);
+    TextPlusAudio Perfect =
+        Message(Localization::GetOr("messaging", "perfect", "Perfect"), "perfect", 0.0f);
     float GoSoundLength = 0.8f;
 
     GameScreen() { Transition = TransitionType::Slide; }

@@ -70,7 +70,8 @@ DialogScreen* DialogScreenManager::ShowDialog(DialogScreenType screenType, Actio
                                               Action closePressed) {
     const DialogCatalogue::Entry& entry = DialogCatalogue::For(screenType);
     if (screenType == DialogScreenType::MessageGameExit) {
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.0625f, 0.5f);
+        if (AudioEngine* audio = AudioEngine::TryInstance())
+            audio->FadeMusicToVolume(0.0625f, 0.5f);
     }
     DialogScreen* dialog = entry.known ? CreateDialog(screenType, entry.kind) : nullptr;
     if (!dialog) {
@@ -279,7 +280,7 @@ void DialogScreenManager::DefaultDestructive(DialogScreen& dialog) {
 void DialogScreenManager::DefaultCancel(DialogScreen& dialog) {
     if (dialog.Type == DialogScreenType::MessageGameExit) {
         if (GameController* controller = Round()) controller->Unpause();
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.25f, 0.5f);
+        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
     }
     CloseDialog();
 }

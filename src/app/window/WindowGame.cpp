@@ -1,7 +1,5 @@
 #include "app/window/WindowGame.h"
 
-#include <nlohmann/json.hpp>
-
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
@@ -11,22 +9,6 @@
 #include "ui/ShellTemplates.h"
 
 namespace Kestrix {
-namespace {
-
-// The player's language table, when the content has one.
-void LoadStrings(Localization& localization, const std::filesystem::path& contentDir,
-                 const std::string& language) {
-    const auto text = ReadWholeFile(contentDir / "strings" / (language + ".json"));
-    if (!text) return;
-    auto table = nlohmann::json::parse(*text, nullptr, false);
-    if (table.is_object()) {
-        localization.SetTable(std::move(table));
-    } else {
-        Log::Error("[Localization] The string table for " + language + " is damaged");
-    }
-}
-
-}  // namespace
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
     : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
@@ -39,7 +21,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
     if (!options.language.empty()) device.SetLanguage(options.language);
-    LoadStrings(localization, options.contentDir, device.Language());
+    localization.Load(options.contentDir / "strings", device.Language());
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
     profile.SetDefaultData();
