@@ -14,7 +14,9 @@ const char* TAG = "[PostGame]";
 
 }  // namespace
 
-PostGame::PostGame() { Transition = TransitionType::Slide; }
+PostGame::PostGame() {
+    Transition = TransitionType::Slide;
+}
 PostGame::~PostGame() = default;
 
 void PostGame::Awake() {

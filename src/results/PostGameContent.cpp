@@ -186,10 +186,11 @@ void PostGameScore::Fill(int score, int numBingos, int numBlackouts, const Rewar
         if (medal) medal->scale = {0, 0};
     }
     // Without blackouts only the bingo medal shows, centred in half the width.
-    if (Node* medals = MedalsContainer.Get(); medals && numBlackouts == 0) {
-        if (Node* blackout = BlackoutMedal.Get()) blackout->SetActive(false);
-        if (Node* bingo = BingoMedal.Get()) bingo->position.x = 0;
+    if (Node* bingo = BingoMedal.Get()) {
+        if (!_bingoHomeX) _bingoHomeX = bingo->position.x;
+        bingo->position.x = numBlackouts == 0 ? 0 : *_bingoHomeX;
     }
+    if (Node* blackout = BlackoutMedal.Get()) blackout->SetActive(numBlackouts > 0);
     if (RewardsPanel* row = Rewards.Get()) row->Fill(rewards, showRewardsLabel);
 }
 
@@ -436,7 +437,7 @@ void PostGameChests::OnDismiss() {
     Ref<PostGameChests> self = this;
     if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
         dialogs->ShowDialog(DialogScreenType::MessageChests, {}, {},
-                            {{"numChests", std::to_string(left)}}, {}, [self] {
+                            {{"{numChests}", std::to_string(left)}}, {}, [self] {
                                 if (PostGameChests* p = self.Get(); p && p->Advance) p->Advance();
                             });
     }

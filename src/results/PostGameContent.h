@@ -8,6 +8,7 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,7 @@ class PostGameScore : public PostGameContent {
     void Finish();
 
     int _score = 0, _numBingos = 0, _numBlackouts = 0;
+    std::optional<float> _bingoHomeX;
     AnimState _state = AnimState::ScoreCount;
     bool _finished = false;
 };

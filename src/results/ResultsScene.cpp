@@ -2,6 +2,7 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/Assets.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/scene/Scene.h"
@@ -81,9 +82,9 @@ void ResultsScene::LevelUnlockedNode(const std::string& levelString,
     if (const Level* level = GameDataManager::GetLevelById(levelString))
         rewards.push_back({level->RewardTypeEnum, level->RewardValue});
     _postGame.AddMessage(Localization::Get("results", "new_level"),
-                         Localization::Get("results", "level", {{"number", levelString}}), rewards,
-                         true, TransitionType::Slide, Dir::FromRight, UNLOCK_DISPLAY_DURATION,
-                         LEVEL_UP_SOUND);
+                         Localization::Get("results", "level", {{"{number}", levelString}}),
+                         rewards, true, TransitionType::Slide, Dir::FromRight,
+                         UNLOCK_DISPLAY_DURATION, LEVEL_UP_SOUND);
     int number = 0;
     try {
         number = std::stoi(levelString);
@@ -128,6 +129,9 @@ void ResultsScene::ItemCollectedNode(const std::string& itemId, std::function<vo
     std::string second, third, image;
     if (item) {
         image = item->Image;
+        // Items without a picture of their own show a keepsake chest.
+        const AssetStore* assets = AssetStore::TryInstance();
+        if (assets && !assets->HasSprite(image)) image = MISSING_ITEM_IMAGE;
         const UserData& profile = Global::CurrentUserData();
         const int owned = profile.GetNumCollectionItemsOwned(item->CollectionId);
         const int total = profile.GetTotalCollectionItems(item->CollectionId);
@@ -135,11 +139,11 @@ void ResultsScene::ItemCollectedNode(const std::string& itemId, std::function<vo
             second = itemName;
             third = Localization::Get(
                 "results", "collection_status",
-                {{"current", std::to_string(owned)}, {"total", std::to_string(total)}});
+                {{"{current}", std::to_string(owned)}, {"{total}", std::to_string(total)}});
         }
     }
-    _postGame.AddCollectables(Localization::Get("results", "you_got", {{"item", itemName}}), second,
-                              third, image, TransitionType::Slide, Dir::FromRight,
+    _postGame.AddCollectables(Localization::Get("results", "you_got", {{"{item}", itemName}}),
+                              second, third, image, TransitionType::Slide, Dir::FromRight,
                               UNLOCK_DISPLAY_DURATION, LEVEL_UP_SOUND);
     if (callback) callback();
 }
@@ -212,7 +216,7 @@ void ResultsScene::GiveChestItem(ToastNotification* toaster) {
     const auto text = UserData::GetRewardString(winner->RewardType, winner->RewardValue, "");
     // A type without text has logged that; the reward is given all the same.
     if (toaster) {
-        toaster->Show(Localization::Get("results", "chest_opened", {{"item", text.value_or("")}}),
+        toaster->Show(Localization::Get("results", "chest_opened", {{"{item}", text.value_or("")}}),
                       TOAST_DURATION);
     }
 }

@@ -27,6 +27,7 @@ class ResultsScene {
     static constexpr float UNLOCK_DISPLAY_DURATION = 2;
     static constexpr float SCORE_DISPLAY_DURATION = 3;
     static constexpr float TOAST_DURATION = 2;
+    static constexpr const char* MISSING_ITEM_IMAGE = "shop_screen/shop_chest";
 
     explicit ResultsScene(PostGame& postGame) : _postGame(postGame) {}
 

@@ -30,8 +30,8 @@ PanelFrame MakePanel(const std::string& name, bool tablet) {
     f.root->pivot = {0, 0};
     f.root->size = canvas;
     f.root->AddComponent<CanvasGroup>();
-    f.cardSize = tablet ? Vec2{820, 520} : Vec2{780, 420};
-    const float y = canvas.y / 2 + (tablet ? 50.0f : 40.0f);
+    f.cardSize = tablet ? Vec2{820, 520} : Vec2{780, 400};
+    const float y = canvas.y / 2 + (tablet ? 50.0f : 22.0f);
     f.card = &Child(*f.root, "Card", {canvas.x / 2, y}, f.cardSize);
     Picture(*f.card, "dialog_panel_large", true);
     return f;
@@ -85,9 +85,9 @@ std::shared_ptr<Node> ResultsTemplates::BuildScorePanel(bool tablet) {
                      Text*& label) -> Node& {
         Node& m = Child(medals, name, {x, 65}, {250, 120});
         m.AddComponent<CanvasGroup>().alpha = 0;
-        Picture(Child(m, "Icon", {-70, 0}, {96, 96}), sprite);
-        count = &Label(Child(m, "Count", {10, -22}, {120, 50}), "0", 44, PAPER, Text::Align::Left);
-        label = &Label(Child(m, "Label", {40, 28}, {180, 56}), "", 20, LILAC, Text::Align::Left);
+        Picture(Child(m, "Icon", {-80, 0}, {80, 80}), sprite);
+        count = &Label(Child(m, "Count", {30, -22}, {120, 50}), "0", 44, PAPER, Text::Align::Left);
+        label = &Label(Child(m, "Label", {50, 28}, {170, 56}), "", 20, LILAC, Text::Align::Left);
         return m;
     };
     Text *bingoCount = nullptr, *bingoLabel = nullptr, *blackoutCount = nullptr,
@@ -209,7 +209,7 @@ std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
     UIAnimator& slide = holder.AddComponent<UIAnimator>();
     slide.Curves = UIAnimatorCurves::ScreenTransition();
     slide.IntroSpeed = 2.5f;
-    Node& dismiss = Child(*screen, "DismissButton", {canvas.x - 150, canvas.y - 58}, {240, 76});
+    Node& dismiss = Child(*screen, "DismissButton", {canvas.x - 140, canvas.y - 46}, {230, 72});
     PushButton(dismiss, "button_accept", {});
     Label(Child(dismiss, "Label", {0, -2}, {220, 64}), Localization::Get("buttons", "continue"),
           30);

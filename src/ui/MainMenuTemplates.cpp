@@ -25,16 +25,19 @@ Node& FullCanvas(Node& parent, const std::string& name, Vec2 canvas) {
 
 void AddBackground(Node& parent, Vec2 canvas, MainMenuSelectBG type, const std::string& sprite,
                    bool pans) {
-    Node& layer =
-        Child(parent, "SubMenuBG_" + std::to_string(static_cast<int>(type)), canvas * 0.5f, canvas);
+    // At the holder's origin: a cross-fade puts both layers there.
+    Node& layer = FullCanvas(parent, "SubMenuBG_" + std::to_string(static_cast<int>(type)), canvas);
     layer.AddComponent<CanvasGroup>();
-    // A panning picture is wider than the screen and starts at its left edge.
-    const Vec2 size = pans ? Vec2{canvas.y / 852.0f * 1136.0f + 180, canvas.y} : canvas;
-    Node& pictureNode = Child(layer, "Picture", {pans ? (size.x - canvas.x) / 2 : 0, 0}, size);
+    // A panning picture is wider than the screen (and, keeping its shape, taller);
+    // the pan's room to the right on phones is kept off screen at its left edge.
+    const float spare = pans && canvas.y < 700 ? CityBackgroudAnimator::MAX_OFFSET_PHONE : 0;
+    const float width = canvas.x + 2 * spare + (pans ? 120.0f : 0.0f);
+    const Vec2 size = pans ? Vec2{width, width * 852.0f / 1136.0f} : canvas;
+    Node& pictureNode = Child(layer, "Picture", {size.x / 2 - spare, canvas.y / 2}, size);
     Image& picture = Picture(pictureNode, sprite);
     if (pans) {
         auto& pan = pictureNode.AddComponent<CityBackgroudAnimator>();
-        pan.Setup(size.x, canvas.x, canvas.y < 700);
+        pan.Setup(size.x - spare, canvas.x, canvas.y < 700);
     }
     layer.AddComponentWith<SubMenuBG>([&](SubMenuBG& bg) {
         bg.subMenuBGType = type;
@@ -68,9 +71,9 @@ Node& CityContainer(Node& strip, const std::string& name, Vec2 cardSize) {
 }
 
 Node& ArrowButton(Node& parent, const std::string& name, Vec2 position, const std::string& glyph) {
-    Node& arrow = Child(parent, name, position, {96, 96});
-    PushButton(arrow, "level_badge", {});
-    Label(Child(arrow, "Glyph", {0, -3}, {90, 90}), glyph, 64, PAPER);
+    Node& arrow = Child(parent, name, position, {110, 76});
+    PushButton(arrow, "button_accept", {});
+    Label(Child(arrow, "Glyph", {0, -4}, {100, 70}), glyph, 50, PAPER);
     return arrow;
 }
 
@@ -137,9 +140,9 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
                             {tablet ? 520.0f : 420.0f, tablet ? 114.0f : 92.0f});
     Image& title = Picture(titleNode, "");
     // Two rows of four card-count buttons.
-    const Vec2 size = tablet ? Vec2{190, 230} : Vec2{150, 172};
+    const Vec2 size = tablet ? Vec2{190, 230} : Vec2{150, 150};
     const float pitch = size.x + (tablet ? 44.0f : 40.0f);
-    const float row1 = tablet ? 395.0f : 297.0f, row2 = row1 + size.y + (tablet ? 60.0f : 44.0f);
+    const float row1 = tablet ? 380.0f : 272.0f, row2 = row1 + size.y + (tablet ? 50.0f : 28.0f);
     for (int i = 0; i < SubMenu_Solo_SelectCard::MAX_CARDS; ++i) {
         const float x = canvas.x / 2 + pitch * (static_cast<float>(i % 4) - 1.5f);
         Node& b =
@@ -154,10 +157,10 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
             s.CardImage = &image;
         });
     }
-    Node& back = Child(node, "BackButton", {tablet ? 110.0f : 96.0f, top}, {96, 96});
-    PushButton(back, "level_badge",
+    Node& back = Child(node, "BackButton", {tablet ? 120.0f : 100.0f, top}, {110, 76});
+    PushButton(back, "button_accept",
                [] { Global::MainMenuSelect().Raise(static_cast<int>(MainMenuSelect::Solo)); });
-    Label(Child(back, "Glyph", {0, -3}, {90, 90}), "<", 64, PAPER);
+    Label(Child(back, "Glyph", {0, -4}, {100, 70}), "<", 50, PAPER);
     auto& select = node.AddComponentWith<SubMenu_Solo_SelectCard>(
         [&](SubMenu_Solo_SelectCard& s) { s.TitleImage = &title; });
     Ref<SubMenu_Solo_SelectCard> ref = &select;

@@ -3,6 +3,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
+#include "profile/Value.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
 #include "ui/PopupManager.h"
@@ -24,7 +25,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     localization.Load(options.contentDir / "strings", device.Language());
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
-    profile.SetDefaultData();
+    profile.Load(ValueMap{});  // a loaded profile levels up as XP comes in
     profile.ConditionallyAddFirstTimeItems();
     profile.SetSeenFlag("finishedFTUI");
     ShellTemplates::Install(scene.Root(), options.tablet);
