@@ -73,10 +73,6 @@ std::shared_ptr<Node> ResultsTemplates::BuildScorePanel(bool tablet) {
     PanelFrame f = MakePanel("PostGameScore", tablet);
     Node& card = *f.card;
     const Vec2 size = f.cardSize;
-    Text& scoreLabel =
-        Label(Child(card, "ScoreLabel", {0, -size.y / 2 + 44}, {500, 36}), "", 28, LILAC);
-    scoreLabel.text = Localization::Get("generic", "score");
-    if (scoreLabel.text == Localization::INVALID) scoreLabel.text = "";
     Text& score = Label(Child(card, "ScoreText", {0, -size.y / 2 + 104}, {600, 84}), "0", 72, GOLD);
     Node& medals = Child(card, "MedalsContainer", {0, 10}, {520, 130});
     medals.pivot = {0.5f, 0};
