@@ -10,6 +10,7 @@
 #include "backend/TransactionManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
@@ -25,6 +26,11 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& round) {
     game.platform.debugBuild = round.debugBuild;
     game.installRound = false;  // the game data comes from the backend first
     return game;
+}
+
+bool Failed(const char* step, std::string& error) {
+    error = std::string(step) + ": " + error;
+    return false;
 }
 
 // Chips for `cards` cards in `city`: its card cost, and 2 for every further card.
@@ -52,7 +58,7 @@ Career::~Career() {
     Clock::Install(&_game.platform.clock);
 }
 
-bool Career::TransactionsIdle() const {
+bool Career::TransactionsIdle() {
     const TransactionManager* manager = TransactionManager::TryInstance();
     return !manager || (manager->QueueLength() == 0 && !manager->CurrentTransaction());
 }
@@ -81,11 +87,11 @@ bool Career::Login(std::string& error) {
     BuildSettings::BaseUrl = _options.baseUrl;
     bool apiLoaded = false;
     Api::Instance().Init(BuildSettings::APPLICATION_ID, [&apiLoaded] { apiLoaded = true; });
-    if (!RunUntil([&] { return apiLoaded; }, error)) return false;
+    if (!RunUntil([&] { return apiLoaded; }, error)) return Failed("the configuration", error);
 
     bool dataLoaded = false;
     GameDataManager::LoadFromCloud([&dataLoaded] { dataLoaded = true; });
-    if (!RunUntil([&] { return dataLoaded; }, error)) return false;
+    if (!RunUntil([&] { return dataLoaded; }, error)) return Failed("the static data", error);
     if (GameDataManager::GetAllCities().empty() || GameDataManager::GetLevels().empty()) {
         error = "the backend's static data has no cities or levels";
         return false;
@@ -102,7 +108,8 @@ bool Career::Login(std::string& error) {
     TransactionManager::Instance().Request(
         TransServiceType::UserRegister, std::move(params),
         [&answer](TransactionResponse response) { answer = std::move(response); });
-    if (!RunUntil([&] { return answer.has_value(); }, error)) return false;
+    if (!RunUntil([&] { return answer.has_value(); }, error))
+        return Failed("the registration", error);
     std::shared_ptr<AppUser> appUser;
     std::shared_ptr<UserData> profile;
     if (answer->Data && !answer->Error.IsError()) {
@@ -140,7 +147,8 @@ bool Career::Login(std::string& error) {
         profile->MarkDirty();
     }
     profile->Save();
-    if (!RunUntil([this] { return TransactionsIdle(); }, error)) return false;
+    if (!RunUntil([] { return TransactionsIdle(); }, error))
+        return Failed("the profile's first save", error);
     _player = std::make_unique<Autoplayer>(_options.round, _game);
     return true;
 }
@@ -178,6 +186,10 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     profile.AddChips(-cost);
     const int32_t levelBefore = profile.GetLevel();
     _game.Controller().SetCity(*city);
+    // Each round's deal follows from the seed and the round's number alone, whatever
+    // frames the waits on the network took before it.
+    Random::InitState(_options.round.seed ^
+                      static_cast<uint32_t>((_roundsPlayed + 1) * 0x9E3779B9u));
     const Autoplayer::Result result = _player->PlayRound(cards);
     if (!result.finished) {
         error = "the round did not finish";

@@ -64,11 +64,13 @@ class Career {
 
     HeadlessGame& Game() { return _game; }
 
-  private:
     // Frames until `done` holds, waiting on the network in between; false on time-out
     // or when the backend raised an error notification.
     bool RunUntil(const std::function<bool()>& done, std::string& error);
-    bool TransactionsIdle() const;
+    // Nothing is queued or under way with the backend.
+    static bool TransactionsIdle();
+
+  private:
     // The newest unlocked city with the most cards the chips pay for; none when the
     // chips pay for no card anywhere.
     std::optional<std::pair<const City*, int>> ChooseRound() const;

@@ -205,8 +205,9 @@ void UserData::UpdateFromMessages(std::function<void()> callback) {
     for (auto& game : _games) {
         if (game && !game->IsReference()) SocialBot::ConditionallyPlayTurn(game);
     }
+    const AppUser* user = User ? User.get() : Global::CurrentAppUser();
     ValueMap params;
-    params.Set("id", User && User->Id ? Value(*User->Id) : Value());
+    params.Set("id", user && user->Id ? Value(*user->Id) : Value());
     TransactionManager::Instance().Request(
         TransServiceType::MessageGet, std::move(params),
         [callback = std::move(callback)](TransactionResponse response) {

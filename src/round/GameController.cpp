@@ -573,6 +573,7 @@ void GameController::SendRoundCompleted(int squares) {
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
+    // Accepting an elite offer gives one elite power-up and saves the profile.
     auto elite = [] {
         UserData& profile = Global::CurrentUserData();
         profile.AddPowerups(1, true);
