@@ -10,7 +10,7 @@ void Global::Reset() {
     _userData = std::make_shared<UserData>();
     _appUser.reset();
     _startGame = std::make_unique<Event<>>();
-    _mainMenuSelect = std::make_unique<Event<int>>();
+    _mainMenuSelect = std::make_unique<Event<MainMenuSelect>>();
 }
 
 }  // namespace Kestrix

@@ -4,6 +4,7 @@
 //
 // Class-level state; Reset() gives a fresh profile and drops every listener, for a
 // new test world.
+#include <cstdint>
 #include <memory>
 
 #include "platform/Event.h"
@@ -11,6 +12,17 @@
 #include "profile/UserData.h"
 
 namespace Kestrix {
+
+// A main-menu selection.
+enum class MainMenuSelect : int32_t {
+    Social = 0,
+    Solo = 1,
+    Solo_SelectCard = 2,
+    Shop = 3,
+    Achievements = 4,
+    Collectables = 5,
+    Settings = 6,
+};
 
 class Global {
   public:
@@ -28,9 +40,8 @@ class Global {
 
     // Raised once when everything is loaded; its listeners finish their set-up.
     static Event<>& StartGame() { return *_startGame; }
-    // A main-menu sub-menu is asked for (its MainMenuSelect value); the main menu
-    // switches to it while it is enabled.
-    static Event<int>& MainMenuSelect() { return *_mainMenuSelect; }
+    // A main-menu sub-menu is asked for; the main menu switches to it while enabled.
+    static Event<MainMenuSelect>& MainMenuSelectEvent() { return *_mainMenuSelect; }
 
     static void Reset();
 
@@ -38,7 +49,8 @@ class Global {
     static inline std::shared_ptr<UserData> _userData = std::make_shared<UserData>();
     static inline std::shared_ptr<AppUser> _appUser;
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
-    static inline std::unique_ptr<Event<int>> _mainMenuSelect = std::make_unique<Event<int>>();
+    static inline std::unique_ptr<Event<MainMenuSelect>> _mainMenuSelect =
+        std::make_unique<Event<MainMenuSelect>>();
 };
 
 }  // namespace Kestrix

@@ -328,7 +328,7 @@ void SubMenu_Solo::DoTransition(TransitionSlideDirection direction, bool fromCur
         },
         direction, offsets.x, offsets.y, fromCurrentOffset ? _curOffsetX : 0);
     if (!animator) OnSlideComplete();
-    Global::MainMenuSelect().Raise(static_cast<int>(MainMenuSelect::Solo));
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo);
 }
 
 void SubMenu_Solo::OnSlideComplete() {
@@ -345,7 +345,7 @@ void SubMenu_Solo::OnClickCityCard() {
     if (GameController* controller = GameController::TryInstance())
         controller->SetCity(*_currentCity);
     ReArmInput();
-    Global::MainMenuSelect().Raise(static_cast<int>(MainMenuSelect::Solo_SelectCard));
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo_SelectCard);
 }
 
 // ---- swipes --------------------------------------------------------------------------

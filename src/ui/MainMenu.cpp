@@ -137,10 +137,9 @@ MainMenuSelectBG MainMenu::DefaultBackground(MainMenuSelect select) {
 
 void MainMenu::Awake() {
     Ref<MainMenu> self = this;
-    _select = Global::MainMenuSelect().Subscribe([self](int target) {
+    _select = Global::MainMenuSelectEvent().Subscribe([self](MainMenuSelect target) {
         MainMenu* menu = self.Get();
-        if (menu && menu->IsActiveAndEnabled() && menu->_initialized)
-            menu->ActivateSubMenu(static_cast<MainMenuSelect>(target));
+        if (menu && menu->IsActiveAndEnabled() && menu->_initialized) menu->ActivateSubMenu(target);
     });
     _start = Global::StartGame().Subscribe([self] {
         if (MainMenu* menu = self.Get()) menu->InitContent();
@@ -243,7 +242,7 @@ void MainMenu::SelectTab(MainMenuSelect select) {
 void MainMenu::OnTabReleased(MainMenuSelect select) {
     if (!Interactable()) return;
     PlaySound("select_tab");
-    Global::MainMenuSelect().Raise(static_cast<int>(select));
+    Global::MainMenuSelectEvent().Raise(select);
 }
 
 void MainMenu::UpdateAlertNum(int n) {

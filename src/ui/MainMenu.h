@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/Global.h"
 #include "platform/Event.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
@@ -21,15 +22,6 @@
 
 namespace Kestrix {
 
-enum class MainMenuSelect {
-    Social = 0,
-    Solo = 1,
-    Solo_SelectCard = 2,
-    Shop = 3,
-    Achievements = 4,
-    Collectables = 5,
-    Settings = 6,
-};
 const char* ToString(MainMenuSelect select);
 
 enum class MainMenuSelectBG {

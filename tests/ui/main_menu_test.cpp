@@ -129,7 +129,7 @@ TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {
     EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
     EXPECT_EQ(game->Controller().GetCity()->CityName, "san_francisco");
     EXPECT_EQ(Cards().TitleImage->sprite, "san_francisco_title.png");
-    Global::MainMenuSelect().Raise(static_cast<int>(MainMenuSelect::Solo));
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo);
     Settle();
     EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
 }
@@ -205,7 +205,7 @@ TEST_F(MainMenuTest, TheTabsOfferOnlyTheSubMenusTheMenuHolds) {
         const bool held = Menu().GetSubMenuContentByType(tab->submenu) != nullptr;
         EXPECT_EQ(tab->GetNode().ActiveSelf(), held) << ToString(tab->submenu);
     }
-    Global::MainMenuSelect().Raise(static_cast<int>(MainMenuSelect::Settings));
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Settings);
     EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
     EXPECT_TRUE(Menu().Interactable()) << "a missing sub-menu leaves the menu usable";
 }
