@@ -40,6 +40,7 @@ Autoplayer::Options RoundOptions(const CommandLine& cl) {
     options.tablet = cl.tablet;
     options.debugBuild = DEVELOPER_BUILD;
     options.contentFile = ContentFile(cl);
+    options.stringsDir = (Paths::ContentDirectory() / "strings").string();
     return options;
 }
 

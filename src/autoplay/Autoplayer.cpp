@@ -35,6 +35,7 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
     game.platform.tablet = options.tablet;
     game.platform.debugBuild = options.debugBuild;
     game.contentFile = options.contentFile;
+    game.stringsDir = options.stringsDir;
     return game;
 }
 

@@ -33,6 +33,7 @@ class Autoplayer {
         bool tablet = false;
         bool debugBuild = false;  // developer switches count only in debug builds
         std::string contentFile;
+        std::string stringsDir;  // the string tables; empty: no texts
     };
 
     struct Result {

@@ -26,6 +26,7 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& round) {
     game.platform.tablet = round.tablet;
     game.platform.debugBuild = round.debugBuild;
     game.installRound = false;  // the game data comes from the backend first
+    game.stringsDir = round.stringsDir;
     return game;
 }
 

@@ -15,6 +15,7 @@ HeadlessGame::HeadlessGame(const Options& options)
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
+    if (!options.stringsDir.empty()) localization.Load(options.stringsDir, "en");
     if (options.installRound) InstallRound();
 }
 

@@ -26,6 +26,8 @@ class HeadlessGame {
         // False: the round's scene waits for InstallRound (after the caller has
         // loaded the game data some other way).
         bool installRound = true;
+        // The string tables' folder (English is read); empty: no texts.
+        std::string stringsDir;
     };
 
     explicit HeadlessGame(const Options& options);

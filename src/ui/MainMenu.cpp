@@ -389,7 +389,8 @@ bool MainMenuScreen::ConditionallyQueueMaxXpPopup() {
         v >= BUILD_VERSION + 1 && now - profile.GetTimeStamp("upgrade_app_prompt") > frequency;
     const int m = UserData::GetMaxXP();
     const std::string flag = "max_xp_info_popup_" + std::to_string(m);
-    if (profile.GetXp() < m || (!promptDue && profile.HasSeenFlag(flag))) return false;
+    // No cap without the game data's cities and levels.
+    if (m <= 0 || profile.GetXp() < m || (!promptDue && profile.HasSeenFlag(flag))) return false;
     PopupManager::Options options;
     options.Name = "max_xp_popup";
     options.Priority = 5;

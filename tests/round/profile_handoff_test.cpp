@@ -5,6 +5,7 @@
 #include "backend/Global.h"
 #include "round/GameWidgets.h"
 #include "support/RoundWorld.h"
+#include "ui/PopupManager.h"
 
 namespace Kestrix {
 namespace {
@@ -53,6 +54,27 @@ TEST_F(ProfileHandOff, TheRoundsTotalsLandInTheProfileOnce) {
     EXPECT_EQ(profile.GetGameStat("daub"), 4);
     EXPECT_EQ(profile.GetGameStat("coins_earned"), 9);
     EXPECT_EQ(profile.GetItemCount("key"), keys + 1);
+}
+
+TEST_F(ProfileHandOff, AcceptingTheEliteOfferOfTwoBingosGivesAnElitePowerUp) {
+    SetRecords("Levels", {{"2",
+                           {{"level", 2},
+                            {"reward_type", "chips"},
+                            {"reward_value", 5},
+                            {"xp_delta", 1000},
+                            {"xp_required", 1000}}}});
+    UserData& profile = Global::CurrentUserData();
+    profile.Load(ValueMap());
+    StartRound(1);
+    Controller().NumBingosClaimed = 2;
+    Controller().FinishGame();
+    ASSERT_EQ(PopupManager::QueuedPriority(PopupManager::PopupGroup::MAIN_MENU), 3);
+    PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    const int elite = profile.GetItemCount("elite_powerup");
+    game->dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
+    EXPECT_EQ(profile.GetItemCount("elite_powerup"), elite + 1);
+    EXPECT_TRUE(profile.IsDirty()) << "marked for the save that follows";
 }
 
 }  // namespace

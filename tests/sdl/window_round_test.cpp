@@ -50,6 +50,26 @@ class WindowRoundTest : public ::testing::Test {
         return top ? top->ButtonNode(type) : nullptr;
     }
 
+    PostGame* Results() {
+        return static_cast<PostGame*>(
+            game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame));
+    }
+
+    // Taps through the results as a player does (unopened chests given up) until the
+    // main menu is back.
+    void LeaveResults() {
+        PostGame* results = Results();
+        for (int i = 0; i < 20 && game.screens.CurrentScreenType() == KestrixScreenType::PostGame;
+             ++i) {
+            if (DialogScreen* top = game.dialogs.GetActiveDialog()) {
+                if (Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive))
+                    game.platform.scene.TapNode(*leave);
+            }
+            game.platform.scene.TapNode(*results->DismissButton.Get());
+            game.platform.Advance(1.0f);
+        }
+    }
+
     std::vector<bool> Visible() {
         std::vector<bool> visible;
         for (BingoCard* card : game.Controller().AllCards()) visible.push_back(card->IsVisible);
@@ -156,23 +176,29 @@ TEST_F(WindowRoundTest, TheEndOfARoundShowsItsResultsAndThenTheMainMenu) {
     game.Controller().FinishGame();
     game.platform.Advance(4.0f);
     EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::PostGame);
-    PostGame* results = game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame)
-                            ? static_cast<PostGame*>(
-                                  game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame))
-                            : nullptr;
+    PostGame* results = Results();
     ASSERT_NE(results, nullptr);
     ASSERT_NE(results->ShownContent(), nullptr);
     EXPECT_EQ(results->ShownContent()->ContentType, PostGameContentType::Score);
-    for (int i = 0; i < 20 && game.screens.CurrentScreenType() == KestrixScreenType::PostGame;
-         ++i) {
-        if (DialogScreen* top = game.dialogs.GetActiveDialog()) {
-            if (Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive))
-                game.platform.scene.TapNode(*leave);
-        }
-        game.platform.scene.TapNode(*results->DismissButton.Get());
-        game.platform.Advance(1.0f);
-    }
+    LeaveResults();
     EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(WindowRoundTest, TheRoundsMultiBingoPopupComesUpOverTheMainMenuAfterTheResults) {
+    Play(1);
+    game.Controller().NumBingosClaimed = 2;
+    game.Controller().FinishGame();
+    game.platform.Advance(4.0f);
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr) << "not over the results";
+    LeaveResults();
+    ASSERT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+    DialogScreen* popup = game.dialogs.GetActiveDialog();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Type, DialogScreenType::FreeElitePower2Bingos);
+    Node* claim = TopButton(KestrixButtonType::DialogAccept);
+    ASSERT_NE(claim, nullptr);
+    ASSERT_TRUE(game.platform.scene.TapNode(*claim));
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
 }
 
 TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {
