@@ -93,25 +93,10 @@ void MainMenuButton::SetSelected(bool selected) {
 
 // ---- header -----------------------------------------------------------------------
 
-float MainMenuHeader::LevelProgress(int xp) {
-    const UserData& profile = Global::CurrentUserData();
-    const Level* current = GameDataManager::GetLevelById(std::to_string(profile.GetLevel()));
-    const Level* next = GameDataManager::GetLevelById(std::to_string(profile.GetLevel() + 1));
-    const int from = current ? current->XpRequired : 0;
-    if (!next || next->XpRequired <= from) return 1;
-    return std::clamp(static_cast<float>(xp - from) / static_cast<float>(next->XpRequired - from),
-                      0.0f, 1.0f);
-}
-
 void MainMenuHeader::Refresh() {
     const UserData& profile = Global::CurrentUserData();
     if (Text* t = ChipsText.Get()) t->text = std::to_string(profile.GetChips());
     if (Text* t = CoinsText.Get()) t->text = std::to_string(profile.GetCoins());
-    if (Text* t = LevelText.Get()) t->text = std::to_string(profile.GetLevel());
-    if (Node* fill = LevelBarFill.Get()) {
-        if (GameDataManager::GetLevels().empty()) return;
-        fill->size.x = LevelBarWidth * LevelProgress(profile.GetXp());
-    }
 }
 
 // ---- the menu ----------------------------------------------------------------------

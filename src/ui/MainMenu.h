@@ -79,15 +79,12 @@ class MainMenuButton : public Component {
     bool _selected = false;
 };
 
-// The header above every sub-menu: chips, coins, level and its bar.
+// The header above every sub-menu: chips and coins from the profile (the level and
+// its bar are the round's LevelMeter).
 class MainMenuHeader : public Component {
   public:
-    Ref<Text> ChipsText, CoinsText, LevelText;
-    Ref<Node> LevelBarFill;
-    float LevelBarWidth = 0;
+    Ref<Text> ChipsText, CoinsText;
     void Refresh();
-    // The bar's fill for `xp`: share of the way from the current level to the next.
-    static float LevelProgress(int xp);
 
   protected:
     void Awake() override { SetWantsUpdate(true); }

@@ -1,6 +1,7 @@
 #include "ui/MainMenuTemplates.h"
 
 #include "backend/Global.h"
+#include "round/GameWidgets.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 #include "ui/LayoutHelpers.h"
@@ -206,17 +207,18 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     Picture(Child(level, "Badge", {-74, 0}, {60, 60}), "level_badge");
     Text& levelText = Label(Child(level, "Value", {-74, -1}, {56, 40}), "1", 28, INK);
     Picture(Child(level, "BarBack", {40, 0}, {140, 18}), "meter_back");
-    Node& fill = Child(level, "BarFill", {-30, 0}, {0, 14});
+    Node& fill = Child(level, "BarFill", {-28, 0}, {136, 14});
     fill.pivot = {0, 0.5f};
     Picture(fill, "meter_fill");
+    level.AddComponentWith<LevelMeter>([&](LevelMeter& m) {
+        m.LevelText = &levelText;
+        m.Bar = &fill;
+    });
     Text& chips = Counter(header, "Chips", canvas.x / 2 - 330, "hud/chip_icon");
     Text& coins = Counter(header, "Coins", canvas.x / 2 - 120, "hud/coin_icon");
     header.AddComponentWith<MainMenuHeader>([&](MainMenuHeader& h) {
         h.ChipsText = &chips;
         h.CoinsText = &coins;
-        h.LevelText = &levelText;
-        h.LevelBarFill = &fill;
-        h.LevelBarWidth = 136;
     });
 
     // Tab bar.

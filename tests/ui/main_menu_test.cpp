@@ -4,6 +4,7 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
+#include "round/GameWidgets.h"
 #include "support/MenuWorld.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
@@ -234,14 +235,68 @@ TEST_F(MainMenuTest, TheMaxXpPopupWaitsForTheCapAndThenShowsOnce) {
     EXPECT_FALSE(MainMenuScreen::ConditionallyQueueMaxXpPopup()) << "seen, and no update out";
 }
 
+// The XP that level `level` needs.
+int XpFor(int level) {
+    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
+}
+
 TEST_F(MainMenuTest, TheHeaderShowsTheProfile) {
     SetLevel(3);
+    Profile().AddXp((XpFor(4) - XpFor(3)) / 2);
     Profile().AddChips(7);
     Step();
     auto* header = Find<MainMenuHeader>();
-    EXPECT_EQ(header->LevelText->text, "3");
     EXPECT_EQ(header->ChipsText->text, std::to_string(Profile().GetChips()));
-    EXPECT_FLOAT_EQ(MainMenuHeader::LevelProgress(Profile().GetXp()), 0);
+    auto* meter = Find<MainMenu>()->GetNode().GetComponentsInChildren<LevelMeter>().front();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->LevelText->text, "3");
+    EXPECT_NEAR(meter->Bar->scale.x, 0.5f, 0.01f);
+}
+
+TEST_F(MainMenuTest, TheLevelMeterStandsWhereTheXpIs) {
+    const struct {
+        int xp, level;
+        float fill;
+    } cases[] = {
+        {0, 1, 0},
+        {XpFor(2) - 1, 1, 1.0f - 1.0f / static_cast<float>(XpFor(2))},
+        {XpFor(2), 2, 0},
+        {(XpFor(2) + XpFor(3)) / 2, 2, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xp);
+        const auto standing = LevelMeter::StandingFor(c.xp);
+        ASSERT_TRUE(standing.has_value());
+        EXPECT_EQ(standing->Level, c.level);
+        EXPECT_NEAR(standing->Fill, c.fill, 0.01f);
+    }
+    int last = 1;
+    for (const auto& [key, record] : GameDataManager::GetLevels())
+        last = std::max(last, record->LevelIndex);
+    EXPECT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Level, last);
+    EXPECT_FLOAT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Fill, 1) << "the last level";
+}
+
+TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenItLands) {
+    SetLevel(2);
+    game->StartSoloRound(1);
+    Advance(3);
+    auto* meter = game->Screen().GetNode().GetComponentsInChildren<LevelMeter>().front();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->LevelText->text, "2") << "where the profile stands";
+    EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
+    game->Controller().AddXp((XpFor(3) - XpFor(2)) / 4);
+    Step();
+    EXPECT_NEAR(meter->Bar->scale.x, 0.25f, 0.01f) << "the round's XP before it lands";
+    game->Controller().AddXp(XpFor(3) - XpFor(2));
+    Step();
+    EXPECT_EQ(meter->LevelText->text, "3");
+    const float before = meter->Bar->scale.x;
+    game->Controller().FinishGame();
+    Step();
+    EXPECT_EQ(Profile().GetLevel(), 3);
+    EXPECT_EQ(meter->LevelText->text, "3");
+    EXPECT_FLOAT_EQ(meter->Bar->scale.x, before) << "the landed XP counted once";
 }
 
 }  // namespace
