@@ -82,6 +82,99 @@ TEST_F(ResultsTest, ALevelPanelReadsItsLevelAndReward) {
     EXPECT_EQ(message.SoundEffect, "level_up");
 }
 
+// What a panel shows: its texts in order, its picture, its rewards (and whether its
+// entrance has played: the growing part at full size).
+struct PanelView {
+    std::vector<std::string> texts;
+    std::string image;
+    size_t rewards = 0;
+    bool grown = false;
+};
+
+PanelView View(PostGameContent& panel) {
+    PanelView v;
+    if (auto* m = dynamic_cast<PostGameMessage*>(&panel)) {
+        v.texts = {m->Text1->text, m->Text2->text};
+        v.rewards = m->Rewards->Shown() ? m->Rewards->ItemCount() : 0;
+        v.grown = m->Text2->GetNode().scale.x == 1;
+    } else if (auto* c = dynamic_cast<PostGameCityUnlock*>(&panel)) {
+        v.texts = {c->Text1->text};
+        v.image = c->IconImage->sprite;
+        v.grown = c->IconImage->GetNode().scale.x == 1;
+    } else if (auto* i = dynamic_cast<PostGameCollectables*>(&panel)) {
+        v.texts = {i->Text1->text, i->Text2->text, i->Text3->text};
+        v.image = i->IconImage->sprite;
+        v.grown = i->IconImage->GetNode().scale.x == 1;
+    }
+    return v;
+}
+
+TEST_F(ResultsTest, EachUnlockPanelFillsItselfFromTheProfileAndGrowsIn) {
+    const std::string achievement = "first_bingo";
+    // One item of the city's six held: the item panel reads the collection's standing.
+    Profile().AddItem("san_francisco_cable_car", 1, false);
+    Profile().GetPendingUnlocks().clear();
+    struct Case {
+        const char* type;
+        std::string id;
+        Type panel;
+        std::vector<std::string> texts;
+        std::string image;
+        size_t rewards;
+    };
+    const Case cases[] = {
+        {"achievement",
+         achievement,
+         Type::Message,
+         {Localization::Get("results", "you_unlocked"), "First Bingo"},
+         "",
+         1},
+        {"collection",
+         "san_francisco",
+         Type::Message,
+         {"San Francisco", Localization::Get("results", "collection_complete")},
+         "",
+         1},
+        {"item_collected",
+         "san_francisco_cable_car",
+         Type::Collectables,
+         {"You got Cable Car!", "Cable Car", "1 of 6 collected"},
+         GameDataManager::GetCollectionItemById("san_francisco_cable_car")->Image,
+         0},
+        {"level",
+         "2",
+         Type::Message,
+         {Localization::Get("results", "new_level"), "Level 2"},
+         "",
+         1},
+        {"level",
+         "3",
+         Type::Message,
+         {Localization::Get("results", "new_level"), "Level 3"},
+         "",
+         1},
+    };
+    for (const Case& c : cases) Profile().AddPendingUnlock(c.type, c.id);
+    ShowResults();
+    auto expectPanel = [&](const std::string& name, Type type,
+                           const std::vector<std::string>& texts, const std::string& image,
+                           size_t rewards) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WaitFor(type));
+        Advance(0.8f);  // slid in, entrance played
+        const PanelView v = View(*Screen().ShownContent());
+        EXPECT_EQ(v.texts, texts);
+        EXPECT_EQ(v.image, image);
+        EXPECT_EQ(v.rewards, rewards);
+        EXPECT_TRUE(v.grown);
+        Screen().OnDismissButtonClick();
+    };
+    for (const Case& c : cases)
+        expectPanel(c.type + (" " + c.id), c.panel, c.texts, c.image, c.rewards);
+    expectPanel("New York opens at level 3", Type::CityUnlock,
+                {Localization::Get("results", "now_available")}, "new_york_card.png", 0);
+}
+
 TEST_F(ResultsTest, TheScoreRowShowsChestsAndKeysOnlyWhenFound) {
     game->Controller().AddChest();
     ShowResults();

@@ -11,6 +11,7 @@ MenuTest::MenuTest() {
     Log::SetSink(&log);
     HeadlessGame::Options options;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
+    options.stringsDir = std::string(KESTRIX_SOURCE_DIR) + "/content/strings";
     options.installRound = false;
     game = std::make_unique<HeadlessGame>(options);
     UserData& profile = Global::CurrentUserData();

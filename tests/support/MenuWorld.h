@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture for the menus and the results: the headless game with the shipped
-// content, its screens (main menu, round, post-game) and a loaded new player's
+// content and English texts, its screens (main menu, round, post-game) and a loaded new player's
 // profile at a chosen level.
 #include <gtest/gtest.h>
 
