@@ -230,6 +230,12 @@ void MainMenu::OnTabReleased(MainMenuSelect select) {
     Global::MainMenuSelectEvent().Raise(select);
 }
 
+void MainMenu::OnClickOptionsButton() {
+    PlaySound("click");
+    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
+        dialogs->ShowDialog(DialogScreenType::Options);
+}
+
 void MainMenu::UpdateAlertNum(int n) {
     if (Node* badge = SocialBadge.Get()) badge->SetActive(n > 0);
     if (Text* text = SocialBadgeText.Get(); text && n > 0)

@@ -116,6 +116,8 @@ class MainMenu : public Component {
     void SetInteractable(bool interactable);
     void SelectTab(MainMenuSelect select);
     void OnTabReleased(MainMenuSelect select);
+    // "click" and the options dialog.
+    void OnClickOptionsButton();
     // The badge: hidden for n <= 0, "9+" above 9.
     void UpdateAlertNum(int n);
     bool Initialized() const { return _initialized; }

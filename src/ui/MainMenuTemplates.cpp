@@ -59,10 +59,11 @@ Node& CityContainer(Node& strip, const std::string& name, Vec2 cardSize) {
     Node& cardNode = Child(container, "Card", {0, 0}, cardSize);
     Image& image = Picture(cardNode, "", true);
     cardNode.AddComponent<Button>();
-    Node& lock = Child(container, "Lock", {0, cardSize.y * 0.34f}, {cardSize.x * 0.7f, 64});
+    // Below the locked card's padlock, clear of the city's name at its foot.
+    Node& lock = Child(container, "Lock", {0, cardSize.y * 0.16f}, {cardSize.x * 0.56f, 60});
     Picture(lock, "counter_background");
-    Text& level = Label(Child(lock, "Level", {16, 0}, {cardSize.x * 0.5f, 54}), "", 34, GOLD);
-    Picture(Child(lock, "Badge", {-cardSize.x * 0.22f, 0}, {50, 50}), "level_badge");
+    Text& level = Label(Child(lock, "Level", {20, 0}, {cardSize.x * 0.36f, 52}), "", 34, GOLD);
+    Picture(Child(lock, "Badge", {-cardSize.x * 0.16f, 0}, {50, 50}), "level_badge");
     container.AddComponentWith<CityCard>([&](CityCard& c) {
         c.CardImage = &image;
         c.LevelText = &level;
@@ -214,8 +215,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
         m.LevelText = &levelText;
         m.Bar = &fill;
     });
-    Text& chips = Counter(header, "Chips", canvas.x / 2 - 330, "hud/chip_icon");
-    Text& coins = Counter(header, "Coins", canvas.x / 2 - 120, "hud/coin_icon");
+    Text& chips = Counter(header, "Chips", canvas.x / 2 - 410, "hud/chip_icon");
+    Text& coins = Counter(header, "Coins", canvas.x / 2 - 200, "hud/coin_icon");
+    Node& options = Child(header, "OptionsButton", {canvas.x / 2 - 52, 0}, {64, 64});
     header.AddComponentWith<MainMenuHeader>([&](MainMenuHeader& h) {
         h.ChipsText = &chips;
         h.CoinsText = &coins;
@@ -257,6 +259,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
         m.SocialBadgeText = &badgeText;
     });
     Ref<MainMenu> menuRef = &menu;
+    PushButton(options, "button_options", [menuRef] {
+        if (MainMenu* m = menuRef.Get()) m->OnClickOptionsButton();
+    });
     for (auto& tab : tabRefs) {
         MainMenuButton* b = tab.Get();
         const MainMenuSelect kind = b->submenu;

@@ -8,15 +8,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Offscreen.h"
 #include "app/WindowSession.h"
 #include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/sdl/AudioOutput.h"
+#include "results/PostGame.h"
 #include "round/BingoCardSlot.h"
+#include "ui/CardSelection.h"
+#include "ui/CityCarousel.h"
 
 namespace Kestrix {
 namespace {
@@ -170,6 +175,125 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
     EXPECT_GT(controller.GetScore(), 0);
     EXPECT_GT(controller.NumBingosClaimed, 0);
     EXPECT_EQ(penalized, 0) << "every click and key was a right one";
+}
+
+// The whole loop as a person plays it, every step a click in the window: the main
+// menu, a look at the next (locked) city and back, the open city, two cards, the
+// round, the results (chests opened with the keys, every panel moved on), the main
+// menu again and a second round, paid for the same way.
+class WindowLoop : public WindowPlay {
+  protected:
+    // Frames until `done` (at most `seconds` of game time); screenshots named `shot`.
+    bool RunUntil(const std::function<bool()>& done, float seconds) {
+        for (float t = 0; t < seconds; t += FRAME) {
+            if (done()) return true;
+            if (!session->Frame(FRAME)) return false;
+        }
+        return done();
+    }
+    bool ClickAndSettle(const Node* node, float settle = 1.0f) {
+        if (!node || !node->ActiveInHierarchy()) return false;
+        Click(*node);
+        return RunUntil([] { return false; }, settle) || true;
+    }
+    template <class T>
+    T* Find() const {
+        auto found = game->scene.Root().GetComponentsInChildren<T>();
+        return found.empty() ? nullptr : found.front();
+    }
+    bool On(KestrixScreenType type) const {
+        return game->screens.CurrentScreenType() == type && !game->screens.Transitioning();
+    }
+    // From the main menu into a round of `cards` cards in the first city.
+    void EnterRound(int cards, const std::string& shot) {
+        ASSERT_TRUE(RunUntil([&] { return On(KestrixScreenType::MainMenu); }, 10));
+        while (DialogScreen* top = game->dialogs.GetActiveDialog()) {  // the menu's popups
+            RunUntil([] { return false; }, 0.5f);
+            Node* close = top->ButtonNode(KestrixButtonType::DialogClose);
+            if (!close) close = top->ButtonNode(KestrixButtonType::DialogCancel);
+            if (!close) close = top->ButtonNode(KestrixButtonType::DialogAccept);
+            ASSERT_TRUE(ClickAndSettle(close)) << ToString(top->Type);
+        }
+        Shoot(shot + "_main_menu");
+        // Back from the card selection the menu kept, to the cities.
+        if (Find<MainMenu>()->ActiveSubMenu() == MainMenuSelect::Solo_SelectCard) {
+            ASSERT_TRUE(ClickAndSettle(
+                Find<SubMenu_Solo_SelectCard>()->GetNode().FindDescendant("BackButton")));
+        }
+        ASSERT_EQ(Find<MainMenu>()->ActiveSubMenu(), MainMenuSelect::Solo);
+        SubMenu_Solo& carousel = *Find<SubMenu_Solo>();
+        ASSERT_TRUE(ClickAndSettle(carousel.NextCityButton.Get()));
+        ASSERT_EQ(carousel.CurrentCity()->DisplayIndex, 2);
+        EXPECT_TRUE(carousel.IsCurrentCityLocked()) << "the second city opens at a later level";
+        Shoot(shot + "_locked_city");
+        ASSERT_TRUE(ClickAndSettle(carousel.PreviousCityButton.Get()));
+        ASSERT_EQ(carousel.CurrentCity()->DisplayIndex, 1);
+        ASSERT_TRUE(ClickAndSettle(carousel.IncomingContainer()->Find("Card")));
+        auto& selection = *Find<SubMenu_Solo_SelectCard>();
+        ASSERT_EQ(Find<MainMenu>()->ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+        Shoot(shot + "_card_selection");
+        ASSERT_TRUE(ClickAndSettle(&selection.CardButton(cards - 1)->GetNode(), 0.1f));
+        ASSERT_TRUE(RunUntil([&] { return On(KestrixScreenType::Game); }, 10));
+    }
+    // What a person does on the results screen after a look; false when nothing.
+    bool ActOnResults() {
+        if (DialogScreen* top = game->dialogs.GetActiveDialog(); top && top->Shown()) {
+            Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive);
+            if (!leave) leave = top->ButtonNode(KestrixButtonType::DialogClose);
+            if (leave) Click(*leave);
+            return leave != nullptr;
+        }
+        PostGame* results = Find<PostGame>();
+        PostGameContent* shown = results ? results->ShownContent() : nullptr;
+        if (!shown || !shown->IntroFinished()) return false;
+        auto* chests = dynamic_cast<PostGameChests*>(shown);
+        if (chests && chests->Chests() > 0 && Global::CurrentUserData().HasItem("key")) {
+            Click(*chests->OpenButton.Get());
+            ++chestsOpened;
+        } else {
+            Click(*results->DismissButton.Get());
+        }
+        return true;
+    }
+    int chestsOpened = 0;
+};
+
+TEST_F(WindowLoop, APersonGoesFromTheMainMenuThroughARoundAndItsResultsToASecondRound) {
+    UserData& profile = Global::CurrentUserData();
+    profile.SetSeenFlag("card_wheel_tutorial_dialog");
+    const City& first = *GameDataManager::GetCityByDisplayIndex(1);
+    const int chips = profile.GetChips(), xp = profile.GetXp();
+    game->ShowMainMenu();
+    EnterRound(CARDS, "window_loop_1");
+    EXPECT_EQ(profile.GetChips(), chips - SubMenu_Solo_SelectCard::Cost(first, CARDS));
+    // The round, to its end.
+    float wait = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if ((wait -= FRAME) <= 0 && Act()) wait = THINK_TIME;
+            return ShowingResults();
+        },
+        300));
+    game->Controller().AddChest();  // a chest to open, whatever the round found
+    const int keys = profile.GetItemCount("key");
+    ASSERT_GT(keys, 0) << "a new player has keys";
+    Shoot("window_loop_results");
+    wait = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if ((wait -= FRAME) <= 0 && ActOnResults()) wait = THINK_TIME;
+            return On(KestrixScreenType::MainMenu);
+        },
+        120));
+    EXPECT_GT(chestsOpened, 0);
+    EXPECT_LT(profile.GetItemCount("key"), keys) << "a key for every chest opened";
+    EXPECT_GT(profile.GetXp(), xp) << "the round's XP in the profile";
+    const int before = profile.GetChips();
+    EnterRound(1, "window_loop_2");
+    EXPECT_EQ(profile.GetChips(), before - SubMenu_Solo_SelectCard::Cost(first, 1));
+    ASSERT_TRUE(RunUntil([&] { return game->Controller().IsPlaying(); }, 10));
+    EXPECT_EQ(game->Controller().ActiveCards(), 1);
+    EXPECT_EQ(penalized, 0);
 }
 
 // The window follows its shape from round to round: "play again" after the player

@@ -211,6 +211,14 @@ TEST_F(MainMenuTest, TheTabsOfferOnlyTheSubMenusTheMenuHolds) {
     EXPECT_TRUE(Menu().Interactable()) << "a missing sub-menu leaves the menu usable";
 }
 
+TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
+    Node* button = Menu().GetNode().FindDescendant("OptionsButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(*button));
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::Options);
+}
+
 TEST_F(MainMenuTest, FourChipsOrFewerQueueTheOutOfChipsPopup) {
     struct Case {
         int chips;

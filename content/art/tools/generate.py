@@ -275,6 +275,22 @@ def round_buttons():
         s.add(rect(25, 22 + dy, 8, 28, 3, WHITE) + rect(39, 22 + dy, 8, 28, 3, WHITE))
         write("button_pause" + ("_pressed" if pressed else ""), s)
 
+    # The options button: the same disc with a cog.
+    for pressed in (False, True):
+        s = Svg(72, 72)
+        dy = 4 if pressed else 0
+        if not pressed:
+            s.add(circle(36, 40, 32, shade(NIGHT_700, -0.4)))
+        s.add(circle(36, 36 + dy, 32, s.linear([(0, NIGHT_500), (1, NIGHT_700)])))
+        s.add(ring(36, 36 + dy, 31, 2.5, NIGHT_300))
+        cog = []
+        for i in range(32):  # eight teeth: four corners each
+            a = math.pi * 2 * (i // 4) / 8 + (i % 4 - 1.5) * 0.17
+            r = 19 if i % 4 in (1, 2) else 14
+            cog.append((36 + r * math.cos(a), 36 + dy + r * math.sin(a)))
+        s.add(polygon(cog, WHITE) + circle(36, 36 + dy, 6, NIGHT_600))
+        write("button_options" + ("_pressed" if pressed else ""), s)
+
     pill_button("button_accept", 220, 72, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
     pill_button("button_cancel", 220, 72, SLATE, SLATE_DEEP, shade(SLATE_DEEP, -0.4))
     pill_button("button_destructive", 220, 72, RED, RED_DEEP, shade(RED_DEEP, -0.4))
