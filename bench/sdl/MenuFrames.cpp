@@ -17,7 +17,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <vector>
 
 #include "autoplay/Autoplayer.h"
 #include "autoplay/HeadlessGame.h"
@@ -92,6 +95,31 @@ class MenuBench {
         game.platform.Step();
         Draw();
     }
+    // A measured frame, with what it had to draw anew.
+    void MeasuredFrame() {
+        const auto start = std::chrono::steady_clock::now();
+        Frame();
+        frameMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        ++frames;
+        pictures += renderer->LastFrame().pictures;
+        texts += renderer->LastFrame().texts;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["items"] = renderer->LastFrame().items;
+        state.counters["new_pictures_per_frame"] = pictures / std::max(1.0, frames);
+        state.counters["new_texts_per_frame"] = texts / std::max(1.0, frames);
+        state.counters["texture_mb"] =
+            static_cast<double>(renderer->LastFrame().textureBytes) / 1048576.0;
+        // The frames' own spread (Google Benchmark's aggregates are of whole runs).
+        std::vector<double> sorted = frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.empty()) return;
+        state.counters["frame_median_ms"] = sorted[sorted.size() / 2];
+        state.counters["frame_p95_ms"] = sorted[sorted.size() * 95 / 100];
+        state.counters["frame_max_ms"] = sorted.back();
+    }
     template <class T>
     T* Find() {
         auto found = game.platform.scene.Root().template GetComponentsInChildren<T>();
@@ -103,6 +131,8 @@ class MenuBench {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* target = nullptr;
     std::unique_ptr<SdlRenderer> renderer;
+    double frames = 0, pictures = 0, texts = 0;
+    std::vector<double> frameMs;
 };
 
 void BM_CarouselSlideFrame(benchmark::State& state) {
@@ -110,6 +140,8 @@ void BM_CarouselSlideFrame(benchmark::State& state) {
     SubMenu_Solo& carousel = *bench.Find<SubMenu_Solo>();
     UIAnimator& strip = *carousel.ButtonAnimator->GetComponent<UIAnimator>();
     const int cities = static_cast<int>(GameDataManager::CitiesDisplayOrder().size());
+    if (getenv("NOFADE")) bench.Find<MainMenu>()->BackgroundAnimator = nullptr;
+    if (getenv("NOPAN")) carousel.BackgroundPan->SetEnabled(false);
     for (auto _ : state) {
         if (!strip.Running()) {
             state.PauseTiming();
@@ -123,9 +155,9 @@ void BM_CarouselSlideFrame(benchmark::State& state) {
             carousel.OnClickNextCityButton();
             state.ResumeTiming();
         }
-        bench.Frame();
+        bench.MeasuredFrame();
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    bench.Report(state);
 }
 BENCHMARK(BM_CarouselSlideFrame)
     ->ArgName("tablet")
@@ -166,9 +198,9 @@ void BM_ChestOpeningFrame(benchmark::State& state) {
             ++opened;
             state.ResumeTiming();
         }
-        bench.Frame();
+        bench.MeasuredFrame();
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    bench.Report(state);
     state.counters["chests_opened"] = opened;
 }
 BENCHMARK(BM_ChestOpeningFrame)

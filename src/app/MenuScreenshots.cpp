@@ -111,8 +111,21 @@ std::vector<Shot> Shots() {
          [](WindowGame& g, const Frames& f) {
              Results(g, f, 0, {{"level", "5"}}, 9.2f);
          }},
+        {"results_achievement",
+         [](WindowGame& g, const Frames& f) {
+             Results(g, f, 0, {{"achievement", "first_bingo"}}, 5.8f);
+         }},
+        {"results_collection",
+         [](WindowGame& g, const Frames& f) {
+             Results(g, f, 0, {{"collection", "new_york"}}, 5.8f);
+         }},
         {"results_item",
          [](WindowGame& g, const Frames& f) {
+             // The player holds the item now, and one more of the city's six.
+             UserData& profile = Global::CurrentUserData();
+             profile.AddItem("new_york_pretzel", 1, false);
+             profile.AddItem("new_york_yellow_cab", 1, false);
+             profile.GetPendingUnlocks().clear();
              Results(g, f, 0, {{"item_collected", "new_york_yellow_cab"}}, 5.8f);
          }},
     };

@@ -195,7 +195,6 @@ std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
     screen->AddComponent<CanvasGroup>();
     Node& backgroundNode = Child(*screen, "Background", canvas * 0.5f, canvas);
     Image& background = Picture(backgroundNode, "game_background");
-    Picture(Child(*screen, "Dim", canvas * 0.5f, canvas), "dialog_scrim", false, {1, 1, 1, 0.45f});
     Node& solo = Child(*screen, "SoloHeader", {canvas.x / 2, tablet ? 78.0f : 62.0f}, {480, 100});
     Image& title = Picture(solo, "");
     Node& social = Child(*screen, "SocialHeader", {canvas.x / 2, 62}, {480, 100});

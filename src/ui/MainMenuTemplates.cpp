@@ -192,7 +192,6 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     AddBackground(background, canvas, MainMenuSelectBG::Default, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloA, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloB, "game_background", true);
-    Picture(Child(menuNode, "Dim", canvas * 0.5f, canvas), "dialog_scrim", false, {1, 1, 1, 0.3f});
 
     Node& foreground = FullCanvas(menuNode, "Foreground", canvas);
     auto& slide = foreground.AddComponent<UIAnimator>();
