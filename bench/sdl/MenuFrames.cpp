@@ -212,7 +212,8 @@ BENCHMARK(BM_ChestOpeningFrame)
     ->ReportAggregatesOnly();
 
 void BM_LoopMemory(benchmark::State& state) {
-    constexpr int LOOPS = 20, DRAW_EVERY = 6;
+    const int LOOPS = getenv("BENCH_LOOPS") ? atoi(getenv("BENCH_LOOPS")) : 20;
+    constexpr int DRAW_EVERY = 6;
     for (auto _ : state) {
         MenuBench bench(state.range(0) != 0);
         int frame = 0;
@@ -230,7 +231,11 @@ void BM_LoopMemory(benchmark::State& state) {
                 state.SkipWithError(("loop " + std::to_string(loop) + ": " + error).c_str());
                 return;
             }
-            if (loop == 5) state.counters["rss_after_loop_5_mb"] = ResidentMb();
+            if (loop == 5 || getenv("BENCH_LOOP_TRACE")) {
+                state.counters["rss_after_loop_" + std::to_string(loop) + "_mb"] = ResidentMb();
+                state.counters["textures_after_loop_" + std::to_string(loop) + "_mb"] =
+                    static_cast<double>(bench.renderer->LastFrame().textureBytes) / 1048576.0;
+            }
         }
         state.counters["rss_after_loop_20_mb"] = ResidentMb();
         state.counters["peak_rss_mb"] = PeakResidentMb();
