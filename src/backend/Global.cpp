@@ -11,6 +11,7 @@ void Global::Reset() {
     _appUser.reset();
     _startGame = std::make_unique<Event<>>();
     _mainMenuSelect = std::make_unique<Event<MainMenuSelect>>();
+    _shopSelect = std::make_unique<Event<Store::ShopSelectEnum>>();
 }
 
 }  // namespace Kestrix

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gamedata/Store.h"
 #include "platform/Event.h"
 #include "profile/AppUser.h"
 #include "profile/UserData.h"
@@ -42,6 +43,8 @@ class Global {
     static Event<>& StartGame() { return *_startGame; }
     // A main-menu sub-menu is asked for; the main menu switches to it while enabled.
     static Event<MainMenuSelect>& MainMenuSelectEvent() { return *_mainMenuSelect; }
+    // A shop tab is asked for; the shop sub-menu follows it while shown.
+    static Event<Store::ShopSelectEnum>& ShopSelect() { return *_shopSelect; }
 
     static void Reset();
 
@@ -51,6 +54,8 @@ class Global {
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
     static inline std::unique_ptr<Event<MainMenuSelect>> _mainMenuSelect =
         std::make_unique<Event<MainMenuSelect>>();
+    static inline std::unique_ptr<Event<Store::ShopSelectEnum>> _shopSelect =
+        std::make_unique<Event<Store::ShopSelectEnum>>();
 };
 
 }  // namespace Kestrix

@@ -7,6 +7,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "ui/AudioEngine.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 
@@ -203,6 +204,21 @@ void LevelMeter::Update(float) {
     if (!standing) return;
     _shownXp = xp;
     SetLevel(standing->Level, standing->Fill);
+}
+
+void ItemCounterButton::Awake() {
+    if (auto* button = GetNode().GetComponent<Button>()) {
+        Ref<ItemCounterButton> self = this;
+        button->onClick = [self] {
+            if (ItemCounterButton* counter = self.Get()) counter->OnPress();
+        };
+    }
+}
+
+void ItemCounterButton::OnPress() {
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
+    OpenShop(Kind == GameController::ItemCounterSelect::Powers ? Store::ShopSelectEnum::Powers
+                                                               : Store::ShopSelectEnum::ChipsCoins);
 }
 
 void ItemCounterButton::SetAmount(int amount) {

@@ -110,13 +110,19 @@ class LevelMeter : public Component {
     std::optional<int> _shownXp;
 };
 
-// A header counter of chips, coins or power-ups.
+// A header counter of chips, coins or power-ups (the round's and the main menu's). A
+// press plays "click" and opens the shop: the power-ups page for the power-up counter,
+// chips and coins for the others.
 class ItemCounterButton : public Component {
   public:
     GameController::ItemCounterSelect Kind = GameController::ItemCounterSelect::Chips;
     Ref<Text> AmountText;
     int Amount() const { return _amount; }
     void SetAmount(int amount);
+    void OnPress();
+
+  protected:
+    void Awake() override;
 
   private:
     int _amount = -1;

@@ -4,6 +4,7 @@
 
 #include "backend/Global.h"
 #include "economy/Analytics.h"
+#include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "round/GameController.h"
@@ -102,7 +103,7 @@ void SubMenu_Solo_SelectCard::OnClick(int numCards) {
     UserData& profile = Global::CurrentUserData();
     Analytics::SelectContent("select_city", city->CityName);
     if (profile.GetChips() < cost) {
-        ShowSlotsOrShop();
+        StoreManager::ShowSlotsOrShop();
         return;
     }
     profile.AddChips(-cost);

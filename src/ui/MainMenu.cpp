@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "backend/Global.h"
+#include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/scene/Scene.h"
+#include "round/GameWidgets.h"
 #include "ui/AudioEngine.h"
 #include "ui/CityCarousel.h"
 #include "ui/DialogScreenManager.h"
@@ -95,8 +98,8 @@ void MainMenuButton::SetSelected(bool selected) {
 
 void MainMenuHeader::Refresh() {
     const UserData& profile = Global::CurrentUserData();
-    if (Text* t = ChipsText.Get()) t->text = std::to_string(profile.GetChips());
-    if (Text* t = CoinsText.Get()) t->text = std::to_string(profile.GetCoins());
+    if (ItemCounterButton* c = Chips.Get()) c->SetAmount(profile.GetChips());
+    if (ItemCounterButton* c = Coins.Get()) c->SetAmount(profile.GetCoins());
 }
 
 // ---- the menu ----------------------------------------------------------------------
@@ -411,7 +414,8 @@ bool MainMenuScreen::ConditionallyQueueNoChipsPopup() {
     options.Delay = 86400;
     return PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, options, [] {
         if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
-            dialogs->ShowDialog(DialogScreenType::OutOfChips, [] { ShowSlotsOrShop(); });
+            dialogs->ShowDialog(DialogScreenType::OutOfChips,
+                                [] { StoreManager::ShowSlotsOrShop(); });
     });
 }
 
@@ -429,9 +433,19 @@ void MainMenuScreen::Awake() {
     }
 }
 
-void ShowSlotsOrShop() {
+void OpenShop(Store::ShopSelectEnum page) {
+    ScreenManager* screens = ScreenManager::TryInstance();
+    MainMenu* menu = Scene::FindFirst<MainMenu>();
+    if (screens && screens->CurrentScreenType() == KestrixScreenType::MainMenu && menu &&
+        menu->GetSubMenuContentByType(MainMenuSelect::Shop)) {
+        Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
+        Global::ShopSelect().Raise(page);
+        return;
+    }
     if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
-        dialogs->ShowDialog(DialogScreenType::NeedMoreChips);
+        dialogs->ShowDialog(page == Store::ShopSelectEnum::Powers
+                                ? DialogScreenType::ShopPowerups
+                                : DialogScreenType::NeedMoreChips);
 }
 
 }  // namespace Kestrix

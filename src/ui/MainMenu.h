@@ -39,6 +39,7 @@ enum class MainMenuSelectBG {
 enum class Animate { None = 0, Both = 1, Foreground = 2, Background = 3 };
 
 class MainMenu;
+class ItemCounterButton;
 
 // The base of every sub-menu: shown through the opacity group on its node.
 class SubMenu : public Component {
@@ -79,11 +80,11 @@ class MainMenuButton : public Component {
     bool _selected = false;
 };
 
-// The header above every sub-menu: chips and coins from the profile (the level and
-// its bar are the round's LevelMeter).
+// The header above every sub-menu: the chips and coins counters from the profile
+// (the counters and the level meter are the round's own widgets).
 class MainMenuHeader : public Component {
   public:
-    Ref<Text> ChipsText, CoinsText;
+    Ref<ItemCounterButton> Chips, Coins;
     void Refresh();
 
   protected:
@@ -168,8 +169,10 @@ class MainMenuScreen : public KestrixScreen {
     Subscription _start, _enter;
 };
 
-// Where a short purchase leads: the slot machine or the shop. Until the store's
-// own flow lands this is the "need more chips" dialog.
-void ShowSlotsOrShop();
+// The shop at `page`, as the header's item counters open it: the main menu's shop
+// sub-menu (MainMenuSelect Shop, then ShopSelect with the page). Elsewhere (in a
+// round), or while the menu has no shop of its own, the shop dialog of the page: the
+// power-ups, or the chip packs for every other page.
+void OpenShop(Store::ShopSelectEnum page);
 
 }  // namespace Kestrix

@@ -46,12 +46,18 @@ void AddBackground(Node& parent, Vec2 canvas, MainMenuSelectBG type, const std::
     });
 }
 
-// A counter capsule of the header: icon and number.
-Text& Counter(Node& header, const std::string& name, float x, const std::string& icon) {
+// A counter capsule of the header: icon and number; a press opens the shop.
+ItemCounterButton& Counter(Node& header, const std::string& name, float x, const std::string& icon,
+                           GameController::ItemCounterSelect kind) {
     Node& capsule = Child(header, name, {x, 0}, {190, 56});
-    Picture(capsule, "counter_background");
+    Picture(capsule, "counter_background", true);
+    capsule.AddComponent<Button>();  // no pressed look of its own
     Picture(Child(capsule, "Icon", {-72, 0}, {48, 48}), icon);
-    return Label(Child(capsule, "Value", {18, 0}, {130, 46}), "0", 30, PAPER);
+    Text& value = Label(Child(capsule, "Value", {18, 0}, {130, 46}), "0", 30, PAPER);
+    return capsule.AddComponentWith<ItemCounterButton>([&](ItemCounterButton& c) {
+        c.Kind = kind;
+        c.AmountText = &value;
+    });
 }
 
 Node& CityContainer(Node& strip, const std::string& name, Vec2 cardSize) {
@@ -214,12 +220,15 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
         m.LevelText = &levelText;
         m.Bar = &fill;
     });
-    Text& chips = Counter(header, "Chips", canvas.x / 2 - 410, "hud/chip_icon");
-    Text& coins = Counter(header, "Coins", canvas.x / 2 - 200, "hud/coin_icon");
+    using Kind = GameController::ItemCounterSelect;
+    ItemCounterButton& chips =
+        Counter(header, "Chips", canvas.x / 2 - 410, "hud/chip_icon", Kind::Chips);
+    ItemCounterButton& coins =
+        Counter(header, "Coins", canvas.x / 2 - 200, "hud/coin_icon", Kind::Coins);
     Node& options = Child(header, "OptionsButton", {canvas.x / 2 - 52, 0}, {64, 64});
     header.AddComponentWith<MainMenuHeader>([&](MainMenuHeader& h) {
-        h.ChipsText = &chips;
-        h.CoinsText = &coins;
+        h.Chips = &chips;
+        h.Coins = &coins;
     });
 
     // Tab bar.

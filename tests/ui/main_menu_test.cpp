@@ -219,6 +219,28 @@ TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::Options);
 }
 
+TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrItsDialogWhileTheMenuHasNoShop) {
+    std::vector<Store::ShopSelectEnum> pages;
+    Subscription shop =
+        Global::ShopSelect().Subscribe([&](Store::ShopSelectEnum page) { pages.push_back(page); });
+    ASSERT_EQ(Menu().GetSubMenuContentByType(MainMenuSelect::Shop), nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(Find<MainMenuHeader>()->Coins->GetNode()));
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::NeedMoreChips);
+    EXPECT_TRUE(pages.empty()) << "no shop sub-menu to follow the page";
+    game->dialogs.CloseDialog();
+    Advance(0.5f);
+    // The round's power-up counter: the power-ups.
+    game->StartSoloRound(1);
+    Advance(3);
+    for (auto* counter : game->Screen().GetNode().GetComponentsInChildren<ItemCounterButton>()) {
+        if (counter->Kind != GameController::ItemCounterSelect::Powers) continue;
+        ASSERT_TRUE(game->platform.scene.TapNode(counter->GetNode()));
+    }
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::ShopPowerups);
+}
+
 TEST_F(MainMenuTest, FourChipsOrFewerQueueTheOutOfChipsPopup) {
     struct Case {
         int chips;
@@ -254,7 +276,7 @@ TEST_F(MainMenuTest, TheHeaderShowsTheProfile) {
     Profile().AddChips(7);
     Step();
     auto* header = Find<MainMenuHeader>();
-    EXPECT_EQ(header->ChipsText->text, std::to_string(Profile().GetChips()));
+    EXPECT_EQ(header->Chips->AmountText->text, std::to_string(Profile().GetChips()));
     auto* meter = Find<MainMenu>()->GetNode().GetComponentsInChildren<LevelMeter>().front();
     ASSERT_NE(meter, nullptr);
     EXPECT_EQ(meter->LevelText->text, "3");
