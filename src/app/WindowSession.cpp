@@ -1,6 +1,7 @@
 #include "app/WindowSession.h"
 
 #include "app/window/DemoPlayer.h"
+#include "backend/Main.h"
 
 namespace Kestrix {
 
@@ -10,7 +11,10 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
     Node& root = game.scene.Root();
     if (demo) DemoPlayer::Install(root);
     _menu = game.screens.MainMenuEnter.Subscribe([this] { OnMainMenuEnter(); });
-    _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
+    // With the start-up running, Main has the back key.
+    _back = game.device.BackKey.Subscribe([this] {
+        if (!Main::TryInstance()) _keys.OnBack();
+    });
     _pause = game.device.ApplicationPause.Subscribe(
         [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
 }

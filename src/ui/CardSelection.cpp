@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "backend/Global.h"
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
@@ -101,7 +101,7 @@ void SubMenu_Solo_SelectCard::OnClick(int numCards) {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
     const int cost = Cost(*city, numCards);
     UserData& profile = Global::CurrentUserData();
-    Analytics::SelectContent("select_city", city->CityName);
+    AppEvent::Instance().SelectContent("select_city", city->CityName);
     if (profile.GetChips() < cost) {
         StoreManager::ShowSlotsOrShop();
         return;
@@ -109,6 +109,7 @@ void SubMenu_Solo_SelectCard::OnClick(int numCards) {
     profile.AddChips(-cost);
     profile.MarkDirty();
     profile.Save();
+    AppEvent::Instance().SpendVirtualCurrency("single_player_game", "chips", cost);
     _cardClicked = true;
     controller->NewGame(numCards, nullptr);
     if (ScreenManager* screens = ScreenManager::TryInstance())

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/Global.h"
+#include "economy/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
@@ -308,6 +309,9 @@ void MainMenu::ActivateSubMenu(MainMenuSelect target) {
         if (target == MainMenuSelect::Social || target == MainMenuSelect::Solo ||
             target == MainMenuSelect::Shop)
             SelectTab(target);
+        if (target == MainMenuSelect::Social) AppEvent::Instance().SocialPageViewed();
+        if (target == MainMenuSelect::Solo) AppEvent::Instance().SoloPageViewed();
+        if (target == MainMenuSelect::Shop) AppEvent::Instance().ShopPageViewed();
         if (SubMenu* old = _incomingScreen.Get()) old->Deactivate();
         _outgoingScreen = _incomingScreen;
         _incomingScreen = targetMenu;
@@ -370,13 +374,9 @@ void MainMenu::CrossFadeBackground() {
 
 // ---- the screen --------------------------------------------------------------------
 
-int MainMenuScreen::AppVersion() {
-    return GameDataManager::GetGlobal<int>("current_app_version_android", BUILD_VERSION);
-}
-
 bool MainMenuScreen::ConditionallyQueueMaxXpPopup() {
     UserData& profile = Global::CurrentUserData();
-    const int v = AppVersion();
+    const int v = Global::GetAppVersion();
     const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
     const int64_t frequency = GameDataManager::GetGlobal<int64_t>("upgrade_prompt_frequency", 0);
     const bool promptDue =
@@ -388,22 +388,29 @@ bool MainMenuScreen::ConditionallyQueueMaxXpPopup() {
     PopupManager::Options options;
     options.Name = "max_xp_popup";
     options.Priority = 5;
-    return PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, options, [v, flag] {
-        UserData& p = Global::CurrentUserData();
-        DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-        if (v > BUILD_VERSION) {
-            const bool seen = p.HasSeenFlag(flag);
-            if (dialogs)
-                dialogs->ShowDialog(
-                    seen ? DialogScreenType::NewTitleUpgrade : DialogScreenType::XpCapReached,
-                    [] { DialogScreenManager::OpenStorePage(); });
-            if (!seen) p.SetSeenFlag(flag);
-            p.ResetTimeStamp("upgrade_app_prompt");
-        } else {
-            if (dialogs) dialogs->ShowDialog(DialogScreenType::LevelLockReached);
-            p.SetSeenFlag(flag);
-        }
-    });
+    return PopupManager::QueueWithOptions(
+        PopupManager::PopupGroup::MAIN_MENU, options, [v, m, flag] {
+            UserData& p = Global::CurrentUserData();
+            DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+            if (v > BUILD_VERSION) {
+                const bool seen = p.HasSeenFlag(flag);
+                if (seen) {
+                    AppEvent::Instance().UpdatePrompted(m);
+                } else {
+                    AppEvent::Instance().LevelLockReached(m, true);
+                }
+                if (dialogs)
+                    dialogs->ShowDialog(
+                        seen ? DialogScreenType::NewTitleUpgrade : DialogScreenType::XpCapReached,
+                        [] { Global::RedirectToAppStore(); });
+                if (!seen) p.SetSeenFlag(flag);
+                p.ResetTimeStamp("upgrade_app_prompt");
+            } else {
+                AppEvent::Instance().LevelLockReached(m, false);
+                if (dialogs) dialogs->ShowDialog(DialogScreenType::LevelLockReached);
+                p.SetSeenFlag(flag);
+            }
+        });
 }
 
 bool MainMenuScreen::ConditionallyQueueNoChipsPopup() {
@@ -416,6 +423,8 @@ bool MainMenuScreen::ConditionallyQueueNoChipsPopup() {
         if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
             dialogs->ShowDialog(DialogScreenType::OutOfChips,
                                 [] { StoreManager::ShowSlotsOrShop(); });
+        const UserData& profile = Global::CurrentUserData();
+        AppEvent::Instance().OutOfChipsDialogPopped(profile.GetChips(), profile.GetLevel());
     });
 }
 

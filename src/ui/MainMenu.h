@@ -155,8 +155,6 @@ class MainMenuScreen : public KestrixScreen {
     MainMenuScreen() { Transition = TransitionType::Slide; }
     KestrixScreenType ScreenType() const override { return KestrixScreenType::MainMenu; }
 
-    // The store's newest version number of the game, from the globals.
-    static int AppVersion();
     // Queues the max-XP popup when it is due; true when queued.
     static bool ConditionallyQueueMaxXpPopup();
     // Queues the out-of-chips popup for a player with 4 chips or fewer.
