@@ -27,6 +27,8 @@ namespace {
 constexpr float FRAME_TIME = 1.0f / 60.0f;
 // A frame that took longer (a stall, a dragged window) counts as this much game time.
 constexpr float MAX_FRAME_TIME = 0.1f;
+// How long a quit waits for the backend's answers to the last requests.
+constexpr double MAX_QUIT_WAIT_SECONDS = 5;
 
 std::filesystem::path SoundDirectory() {
     if (const char* dir = std::getenv("KESTRIX_SOUND_DIR"); dir && *dir) return dir;
@@ -154,6 +156,9 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
             game.ShowMainMenu();
         }
         const int result = Run(cl, *window, game, session, http.get());
+        // What the player earned last is on its way to the backend: let it arrive.
+        if (startup && !session.FinishPendingRequests(MAX_QUIT_WAIT_SECONDS))
+            std::cerr << "kestrix: the backend did not answer the last requests in time\n";
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
         relaid = true;

@@ -1,7 +1,11 @@
 #include "app/WindowSession.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/window/DemoPlayer.h"
 #include "backend/Main.h"
+#include "backend/TransactionManager.h"
 
 namespace Kestrix {
 
@@ -25,6 +29,21 @@ bool WindowSession::Frame(float dt) {
     _game.loop.Tick(dt);
     _renderer.Draw(_game.scene.BuildDrawList(), View());
     return !_game.device.QuitRequested();
+}
+
+bool WindowSession::FinishPendingRequests(double seconds) {
+    using Wall = std::chrono::steady_clock;
+    const auto deadline = Wall::now() + std::chrono::duration<double>(seconds);
+    auto idle = [] {
+        const TransactionManager* manager = TransactionManager::TryInstance();
+        return !manager || (manager->QueueLength() == 0 && !manager->CurrentTransaction());
+    };
+    while (!idle()) {
+        if (Wall::now() >= deadline) return false;
+        _game.loop.Tick(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void WindowSession::OnMainMenuEnter() {

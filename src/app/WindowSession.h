@@ -26,6 +26,10 @@ class WindowSession {
     // Handles the window's events, advances the game by `dt` seconds and draws the
     // frame (not yet presented). False once the player has quit.
     bool Frame(float dt);
+    // After the player has quit: frames without drawing until the backend has answered
+    // every request still queued (the last round's save among them), at most `seconds`
+    // of real time. False when some were still open then.
+    bool FinishPendingRequests(double seconds);
     // The canvas as it sits in the window now.
     CanvasView View() const;
     bool RelayoutRequested() const { return _relayout; }
