@@ -6,6 +6,7 @@
 #include "backend/Global.h"
 #include "results/PostGame.h"
 #include "round/BingoCardSlot.h"
+#include "round/GameWidgets.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 
@@ -95,10 +96,27 @@ bool WindowPlayer::ActInRound() {
     BingoCard& shown = *controller.CardAt(controller.SelectedCardIndex());
     if (shown.CheckBingo()) {
         Key(SDLK_b);
-    } else if (BingoCardSlot* slot = shown.HasNumber(ball->Number(), false)) {
-        Click(slot->GetNode());
-    } else if (int other = CardShowing(ball->Number()); other >= 0) {
-        Key(SDLK_1 + other);  // the number is on another card: switch to it
+        return true;
+    }
+    // Tablets: every card in sight has its own bingo button.
+    for (GameBingoButton* button : _game.scene.Root().GetComponentsInChildren<GameBingoButton>()) {
+        BingoCard* card = button->Card.Get();
+        if (card && card->IsVisible && card->CheckBingo() &&
+            button->GetNode().ActiveInHierarchy()) {
+            Click(button->GetNode());
+            return true;
+        }
+    }
+    // A card in sight with the number (on tablets up to four are): its square.
+    for (BingoCard* card : controller.AllCards()) {
+        BingoCardSlot* slot = card->IsVisible ? card->HasNumber(ball->Number(), false) : nullptr;
+        if (slot) {
+            Click(slot->GetNode());
+            return true;
+        }
+    }
+    if (int other = CardShowing(ball->Number()); other >= 0) {
+        Key(SDLK_1 + other);  // the number is on a card out of sight: switch to it
     } else {
         Key(SDLK_SPACE);  // on no card: the next ball
     }
