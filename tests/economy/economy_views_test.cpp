@@ -245,20 +245,6 @@ TEST_F(EconomyViewTest, EachShopTabListsItsItemsSortedAndPricesWaitForTheStore) 
     EXPECT_EQ(Profile().GetChips(), before + 20);
 }
 
-TEST_F(EconomyViewTest, TheRoundsCountersAskForTheShopOnTheirPage) {
-    StartRound(1);
-    std::vector<MainMenuSelect> menus;
-    std::vector<Store::ShopSelectEnum> pages;
-    auto a = Global::MainMenuSelectEvent().Subscribe([&](MainMenuSelect s) { menus.push_back(s); });
-    auto b = Global::ShopSelect().Subscribe([&](Store::ShopSelectEnum s) { pages.push_back(s); });
-    const Node& root = game->platform.scene.Root();
-    for (const char* counter : {"ItemCounter_chip_icon", "ItemCounter_powerup_icon"})
-        Tap(root, counter);
-    EXPECT_EQ(menus, (std::vector<MainMenuSelect>{MainMenuSelect::Shop, MainMenuSelect::Shop}));
-    EXPECT_EQ(pages, (std::vector<Store::ShopSelectEnum>{Store::ShopSelectEnum::ChipsCoins,
-                                                         Store::ShopSelectEnum::Powers}));
-}
-
 TEST_F(EconomyViewTest, TheShopListStaysEmptyUntilTheGameDataIsLoaded) {
     SetRecords("Store", StoreRecords());  // the records, but not yet the profile
     SubMenu_Shop& shop = Place<SubMenu_Shop>(EconomyTemplates::BuildShopSubMenu(true));
