@@ -1,6 +1,7 @@
 // kestrix-economy-screenshots: writes the pictures of the economy that the README shows — the
-// slot machine mid-spin and at a win, the shop's four tabs, the in-round shop and the
-// test-purchase confirmation — for the phone and the tablet layout. No display is needed (SDL
+// slot machine mid-spin and at a win, the main menu's shop on its four tabs (with the chips
+// button in the header), the in-round shop and the test-purchase confirmation — for the phone
+// and the tablet layout. No display is needed (SDL
 // draws offscreen with its software renderer, so the pictures are the same on every machine).
 // The store answers nothing here: a purchase stops at its confirmation.
 //
@@ -14,12 +15,9 @@
 
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
-#include "economy/EconomyTemplates.h"
-#include "economy/MainMenuGetChipsButton.h"
 #include "economy/ShopDialogScreen.h"
 #include "economy/SpinForChipsDialogScreen.h"
 #include "economy/StoreManager.h"
-#include "economy/SubMenu_Shop.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
@@ -29,7 +27,6 @@
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
-#include "ui/RootCanvas.h"
 
 namespace Kestrix {
 namespace {
@@ -52,6 +49,7 @@ struct World {
 struct Shot {
     std::string name;
     std::function<void(World&)> show;
+    bool inRound = true;  // over a round (else the shot opens its screen itself)
 };
 
 SpinForChipsDialogScreen* ShowSpinDialog(World& w) {
@@ -71,35 +69,15 @@ void SetFreeSpin(bool ready) {
     profile.Load(fields);
 }
 
-enum class ChipsButton { None, Ready, CountingDown };
-
-// The shop sub-menu on the menu's background, as the main menu shows it, on tab `tab`, with
-// the main menu's chips button in a corner if asked (its spin ready or counting down).
-void ShowShop(World& w, Store::ShopSelectEnum tab, ChipsButton chipsButton) {
-    SetFreeSpin(chipsButton == ChipsButton::Ready);
-    Node* canvas = w.game.scene.Root().FindDescendant(RootCanvas::NODE_NAME);
-    if (!canvas) return;
-    const Vec2 size = w.game.CanvasSize();
-    Node& backdrop = canvas->CreateChild("ShopBackdrop");
-    backdrop.pivot = {0, 0};
-    backdrop.size = size;
-    backdrop.SetDrawOrder(500);
-    backdrop.AddComponent<Image>().sprite = "game_background";
-    auto menu = EconomyTemplates::BuildShopSubMenu(w.game.Tablet());
-    SubMenu_Shop* shop = menu->GetComponent<SubMenu_Shop>();
-    backdrop.AddChild(std::move(menu));
-    MainMenuGetChipsButton* chips = nullptr;
-    if (chipsButton != ChipsButton::None) {
-        auto button = EconomyTemplates::BuildGetChipsButton(w.game.Tablet());
-        button->position = {size.x - button->size.x / 2 - 40, size.y - button->size.y / 2 - 30};
-        chips = button->GetComponent<MainMenuGetChipsButton>();
-        backdrop.AddChild(std::move(button));
-    }
-    w.frames(FRAME);
-    if (chips) chips->OnMainMenuEntered();
-    shop->Init();
-    shop->ShowTab(tab);
-    w.frames(0.2f);
+// The main menu on its shop sub-menu at tab `tab`, the chips button in the header with its
+// free spin ready or counting down.
+void ShowShop(World& w, Store::ShopSelectEnum tab, bool spinReady) {
+    SetFreeSpin(spinReady);
+    w.game.ShowMainMenu();
+    w.frames(1.5f);
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
+    Global::ShopSelect().Raise(tab);
+    w.frames(1.2f);
 }
 
 ShopDialogScreen* ShowInRoundShop(World& w, DialogScreenType type) {
@@ -121,10 +99,10 @@ std::vector<Shot> Shots() {
              if (auto* dialog = ShowSpinDialog(w)) dialog->OnClickSpin();
              w.frames(5.6f);
          }},
-        {"store_chips_coins", [](World& w) { ShowShop(w, Tab::ChipsCoins, ChipsButton::None); }},
-        {"store_time", [](World& w) { ShowShop(w, Tab::Time, ChipsButton::CountingDown); }},
-        {"store_powers", [](World& w) { ShowShop(w, Tab::Powers, ChipsButton::Ready); }},
-        {"store_keys", [](World& w) { ShowShop(w, Tab::Keys, ChipsButton::None); }},
+        {"store_chips_coins", [](World& w) { ShowShop(w, Tab::ChipsCoins, false); }, false},
+        {"store_time", [](World& w) { ShowShop(w, Tab::Time, false); }, false},
+        {"store_powers", [](World& w) { ShowShop(w, Tab::Powers, true); }, false},
+        {"store_keys", [](World& w) { ShowShop(w, Tab::Keys, true); }, false},
         {"shop_in_round", [](World& w) { ShowInRoundShop(w, DialogScreenType::NeedMoreChips); }},
         {"shop_in_round_powerups",
          [](World& w) { ShowInRoundShop(w, DialogScreenType::ShopPowerups); }},
@@ -212,8 +190,10 @@ int Run(const Args& args) {
                         }};
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
             GameDataManager::NotifyLoaded(GameDataLoadedFlag::UserDataLoaded);  // as a login does
-            game.StartSoloRound(tablet ? 4 : 2);
-            world.frames(3.5f);  // the slide, "Ready", "Go" and the first balls
+            if (shot.inRound) {
+                game.StartSoloRound(tablet ? 4 : 2);
+                world.frames(3.5f);  // the slide, "Ready", "Go" and the first balls
+            }
             shot.show(world);
             renderer.Draw(
                 game.scene.BuildDrawList(),

@@ -172,7 +172,8 @@ std::shared_ptr<Node> EconomyTemplates::BuildShopSubMenu(bool tablet) {
         tabs[i].Face = tab.GetComponent<Image>();
     }
     const float listTop = top + 84;
-    const Vec2 listSize{4 * 250.0f, canvas.y - listTop - 16};
+    const float bottom = tablet ? 104 : 84;  // above the main menu's tab bar
+    const Vec2 listSize{4 * 250.0f, canvas.y - listTop - bottom};
     Node& list = Child(*menu, "ItemScrollList", {canvas.x / 2, listTop + listSize.y / 2}, listSize);
     list.AddComponent<Mask>();
     Picture(list, "", true);
@@ -193,23 +194,25 @@ std::shared_ptr<Node> EconomyTemplates::BuildShopSubMenu(bool tablet) {
 
 std::shared_ptr<Node> EconomyTemplates::BuildGetChipsButton(bool tablet) {
     auto node = Node::Create("MainMenuGetChipsButton");
-    node->size = tablet ? Vec2{320, 110} : Vec2{300, 90};
+    node->size = tablet ? Vec2{300, 76} : Vec2{260, 60};
     Node* particles = nullptr;
     if (tablet) {
-        particles = &Child(*node, "Particles", {0, 0}, {380, 170});
+        particles = &Child(*node, "Particles", {0, 0}, {360, 120});
         Picture(*particles, "dialog_stars");
     }
     Image& face =
         Picture(Child(*node, "Face", {0, 0}, node->size), "button_get_chips_secondary", true);
     Button& press = face.GetNode().AddComponent<Button>();
     Text& message = Label(
-        Child(face.GetNode(), "Message", {0, tablet ? -16.0f : -4.0f}, {node->size.x - 30, 44}), "",
-        tablet ? 28 : 26);
+        Child(face.GetNode(), "Message", {0, tablet ? -14.0f : -3.0f}, {node->size.x - 30, 36}), "",
+        tablet ? 24 : 24);
     Text* time = nullptr;
     if (tablet)
         time =
-            &Label(Child(face.GetNode(), "Time", {0, 20}, {node->size.x - 30, 40}), "", 30, GOLD);
-    Node& arrow = Child(*node, "HintArrow", {0, -node->size.y / 2 - 46}, {54, 62});
+            &Label(Child(face.GetNode(), "Time", {0, 15}, {node->size.x - 30, 32}), "", 26, GOLD);
+    // Left of the button, pointing at it (the button sits in the header).
+    Node& arrow = Child(*node, "HintArrow", {-node->size.x / 2 - 40, 0}, {46, 52});
+    arrow.rotation = -90;
     Picture(arrow, "hint_arrow");
     node->AddComponentWith<MainMenuGetChipsButton>([&](MainMenuGetChipsButton& b) {
         b.Press = &press;

@@ -8,21 +8,36 @@
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreen.h"
 #include "ui/Localization.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 
 void MainMenuGetChipsButton::Awake() {
     SetWantsUpdate(true);
     if (Node* arrow = HintArrow.Get()) {
-        _arrowBaseY = arrow->position.y;
+        _arrowBase = arrow->position;
         arrow->SetActive(false);
     }
+    if (Text* message = MessageText.Get()) _messageY = message->GetNode().position.y;
+    Ref<MainMenuGetChipsButton> self = this;
     if (Button* press = Press.Get()) {
-        Ref<MainMenuGetChipsButton> self = this;
         press->onClick = [self] {
             if (MainMenuGetChipsButton* button = self.Get()) button->OnClick();
         };
     }
+    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+        _enter = screens->MainMenuEnter.Subscribe([self] {
+            if (MainMenuGetChipsButton* button = self.Get()) button->OnMainMenuEntered();
+        });
+        _exit = screens->MainMenuExit.Subscribe([self] {
+            if (MainMenuGetChipsButton* button = self.Get()) button->OnMainMenuLeft();
+        });
+    }
+}
+
+void MainMenuGetChipsButton::OnDestroy() {
+    _enter = Subscription();
+    _exit = Subscription();
 }
 
 void MainMenuGetChipsButton::OnMainMenuEntered() {
@@ -41,8 +56,11 @@ void MainMenuGetChipsButton::OnClick() {
 
 void MainMenuGetChipsButton::Update(float dt) {
     if (Node* arrow = HintArrow.Get(); arrow && arrow->ActiveSelf()) {
+        // Along the way it points (its picture points down before its rotation).
         _arrowTime += dt;
-        arrow->position.y = _arrowBaseY + ARROW_BOB * std::sin(_arrowTime * 6.0f);
+        const float r = arrow->rotation * 3.14159265f / 180.0f;
+        const Vec2 pointing{-std::sin(r), std::cos(r)};
+        arrow->position = _arrowBase + pointing * (ARROW_BOB * std::sin(_arrowTime * 6.0f));
     }
     if (!_entered) return;
     _sinceRefresh += dt;
@@ -67,6 +85,11 @@ void MainMenuGetChipsButton::Refresh() {
         SetText(MessageText, Localization::Get("menu", "free_chips"));
         SetMode(Mode::Primary);
         if (Tablet) SetText(TimeText, "");
+    }
+    // On tablets the message sits above the time, or alone in the middle without one.
+    if (Text* message = MessageText.Get(); message && Tablet) {
+        const Text* time = TimeText.Get();
+        message->GetNode().position.y = time && !time->text.empty() ? _messageY : 0;
     }
 }
 

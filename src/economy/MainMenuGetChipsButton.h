@@ -1,6 +1,7 @@
 #pragma once
-// MainMenuGetChipsButton: the main menu's way to the slot machine. Once a second while the
-// main menu has been entered it shows the free spin's countdown ("slots_in" and the time left
+// MainMenuGetChipsButton: the main menu's way to the slot machine. It follows the screen
+// manager's MainMenuEnter and MainMenuExit. Once a second while the main menu has been entered
+// it shows the free spin's countdown ("slots_in" and the time left
 // as "hh:mm": one text on phones, two on tablets) in its secondary look, or — once a spin is
 // ready — "free_chips" in its primary look with the hint arrow pointing at it (and, on
 // tablets, its sparkle running). A press claims a ready spin, plays "click", opens the spin
@@ -9,6 +10,7 @@
 // Main thread only.
 #include <string>
 
+#include "platform/Event.h"
 #include "platform/scene/Components.h"
 
 namespace Kestrix {
@@ -40,6 +42,7 @@ class MainMenuGetChipsButton : public Component {
   protected:
     void Awake() override;
     void Update(float dt) override;
+    void OnDestroy() override;
 
   private:
     void SetMode(Mode mode);
@@ -48,7 +51,9 @@ class MainMenuGetChipsButton : public Component {
     bool _entered = false;
     float _sinceRefresh = 0;
     float _arrowTime = 0;
-    float _arrowBaseY = 0;
+    Vec2 _arrowBase;
+    float _messageY = 0;  // the message's place above the time (tablets)
+    Subscription _enter, _exit;
 };
 
 }  // namespace Kestrix

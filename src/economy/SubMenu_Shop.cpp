@@ -42,9 +42,14 @@ void SubMenu_Shop::Init() {
     });
     _shopSelect = Global::ShopSelect().Subscribe([self](Store::ShopSelectEnum tab) {
         SubMenu_Shop* shop = self.Get();
-        if (shop && shop->GetNode().ActiveInHierarchy()) shop->ShowTab(tab);
+        if (shop && shop->Visible()) shop->ShowTab(tab);
     });
     ShowTab(ShopTab::ChipsCoins);
+}
+
+void SubMenu_Shop::Activate() {
+    SubMenu::Activate();
+    Fill();
 }
 
 void SubMenu_Shop::OnTabPressed(ShopTab tab) {

@@ -16,11 +16,14 @@
 #include "gamedata/Store.h"
 #include "platform/Event.h"
 #include "ui/DialogScreen.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 
-class SubMenu_Shop : public Component {
+class SubMenu_Shop : public SubMenu {
   public:
+    SubMenu_Shop() { SubMenuType = MainMenuSelect::Shop; }
+
     static constexpr const char* LOG_TAG = "[SubMenu_Shop]";
     static constexpr float TOAST_SECONDS = 2;
     static constexpr int TAB_COUNT = 4;
@@ -41,6 +44,8 @@ class SubMenu_Shop : public Component {
 
     // Labels the tabs, selects ChipsCoins and fills the list (after the game data loads).
     void Init();
+    // The menu shows the shop: its list is filled afresh (the data may have loaded since).
+    void Activate() override;
     // A tab press: the "click" sound, then the tab.
     void OnTabPressed(Store::ShopSelectEnum tab);
     void ShowTab(Store::ShopSelectEnum tab);

@@ -1,6 +1,7 @@
 #include "ui/MainMenuTemplates.h"
 
 #include "backend/Global.h"
+#include "economy/EconomyTemplates.h"
 #include "round/GameWidgets.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
@@ -198,6 +199,7 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     AddBackground(background, canvas, MainMenuSelectBG::Default, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloA, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloB, "game_background", true);
+    AddBackground(background, canvas, MainMenuSelectBG::Shop, "game_background", false);
 
     Node& foreground = FullCanvas(menuNode, "Foreground", canvas);
     auto& slide = foreground.AddComponent<UIAnimator>();
@@ -205,6 +207,7 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     slide.IntroSpeed = 2.4f;
     BuildSolo(foreground, canvas, tablet);
     BuildSelectCard(foreground, canvas, tablet);
+    foreground.AddChild(EconomyTemplates::BuildShopSubMenu(tablet));
 
     // Header: level with its bar, chips, coins.
     const float headerY = tablet ? 52.0f : 40.0f;
@@ -226,6 +229,8 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     ItemCounterButton& coins =
         Counter(header, "Coins", canvas.x / 2 - 200, "hud/coin_icon", Kind::Coins);
     Node& options = Child(header, "OptionsButton", {canvas.x / 2 - 52, 0}, {64, 64});
+    // The way to the slot machine, between the level and the counters.
+    header.AddChild(EconomyTemplates::BuildGetChipsButton(tablet)).position = {-100, 0};
     header.AddComponentWith<MainMenuHeader>([&](MainMenuHeader& h) {
         h.Chips = &chips;
         h.Coins = &coins;
