@@ -5,8 +5,11 @@
 //   ceiling     GET /healthz: the HTTP front alone, the most any service could reach;
 //   object.get  a player's profile with references expanded (two game references inside);
 //   object.get  a game with no references (the stored text goes out as it is);
-//   object.set  updates of the connection's own game, versions rising.
+//   object.set  updates of the connection's own game, versions rising;
+//   user.register  registrations of identities never seen before (a new account each).
 // Reports requests per second and p50 / p99 latency, and each phase's share of the ceiling.
+// With --db postgresql://… the same phases run on that database (its objects stay there;
+// every run registers identities of its own).
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
 //                     [--db sqlite:PATH | postgresql://…] [--only PHASE-PREFIX]
@@ -103,6 +106,8 @@ struct Player {
     int gameVersion = 1;
     std::string profileTarget, gameTarget;  // prepared requests
     std::string setPrefix, setSuffix, encodedPrefix, encodedSuffix;
+    std::string registerPrefix, registerSuffix;  // around the number of a new identity
+    int registrations = 0;
 };
 
 Json GameData(int turn) {
@@ -308,11 +313,32 @@ int main(int argc, char** argv) {
             }
         },
         only));
+    // Identities of this run only: a PostgreSQL database keeps those of earlier runs.
+    std::string run =
+        std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
+    for (size_t c = 0; c < players.size(); ++c) {
+        players[c].registerPrefix = "/1.2/user.register?data=" +
+                                    PercentEncode(R"({"user":{"game":"Bench Player","anon":"new-)" +
+                                                  run + "-" + std::to_string(c) + "-");
+        players[c].registerSuffix = PercentEncode(R"("}})");
+    }
+    results.push_back(RunPhase(
+        "user.register", port, players, seconds,
+        [](LoadConnection& c, Player& p) {
+            std::string n = std::to_string(++p.registrations);
+            std::string reply =
+                c.Send(http::verb::post, p.registerPrefix + n + p.registerSuffix, "", "");
+            if (reply.rfind(R"({"error":0,)", 0) != 0) {
+                std::fprintf(stderr, "user.register failed: %s\n", reply.c_str());
+                std::exit(1);
+            }
+        },
+        only));
     backend.Stop();
     std::filesystem::remove_all(dir);
 
     std::printf("bench_server_load: %d connections, %.1f s per phase, %s, durability %s\n",
-                connections, seconds, db.empty() ? "SQLite" : "given database",
+                connections, seconds, db.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite",
                 durability == Durability::Full ? "full" : "normal");
     std::printf("%-26s %10s %12s %9s %9s %10s\n", "phase", "requests", "requests/s", "p50 ms",
                 "p99 ms", "of ceiling");
