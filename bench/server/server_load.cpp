@@ -12,7 +12,8 @@
 // every run registers identities of its own).
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
-//                     [--db sqlite:PATH | postgresql://…] [--only PHASE-PREFIX]
+//                     [--db sqlite:PATH | postgresql://…] [--db-connections N]
+//                     [--only PHASE-PREFIX]
 // Options of Google Benchmark (--benchmark_*) are accepted and ignored.
 #include <unistd.h>
 
@@ -154,11 +155,10 @@ Json ProfileData(const std::vector<std::string>& games) {
                 {"gifts", Json::array()}};
 }
 
-Player MakePlayer(uint16_t port, int index) {
+Player MakePlayer(uint16_t port, const std::string& anon) {
     LoadConnection connection(port);
-    Json registered = connection.Call(
-        http::verb::post, "user.register",
-        Json{{"user", {{"anon", "bench-" + std::to_string(index)}, {"game", "Bench Player"}}}});
+    Json registered = connection.Call(http::verb::post, "user.register",
+                                      Json{{"user", {{"anon", anon}, {"game", "Bench Player"}}}});
     Player player;
     player.token = registered["token"];
     player.profile = registered["data"]["user_data"]["id"];
@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
     Durability durability = Durability::Normal;
     std::string db;
     std::string only;
+    PoolOptions pool;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -251,6 +252,8 @@ int main(int argc, char** argv) {
             durability = next() == "full" ? Durability::Full : Durability::Normal;
         else if (arg == "--db")
             db = next();
+        else if (arg == "--db-connections")
+            pool.size = std::stoul(next());
         else if (arg == "--only")
             only = next();
         else if (arg.rfind("--benchmark_", 0) == 0)
@@ -270,12 +273,18 @@ int main(int argc, char** argv) {
     options.database = db.empty() ? "sqlite:" + dir + "/bench.db" : db;
     options.contentPath = KESTRIX_CONTENT_FILE;
     options.durability = durability;
+    options.pool = pool;
     Backend backend(options);
     backend.Start();
     uint16_t port = backend.Port();
 
+    // Identities of this run only: a PostgreSQL database keeps those of earlier runs.
+    std::string run =
+        std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
     std::vector<Player> players;
-    for (int c = 0; c < connections; ++c) players.push_back(MakePlayer(port, c));
+    for (int c = 0; c < connections; ++c) {
+        players.push_back(MakePlayer(port, "bench-" + run + "-" + std::to_string(c)));
+    }
 
     std::vector<Result> results;
     results.push_back(RunPhase(
@@ -313,9 +322,6 @@ int main(int argc, char** argv) {
             }
         },
         only));
-    // Identities of this run only: a PostgreSQL database keeps those of earlier runs.
-    std::string run =
-        std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
     for (size_t c = 0; c < players.size(); ++c) {
         players[c].registerPrefix = "/1.2/user.register?data=" +
                                     PercentEncode(R"({"user":{"game":"Bench Player","anon":"new-)" +
@@ -337,9 +343,11 @@ int main(int argc, char** argv) {
     backend.Stop();
     std::filesystem::remove_all(dir);
 
-    std::printf("bench_server_load: %d connections, %.1f s per phase, %s, durability %s\n",
-                connections, seconds, db.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite",
-                durability == Durability::Full ? "full" : "normal");
+    std::printf(
+        "bench_server_load: %d connections, %.1f s per phase, %s (%zu connections), "
+        "durability %s\n",
+        connections, seconds, db.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite", pool.size,
+        durability == Durability::Full ? "full" : "normal");
     std::printf("%-26s %10s %12s %9s %9s %10s\n", "phase", "requests", "requests/s", "p50 ms",
                 "p99 ms", "of ceiling");
     double ceiling = results.front().PerSecond();
