@@ -85,7 +85,18 @@ struct BoundStatement {
 class PostgresConnection : public SqlConnection {
   public:
     explicit PostgresConnection(const std::string& url) : SqlConnection(POSTGRES_DIALECT) {
-        _conn = PQconnectdb(url.c_str());
+        // Bounds for a database server that stops answering, unless the URL sets its own:
+        // connecting gives up after 10 s, and a link whose sent data goes unacknowledged
+        // for 30 s (or that keep-alives find dead) is broken instead of waited on.
+        const char* keys[] = {"connect_timeout",
+                              "tcp_user_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "dbname",
+                              nullptr};
+        const char* values[] = {"10", "30000", "30", "10", "3", url.c_str(), nullptr};
+        _conn = PQconnectdbParams(keys, values, 1);
         if (PQstatus(_conn) != CONNECTION_OK) {
             std::string message = PQerrorMessage(_conn);
             PQfinish(_conn);
