@@ -6,8 +6,8 @@
 
 #include "backend/Global.h"
 #include "round/Pickup.h"
-#include "ui/Localization.h"
 #include "support/RoundWorld.h"
+#include "ui/Localization.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -37,20 +37,23 @@ TEST_F(RoundTest, NewCardsGetThreeCoinsAndASureChestOnDistinctOpenSquares) {
     }
 }
 
-TEST_F(RoundTest, PlacementNeverPicksTheFirstOfSeveralCandidates) {
+TEST_F(RoundTest, PlacementPicksEachOfTwoCandidatesAboutHalfTheTime) {
     StartRound(1);
     BingoCard& card = Card(0);
     ClearPickups(card);
-    // Leave squares 3 and 9 open: the single-cycle shuffle always moves 3 away.
     for (int i = 0; i < 25; ++i) {
         if (i != 3 && i != 9) DaubWithoutTap(card, {i});
     }
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // 400 placements: 200 each, within five standard deviations (50).
+    int first = 0;
+    for (int attempt = 0; attempt < 400; ++attempt) {
         card.AddPickup(Type::Key, nullptr, false);
-        EXPECT_FALSE(card.GetAllCardSlots()[3]->GetPickup()->IsOn());
-        EXPECT_TRUE(card.GetAllCardSlots()[9]->GetPickup()->IsOn());
+        const bool onFirst = card.GetAllCardSlots()[3]->GetPickup()->IsOn();
+        EXPECT_NE(onFirst, card.GetAllCardSlots()[9]->GetPickup()->IsOn());
+        first += onFirst ? 1 : 0;
         ClearPickups(card);
     }
+    EXPECT_NEAR(first, 200, 50);
 }
 
 TEST_F(RoundTest, PlacementOnAFullCardIsDroppedSilently) {
@@ -124,15 +127,16 @@ TEST_P(FloatingText, ACorrectDaubFloatsTheTextOfItsPickup) {
     EXPECT_EQ(slot->PickupText->text, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FloatingText,
-    ::testing::Values(TextCase{"None", std::nullopt, "xp"},
-                      TextCase{"DoubleCoins", Type::DoubleCoins, "xp"},
-                      TextCase{"Coin", Type::Coin, "coins"}, TextCase{"Chest", Type::Chest, "got_chest"},
-                      TextCase{"Key", Type::Key, "got_key"},
-                      TextCase{"InstantBingo", Type::InstantBingo, "instant_bingo"},
-                      TextCase{"Spotlight", Type::Spotlight, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, FloatingText,
+                         ::testing::Values(TextCase{"None", std::nullopt, "xp"},
+                                           TextCase{"DoubleCoins", Type::DoubleCoins, "xp"},
+                                           TextCase{"Coin", Type::Coin, "coins"},
+                                           TextCase{"Chest", Type::Chest, "got_chest"},
+                                           TextCase{"Key", Type::Key, "got_key"},
+                                           TextCase{"InstantBingo", Type::InstantBingo,
+                                                    "instant_bingo"},
+                                           TextCase{"Spotlight", Type::Spotlight, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoundTest, PickupsOnSquaresDaubedWithoutATapAreNotCollected) {
     StartRound(1);
