@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <utility>
 
 namespace Kestrix {
 namespace {
@@ -18,6 +19,18 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height))
         return false;
     return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
+}
+
+std::optional<LogLevel> ParseLogLevel(const std::string& text) {
+    static const std::pair<const char*, LogLevel> LEVELS[] = {{"verbose", LogLevel::Verbose},
+                                                              {"debug", LogLevel::Debug},
+                                                              {"info", LogLevel::Info},
+                                                              {"warning", LogLevel::Warning},
+                                                              {"error", LogLevel::Error}};
+    for (const auto& [name, level] : LEVELS) {
+        if (text == name) return level;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -41,7 +54,9 @@ const char* CommandLine::Usage() {
            "  --headless        run without a window\n"
            "  --autoplay        play one solo round by itself and report it\n"
            "  --cards N         cards in the round, 1 to 8 (default 4)\n"
-           "  --seed S          seed of the random generator (default 1)\n"
+           "  --seed S          seed of the random generator (default: a fresh one each run)\n"
+           "  --log LEVEL       write log lines from LEVEL up to stderr: verbose, debug, info,\n"
+           "                    warning or error (release builds write none without it)\n"
            "  --skill K         perfect (default) or sloppy\n"
            "  --tablet          the tablet layout\n"
            "  --json            print the report as one JSON object\n"
@@ -84,8 +99,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
         } else if (arg == "--seed") {
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, cl.seed)) {
+            uint32_t seed = 0;
+            if (!ParseNumber(v, seed)) {
                 error = "--seed must be a whole number from 0 to 4294967295, not " + v;
+                return std::nullopt;
+            }
+            cl.seed = seed;
+        } else if (arg == "--log") {
+            if (!value(v)) return std::nullopt;
+            cl.logLevel = ParseLogLevel(v);
+            if (!cl.logLevel) {
+                error = "--log must be verbose, debug, info, warning or error, not " + v;
                 return std::nullopt;
             }
         } else if (arg == "--skill") {

@@ -9,6 +9,7 @@
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
 #include "platform/sdl/Renderer.h"
@@ -91,15 +92,11 @@ int RunWindow(const CommandLine& cl) {
 
     WindowGame::Options options;
     options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
-    options.seed = cl.seed;
+    options.seed = cl.seed ? *cl.seed : Random::EntropySeed();
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
         cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
-#ifdef KESTRIX_DEVELOPER_BUILD
-    options.debugBuild = true;
-#else
-    options.debugBuild = false;
-#endif
+    options.debugBuild = Device::DEBUG_BUILD;
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFile();

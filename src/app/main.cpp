@@ -11,26 +11,22 @@
 #include "app/WindowApp.h"
 #endif
 #include "autoplay/Autoplayer.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 
 using namespace Kestrix;
 
 namespace {
 
-#ifdef KESTRIX_DEVELOPER_BUILD
-constexpr bool DEVELOPER_BUILD = true;
-#else
-constexpr bool DEVELOPER_BUILD = false;
-#endif
-
 int RunAutoplay(const CommandLine& cl) {
     Autoplayer::Options options;
     options.cards = cl.cards;
-    options.seed = cl.seed;
+    options.seed = cl.seed ? *cl.seed : Random::EntropySeed();
     options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
     options.tablet = cl.tablet;
-    options.debugBuild = DEVELOPER_BUILD;
+    options.debugBuild = Device::DEBUG_BUILD;
     options.contentFile =
         cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string() : cl.content;
     Autoplayer player(options);
@@ -65,8 +61,10 @@ int main(int argc, char** argv) {
         std::cout << CommandLine::Usage();
         return 0;
     }
-    Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
-    Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
+    // Debug builds log from Info up (Warning up beside a JSON report); release builds
+    // write no log output unless --log asks for it.
+    Log::SetMinimumLevel(cl->logLevel.value_or(cl->json ? LogLevel::Warning : LogLevel::Info));
+    Log::SetEnabled(Device::DEBUG_BUILD || cl->logLevel.has_value());
     if (cl->headless) {
         if (!cl->autoplay) {
             std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
