@@ -1,10 +1,10 @@
 #include "app/WindowApp.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <thread>
+#include <string>
 
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
@@ -19,8 +19,6 @@ namespace Kestrix {
 namespace {
 
 constexpr float FRAME_TIME = 1.0f / 60.0f;
-// A frame that took longer (a stall, a dragged window) counts as this much game time.
-constexpr float MAX_FRAME_TIME = 0.1f;
 
 std::filesystem::path SoundDirectory() {
     if (const char* dir = std::getenv("KESTRIX_SOUND_DIR"); dir && *dir) return dir;
@@ -41,6 +39,37 @@ SdlWindow::Options WindowOptions(const CommandLine& cl) {
     return options;
 }
 
+// A word as the shell reads it back: quoted unless it is plain.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789-_./=:,+@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// This very program, by its full path where the system tells it.
+std::string ThisProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return ShellWord(error ? std::string("kestrix") : self.string());
+}
+
+// This very program with its arguments, as a command to paste into a shell.
+std::string ThisCommand() {
+    std::string command = ThisProgram();
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    bool first = true;
+    while (std::getline(in, arg, '\0')) {
+        if (!first) command += " " + ShellWord(arg);
+        first = false;
+    }
+    return command;
+}
+
 std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
     std::string error;
     auto window = SdlWindow::Open(WindowOptions(cl), error);
@@ -52,8 +81,11 @@ std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
     if (!window) {
         std::cerr << "kestrix: cannot open a window (" << error << ").\n"
                   << "There seems to be no display here. Play without one with\n"
-                  << "  kestrix --headless --autoplay\n"
-                  << "or give it a virtual display: xvfb-run -a kestrix\n";
+                  << "  " << ThisProgram() << " --headless --autoplay\n"
+                  << "or give it a virtual display (xvfb-run comes with the packages xvfb and "
+                     "xauth):\n"
+                  << "  SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x900x24\" "
+                  << ThisCommand() << "\n";
     }
     return window;
 }
@@ -64,22 +96,17 @@ int WriteScreenshot(const SdlWindow& window, const std::string& file) {
     return 0;
 }
 
-// Frames in real time until the player quits; with --screenshot, fixed frames as fast
-// as they draw (the same picture every time) until the frame is written.
+// Real time, paced to the display, until the player quits; with --screenshot, fixed
+// frames as fast as they draw (the same picture every time) until the frame is written.
 int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
-    const bool capturing = !cl.screenshot.empty();
-    auto last = std::chrono::steady_clock::now();
+    if (cl.screenshot.empty()) {
+        session.Run();
+        return 0;
+    }
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        const float dt = capturing ? FRAME_TIME : std::chrono::duration<float>(now - last).count();
-        last = now;
-        if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
-        if (capturing && game.loop.Time() >= cl.after)
-            return WriteScreenshot(window, cl.screenshot);
+        if (!session.Frame(FRAME_TIME)) return 0;
+        if (game.loop.Time() >= cl.after) return WriteScreenshot(window, cl.screenshot);
         window.Present();
-        if (!capturing && !window.VSync()) {
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
-        }
     }
 }
 

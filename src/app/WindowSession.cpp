@@ -1,5 +1,8 @@
 #include "app/WindowSession.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/window/DemoPlayer.h"
 #include "app/window/DialogOverlay.h"
 #include "app/window/RoundSummary.h"
@@ -21,11 +24,56 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
 }
 
 bool WindowSession::Frame(float dt) {
+    if (!Update(dt)) return false;
+    _renderer.Draw(_game.scene.BuildDrawList(), View());
+    _redraw = false;
+    return true;
+}
+
+bool WindowSession::Update(float dt) {
     for (const WindowEvent& e : _window.PollEvents()) HandleEvent(e);
     if (_quit || _game.device.QuitRequested()) return false;
     _game.loop.Tick(dt);
-    _renderer.Draw(_game.scene.BuildDrawList(), View());
     return !_game.device.QuitRequested();
+}
+
+bool WindowSession::DrawIfChanged() {
+    const DrawList list = _game.scene.BuildDrawList();
+    const CanvasView view = View();
+    if (!_redraw && _renderer.SameAsLastFrame(list, view)) return false;
+    _renderer.Draw(list, view);
+    _redraw = false;
+    return true;
+}
+
+void WindowSession::Run(double wallSeconds) {
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    const Seconds period(1.0 / _window.RefreshRate());
+    const auto start = Clock::now();
+    auto last = start;
+    auto due = start;  // when the next frame is due
+    int unchanged = 0;
+    for (;;) {
+        const auto now = Clock::now();
+        if (wallSeconds > 0 && Seconds(now - start).count() >= wallSeconds) return;
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), MAX_FRAME_TIME);
+        last = now;
+        if (!Update(dt)) return;
+        if (DrawIfChanged()) {
+            _window.Present();
+            unchanged = 0;
+        } else {
+            ++unchanged;
+        }
+        const bool idle = unchanged >= IDLE_AFTER_FRAMES && _game.loop.PendingCallCount() == 0 &&
+                          _game.loop.RoutineCount() == 0;
+        // Due one period after the last, never in the past: a late frame is not caught up.
+        due = std::max(due + std::chrono::duration_cast<Clock::duration>(period), Clock::now());
+        const auto wake =
+            idle ? now + std::chrono::duration_cast<Clock::duration>(Seconds(IDLE_WAKE_TIME)) : due;
+        _window.WaitForEvent(Seconds(wake - Clock::now()).count());
+    }
 }
 
 void WindowSession::PlayAgain(int cards) {
@@ -67,6 +115,10 @@ void WindowSession::HandleEvent(const WindowEvent& e) {
             break;
         case T::Resized:
             _game.device.SetScreen(_window.Screen());
+            _redraw = true;
+            break;
+        case T::Exposed:
+            _redraw = true;
             break;
         case T::Quit:
             _quit = true;

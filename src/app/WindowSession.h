@@ -2,7 +2,7 @@
 // WindowSession: one window's round — the window's events turned into the game's
 // input (pointer, keys, back key, pause and resume, size changes), the game's frame
 // and the drawing — wired to the window's overlays (dialogs, the round's summary,
-// the demo player). RunWindow paces it in real time; tests step it frame by frame.
+// the demo player). Run paces it in real time; tests step it frame by frame.
 //
 // Thread safety: main thread only.
 #include "app/window/RoundKeys.h"
@@ -24,9 +24,28 @@ class WindowSession {
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
 
+    // A frame that took longer (a stall, a dragged window) counts as this much game time.
+    static constexpr float MAX_FRAME_TIME = 0.1f;
+    // Frames with an unchanged picture before the session counts as idle, and how
+    // long an idle session sleeps at most (within MAX_FRAME_TIME: no game time is lost).
+    static constexpr int IDLE_AFTER_FRAMES = 30;
+    static constexpr float IDLE_WAKE_TIME = 0.08f;
+
     // Handles the window's events, advances the game by `dt` seconds and draws the
     // frame (not yet presented). False once the player has quit.
     bool Frame(float dt);
+    // Frame's two halves: events and the game's time (false once the player has
+    // quit), then the drawing, only when the picture changed (true: it was drawn).
+    bool Update(float dt);
+    bool DrawIfChanged();
+
+    // Plays in real time until the player quits, or for `wallSeconds` when positive.
+    // Frames are paced to the display's refresh rate (vsync, where the driver offers
+    // it, and a limiter that sleeps until the next frame is due); a frame whose
+    // picture did not change is neither drawn nor presented; once nothing has moved
+    // for a while and no delayed call or routine waits on the clock, it sleeps until
+    // the next event, waking every IDLE_WAKE_TIME to let the game's time go on.
+    void Run(double wallSeconds = 0);
     // The canvas as it sits in the window now.
     CanvasView View() const;
     bool RelayoutRequested() const { return _relayout; }
@@ -43,6 +62,7 @@ class WindowSession {
     bool _quit = false;
     bool _followWindowShape = false;
     bool _relayout = false;
+    bool _redraw = true;  // the window needs a picture even if nothing changed
 };
 
 }  // namespace Kestrix

@@ -38,6 +38,7 @@ class SdlRenderer {
         int items = 0;     // draw items executed
         int pictures = 0;  // pictures drawn at a new size this frame
         int texts = 0;     // text runs rendered this frame
+        int standIns = 0;  // pictures drawn from a texture of another size this frame
         size_t textureBytes = 0;
     };
 
@@ -52,6 +53,10 @@ class SdlRenderer {
     // that have not been used for a while. Does not present.
     void Draw(const DrawList& list, const CanvasView& view);
     const Stats& LastFrame() const { return _stats; }
+    // Whether drawing `list` into `view` would give the very picture of the last Draw:
+    // the same items in the same places, and no picture of the last frame stood in for
+    // one still to be drawn at its size. Then the frame need not be drawn again.
+    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const;
 
   private:
     class Impl;

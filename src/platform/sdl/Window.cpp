@@ -131,6 +131,18 @@ Vec2 SdlWindow::WindowToOutput(float x, float y) const {
     return {x * sx, y * sy};
 }
 
+void SdlWindow::WaitForEvent(double seconds) {
+    const int ms = static_cast<int>(seconds * 1000);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
+int SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 60;
+    return mode.refresh_rate >= 20 && mode.refresh_rate <= 500 ? mode.refresh_rate : 60;
+}
+
 std::vector<WindowEvent> SdlWindow::PollEvents() {
     std::vector<WindowEvent> events;
     SDL_Event event;
@@ -175,7 +187,7 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
         }
         case SDL_KEYDOWN: {
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                ToggleFullscreen();
+                ToggleFullscreen(out);
                 break;
             }
             const Key key = KeyFor(e.key.keysym.sym);
@@ -198,6 +210,10 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     out.push_back(T::Resized);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    out.push_back(T::Exposed);
                     break;
                 default:
                     break;
@@ -222,9 +238,29 @@ bool SdlWindow::SaveScreenshot(const std::filesystem::path& file) const {
     return SaveRendererPng(_renderer, file);
 }
 
+bool SdlWindow::Fullscreen() const {
+    return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void SdlWindow::ToggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    std::vector<WindowEvent> ignored;
+    ToggleFullscreen(ignored);
+}
+
+void SdlWindow::ToggleFullscreen(std::vector<WindowEvent>& out) {
+    if (!Fullscreen()) {
+        SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
+        SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(_window, 0);
+    // Without a window manager nobody gives the window its size back: the picture
+    // would stay laid out for the whole screen and be cut. Ask for it, and lay out
+    // and draw anew for whatever size the window has now.
+    if (_windowedWidth > 0 && _windowedHeight > 0)
+        SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
+    out.push_back(WindowEvent::Type::Resized);
+    out.push_back(WindowEvent::Type::Exposed);
 }
 
 bool SaveRendererPng(SDL_Renderer* renderer, const std::filesystem::path& file) {
