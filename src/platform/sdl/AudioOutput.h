@@ -8,7 +8,14 @@
 // logged once by name and skipped. Without a sound device the output stays silent
 // after one log line: the game goes on.
 //
+// Loaded clips are kept for their next play within a budget of memory (a clip grows
+// several times its file's size once converted to the device's format; the seventy-
+// five announcer calls alone would take some 90 MB): past it, the clips played
+// longest ago that are not playing now are let go, and loaded again when next played.
+//
 // Thread safety: main thread only (SDL_mixer mixes on its own thread internally).
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,6 +31,7 @@ namespace Kestrix {
 class SdlAudioOutput final : public AudioOutput {
   public:
     static constexpr int CHANNELS = 24;
+    static constexpr size_t CLIP_BUDGET_BYTES = 12u << 20;
 
     explicit SdlAudioOutput(std::filesystem::path soundDir);
     ~SdlAudioOutput() override;
@@ -40,14 +48,24 @@ class SdlAudioOutput final : public AudioOutput {
     void PauseMusic() override;
     void ResumeMusic() override;
     const std::string& Track() const { return _track; }
+    // Bytes of the clips kept loaded now.
+    size_t ClipBytes() const { return _clipBytes; }
 
   private:
+    struct Loaded {
+        Mix_Chunk* chunk = nullptr;  // null: missing
+        uint64_t lastPlayed = 0;
+    };
     Mix_Chunk* Clip(const std::string& clip);
+    void KeepWithinBudget(const Mix_Chunk* keep);
+    bool Playing(const Mix_Chunk* chunk) const;
     void NotFound(const std::string& what);
 
     std::filesystem::path _dir;
     bool _open = false;
-    std::map<std::string, Mix_Chunk*> _clips;  // null: missing
+    std::map<std::string, Loaded> _clips;
+    size_t _clipBytes = 0;
+    uint64_t _plays = 0;
     std::set<std::string> _reported;
     Mix_Music* _music = nullptr;
     std::string _track;
