@@ -3,6 +3,8 @@
 //
 //   BM_RoundScreenDraw   one frame's drawing: the draw list built and executed
 //   BM_RoundScreenFrame  one whole frame: the game's tick, then the drawing
+// Both measure the same screen: the round twelve seconds in, for FRAMES frames (five
+// seconds of the round, well before its end) from a fresh round each repetition.
 //   BM_RoundPeakMemory   a whole round played by the demo player, drawn every frame;
 //                        reports the process's peak resident memory (peak_rss_mb)
 #include <SDL.h>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int WIDTH = 1136;
 constexpr int HEIGHT = 852;
+constexpr int FRAMES = 300;
 
 class Bench {
   public:
@@ -82,6 +85,7 @@ void BM_RoundScreenDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundScreenDraw)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(FRAMES)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
@@ -95,6 +99,7 @@ void BM_RoundScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundScreenFrame)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(FRAMES)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 

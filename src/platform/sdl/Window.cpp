@@ -1,9 +1,16 @@
 #include "platform/sdl/Window.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Log.h"
 
@@ -36,9 +43,65 @@ Key KeyFor(SDL_Keycode code) {
     return Key::Unknown;
 }
 
+// Whether an accelerated renderer draws through an OpenGL that rasterizes on the CPU
+// (Mesa's llvmpipe, softpipe or swrast, as on a virtual display): SDL's own software
+// renderer is then faster, and needs some 90 MB less.
+bool RastersOnTheCpu(const SDL_RendererInfo& info) {
+    const std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (!address) return false;
+    const auto getString = reinterpret_cast<GetString>(reinterpret_cast<uintptr_t>(address));
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    const unsigned char* text = getString(GL_RENDERER_NAME);
+    const std::string renderer = text ? reinterpret_cast<const char*>(text) : "";
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (renderer.find(cpu) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Whether the accelerated renderer would raster on the CPU, asked of a child process:
+// the question loads the GL driver, and Mesa's, LLVM above all, stays in memory for
+// good once loaded (some 50 MB), so the game loads it only where it is worth it. The
+// child gets a few seconds; without an answer, the accelerated renderer is tried.
+bool ProbeRastersOnTheCpu() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int code = 0;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+            SDL_Renderer* renderer =
+                probe ? SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+            SDL_RendererInfo info{};
+            if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && RastersOnTheCpu(info))
+                code = 1;
+        }
+        _exit(code);
+    }
+    for (int waited = 0; waited < 5000; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        if (done < 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& error) {
+    // Where OpenGL would raster on the CPU, SDL's own software renderer is faster.
+    if (!options.software && !SDL_WasInit(SDL_INIT_VIDEO) && ProbeRastersOnTheCpu()) {
+        Options software = options;
+        software.software = true;
+        return Open(software, error);
+    }
     // The software renderer draws into the window's own surface, never through GL.
     if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -81,6 +144,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
     SDL_GetRendererInfo(window->_renderer, &info);
     window->_rendererName = info.name ? info.name : "?";
     window->_vsync = window->_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (!options.software && RastersOnTheCpu(info)) {
+        window.reset();
+        Options software = options;
+        software.software = true;
+        return Open(software, error);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Log::Tagged(LogLevel::Info, LOG_TAG,
                 std::string("Window on the ") + SDL_GetCurrentVideoDriver() + " video driver, " +
