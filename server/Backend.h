@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/service/Dispatcher.h"
 #include "server/storage/Storage.h"
 
 namespace Kestrix::Server {
@@ -32,6 +33,9 @@ struct BackendOptions {
     std::string tlsCertFile;  // PEM certificate chain; with tlsKeyFile the service is HTTPS
     std::string tlsKeyFile;
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
+    // A session ends this long after its last use.
+    int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
+    std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
 };
 

@@ -2,7 +2,7 @@
 //
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
-//                  [--max-request-bytes N] [--quiet]
+//                  [--max-request-bytes N] [--session-days N] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //
@@ -29,7 +29,9 @@ namespace {
 constexpr const char* USAGE =
     "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
-    "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N] [--quiet]\n"
+    "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
+    "                      [--session-days N] [--quiet]\n"
+    "A session ends --session-days (default 180) after its last use.\n"
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
@@ -59,6 +61,20 @@ CommandLine Parse(int argc, char** argv) {
     return line;
 }
 
+int64_t SessionDays(const std::string& text) {
+    size_t used = 0;
+    long days = 0;
+    try {
+        days = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || days < 1 || days > 3650) {
+        throw std::invalid_argument("--session-days must be a number of days from 1 to 3650");
+    }
+    return days;
+}
+
 bool IsAppId(const std::string& id) {
     return id.size() == 18 && id.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -81,6 +97,8 @@ BackendOptions Options(const CommandLine& line) {
             options.tlsKeyFile = value;
         else if (name == "max-request-bytes")
             options.maxRequestBytes = std::stoul(value);
+        else if (name == "session-days")
+            options.sessionLifetimeSeconds = SessionDays(value) * 24 * 3600;
         else if (name == "durability") {
             if (value != "normal" && value != "full") {
                 throw std::invalid_argument("--durability is normal or full");

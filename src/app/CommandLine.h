@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<LogLevel> logLevel;  // --log LEVEL
     std::string skill = "perfect";
     std::string content;
+    std::string language;  // --language CODE: the interface language (default: the locale's)
 
     // The window.
     int debugRound = 4;      // cards of the solo round the window opens into

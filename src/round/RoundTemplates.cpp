@@ -16,6 +16,7 @@
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
@@ -578,6 +579,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Ref<Node> message;
     Ref<Text> messageText, shadow;
     BuildMessage(*screen, at, message, messageText, shadow);
+    screen->AddComponent<CanvasGroup>();
     screen->AddComponentWith<GameScreen>([&](GameScreen& s) {
         s.CardContainers = {container0.Ref(), container1.Ref()};
         s.BallHolder = ballHolder.Ref();
@@ -665,13 +667,21 @@ void RoundTemplates::InstallRound(Node& root, bool tablet) {
         assets->RegisterTemplate("GameTimerPenalty", BuildPenaltyLabel);
         assets->RegisterTemplate("BingoCardSelectButton", BuildCardSelectButton);
     }
-    Node& screen = root.AddChild(BuildGameScreen(tablet));
-    screen.SetActive(false);
+    // The game screen lives with the other screens (the screen manager built it);
+    // without a screen manager it goes under `root`, hidden until a round shows it.
+    ScreenManager* screens = ScreenManager::TryInstance();
+    KestrixScreen* managed =
+        screens ? screens->GetScreenInstanceByType(KestrixScreenType::Game) : nullptr;
+    Node* screen = managed ? &managed->GetNode() : nullptr;
+    if (!screen) {
+        screen = &root.AddChild(BuildGameScreen(tablet));
+        screen->SetActive(false);
+    }
     Node& controllerNode = root.CreateChild("GameController");
-    controllerNode.AddComponentWith<GameController>([&screen](GameController& c) {
+    controllerNode.AddComponentWith<GameController>([screen](GameController& c) {
         c.Cards.assign(8, BuildCard);
         c.BallTemplate = BuildBall;
-        for (auto* counter : screen.GetComponentsInChildren<ItemCounterButton>()) {
+        for (auto* counter : screen->GetComponentsInChildren<ItemCounterButton>()) {
             c.ItemCounterSubscribers.push_back(counter);
         }
     });
