@@ -67,6 +67,7 @@ void WindowSession::Run(double wallSeconds) {
         const bool idle = unchanged >= IDLE_AFTER_FRAMES && _game.loop.PendingCallCount() == 0 &&
                           _game.loop.RoutineCount() == 0;
         // Due one period after the last, never in the past: a late frame is not caught up.
+        // Also with vsync: a driver may offer it and not wait (virtual displays do).
         due = std::max(due + std::chrono::duration_cast<Clock::duration>(period), Clock::now());
         const auto wake =
             idle ? now + std::chrono::duration_cast<Clock::duration>(Seconds(IDLE_WAKE_TIME)) : due;
