@@ -27,7 +27,9 @@ class SdlRenderer {
     struct Options {
         std::filesystem::path artDir;    // content/art
         std::filesystem::path fontFile;  // the font of every text
-        size_t textureBudgetBytes = 48u << 20;
+        // Pictures' textures kept at most (a frame's own need fits many times over);
+        // past it, those not drawn in the last frame go.
+        size_t textureBudgetBytes = 24u << 20;
         Color letterbox{0.03f, 0.02f, 0.08f, 1};
         // Time a frame may spend drawing pictures at new sizes once a picture already
         // has a texture of another size (animations then reuse the nearest one).
