@@ -97,7 +97,9 @@ bool ProbeRastersOnTheCpu() {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& error) {
     // Where OpenGL would raster on the CPU, SDL's own software renderer is faster.
-    if (!options.software && !SDL_WasInit(SDL_INIT_VIDEO) && ProbeRastersOnTheCpu()) {
+    // (Without a display there is nothing to ask.)
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!options.software && display && !SDL_WasInit(SDL_INIT_VIDEO) && ProbeRastersOnTheCpu()) {
         Options software = options;
         software.software = true;
         return Open(software, error);
