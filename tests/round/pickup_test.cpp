@@ -1,10 +1,12 @@
 // Pickups placed on new cards and collected by daubs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
 #include "backend/Global.h"
+#include "platform/scene/Animation.h"
 #include "round/Pickup.h"
 #include "support/RoundWorld.h"
 #include "ui/Localization.h"
@@ -13,6 +15,10 @@ namespace Kestrix::Testing {
 namespace {
 
 using Type = Pickup::PickupType;
+
+float Brightness(Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
 
 std::vector<BingoCardSlot*> SquaresWith(BingoCard& card, Type type) {
     std::vector<BingoCardSlot*> found;
@@ -137,6 +143,49 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FloatingText,
                                                     "instant_bingo"},
                                            TextCase{"Spotlight", Type::Spotlight, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The floating texts of all squares rise at once; every one stays on its card from
+// start to end, in white on a dark outline.
+TEST_F(RoundTest, EveryFloatingTextStaysOnItsCardOutlinedAsItRises) {
+    StartRound(1);
+    BingoCard& card = Card(0);
+    const Node& board = card.GetNode();
+    const Affine toCanvas = board.WorldTransform();
+    const Vec2 cardMin = toCanvas.Apply(board.RectMin()), cardMax = toCanvas.Apply(board.RectMax());
+    struct Rise {
+        Node* node;
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};  // the area it crossed
+    };
+    std::vector<Rise> rises;
+    for (BingoCardSlot* slot : card.GetAllCardSlots()) {
+        Text& text = *slot->PickupText.Get();
+        EXPECT_GT(text.outlineWidth, 0) << slot->GetNode().Name();
+        EXPECT_GT(Brightness(text.color) - Brightness(text.outlineColor), 0.6f);
+        text.text = "+5 coins";
+        text.GetNode().SetActive(true);
+        text.GetNode().GetComponent<Animation>()->Play("float");
+        rises.push_back({&text.GetNode()});
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+        for (Rise& rise : rises) {
+            if (!rise.node->ActiveSelf()) continue;
+            const Affine m = rise.node->WorldTransform();
+            const Vec2 lo = m.Apply(rise.node->RectMin()), hi = m.Apply(rise.node->RectMax());
+            rise.lo = {std::min(rise.lo.x, lo.x), std::min(rise.lo.y, lo.y)};
+            rise.hi = {std::max(rise.hi.x, hi.x), std::max(rise.hi.y, hi.y)};
+        }
+        Step();
+    }
+    for (const Rise& rise : rises) {
+        const std::string& square = rise.node->Parent()->Name();
+        EXPECT_FALSE(rise.node->ActiveSelf()) << square << ": the rise ends";
+        EXPECT_TRUE(rise.lo.x >= cardMin.x && rise.lo.y >= cardMin.y && rise.hi.x <= cardMax.x &&
+                    rise.hi.y <= cardMax.y)
+            << square << " crosses " << rise.lo.x << "," << rise.lo.y << " - " << rise.hi.x << ","
+            << rise.hi.y << ", off the card " << cardMin.x << "," << cardMin.y << " - " << cardMax.x
+            << "," << cardMax.y;
+    }
+}
 
 TEST_F(RoundTest, PickupsOnSquaresDaubedWithoutATapAreNotCollected) {
     StartRound(1);
