@@ -5,24 +5,33 @@
 //   BM_WindowRoundCpu     a tablet round of four cards running in real time while
 //                         nobody plays: CPU seconds per wall second (cpu_per_wall)
 //   BM_WindowDialogCpu    the same with the exit dialog open over the paused round
-//   BM_WindowTwentyRounds twenty rounds of one to four cards played by the demo player
-//                         at full speed, drawn every frame: the process's peak resident
-//                         memory after round 5 and after round 20, and its resident
-//                         memory at those two points (all in MB)
+//   BM_WindowTwentyRounds twenty rounds played by the demo player at full speed, drawn
+//                         every frame, as one session: tablet rounds of one to four
+//                         cards, with rounds 6, 7, 13 and 14 on the phone layout (the
+//                         window resized and the game built anew for it, as when a
+//                         player resizes the window: four relayouts, all between
+//                         round 5 and round 20). Prints each round's peak
+//                         resident memory; reports the highest (peak_rss_max_mb), the
+//                         peaks of rounds 5 and 20 (four tablet cards each), the
+//                         resident memory after them, and the growth from round 5 to
+//                         round 20 (all MB)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/WindowSession.h"
-#include "app/window/DemoPlayer.h"
 #include "app/window/RoundSummary.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
 
@@ -43,10 +52,25 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Starts a new peak of resident memory (Linux: "5" to clear_refs resets VmHWM).
+void ResetPeakRss() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The peak resident memory since the last ResetPeakRss, MB.
 double PeakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+        }
+        std::fclose(f);
+    }
+    return static_cast<double>(kb) / 1024.0;
 }
 
 double RssMb() {
@@ -58,42 +82,44 @@ double RssMb() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
+constexpr int WIDTH = 1136;
+constexpr int PHONE_HEIGHT = 640, TABLET_HEIGHT = 852;
+
 class Session {
   public:
-    Session(bool tablet, int cards) : _cards(cards) {
+    // With `demo`, the demo player plays every round.
+    Session(bool tablet, int cards, bool demo = false) : _cards(cards), _demo(demo) {
         Log::SetEnabled(false);
+        Memory::KeepLargeBuffersOffTheHeap();  // as the window's game does
         SdlWindow::Options shape;
         shape.software = true;
-        shape.width = 1136;
-        shape.height = tablet ? 852 : 640;
+        shape.width = WIDTH;
+        shape.height = tablet ? TABLET_HEIGHT : PHONE_HEIGHT;
         std::string error;
         window = SdlWindow::Open(shape, error);
         if (!window) {
             std::fprintf(stderr, "no window: %s\n", error.c_str());
             std::exit(1);
         }
-        WindowGame::Options options;
-        options.tablet = tablet;
-        options.seed = 5;
-        options.contentDir = KESTRIX_SOURCE_DIR "/content";
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        game = std::make_unique<WindowGame>(options,
-                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-        game->device.SetScreen(window->Screen());
-        Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, cards, false);
-        summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
+        NewGame(tablet);
     }
     ~Session() {
         session.reset();
-        renderer.reset();
         game.reset();
+        renderer.reset();
         window.reset();
         Log::Reset();
+    }
+
+    // The window resized to the other shape and the game and renderer built anew for
+    // it, as the window does when a player resizes it between rounds.
+    void Relayout(bool tablet) {
+        session.reset();
+        game.reset();
+        renderer.reset();
+        SDL_SetWindowSize(SDL_RenderGetWindow(window->Renderer()), WIDTH,
+                          tablet ? TABLET_HEIGHT : PHONE_HEIGHT);
+        NewGame(tablet);
     }
 
     // Into the round, past its intro, at the window's own pace.
@@ -113,7 +139,8 @@ class Session {
     }
 
     // Plays one round of `cards` at full speed with the demo player, to its summary;
-    // after the first, through the summary's "Play again" as a player starts it.
+    // after the first of a game, through the summary's "Play again" as a player
+    // starts it.
     void PlayRound(int cards, float frame) {
         if (Node* again = summary->PlayAgainButton()) {
             summary->PlayAgain = [this, cards] { game->StartSoloRound(cards); };
@@ -131,13 +158,32 @@ class Session {
     }
 
     std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<WindowGame> game;
     std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<WindowGame> game;
     std::unique_ptr<WindowSession> session;
     RoundSummary* summary = nullptr;
 
   private:
+    void NewGame(bool tablet) {
+        SdlRenderer::Options look;
+        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
+        look.fontFile = KESTRIX_FONT_FILE;
+        renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
+        WindowGame::Options options;
+        options.tablet = tablet;
+        options.seed = 5;
+        options.contentDir = KESTRIX_SOURCE_DIR "/content";
+        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        game = std::make_unique<WindowGame>(options,
+                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
+        game->device.SetScreen(window->Screen());
+        Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+        session = std::make_unique<WindowSession>(*window, *game, *renderer, _cards, _demo);
+        summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
+    }
+
     int _cards;
+    bool _demo;
 };
 
 void BM_WindowRoundCpu(benchmark::State& state) {
@@ -160,19 +206,43 @@ void BM_WindowDialogCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowDialogCpu)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The layout and cards of round `round` (1-20): four cards in rounds 5, 10, 15 and
+// 20, so that round 5 and round 20 are alike.
+bool TabletRound(int round) {
+    return round != 6 && round != 7 && round != 13 && round != 14;
+}
+int CardsOfRound(int round) {
+    static constexpr int CARDS[] = {1, 2, 3, 4, 4};
+    return CARDS[(round - 1) % 5];
+}
+
 void BM_WindowTwentyRounds(benchmark::State& state) {
     for (auto _ : state) {
-        Session s(false, 1);
-        DemoPlayer::Install(s.game->scene.Root());
+        // Round 1's peak includes opening the window and building the game; a round
+        // after a relayout includes building the game anew.
+        Session s(TabletRound(1), CardsOfRound(1), true);
+        double highest = 0, rss5 = 0;
         for (int round = 1; round <= 20; ++round) {
-            s.PlayRound(1 + (round - 1) % 4, 1.0f / 30);
+            if (round > 1) ResetPeakRss();
+            if (TabletRound(round) != s.game->Tablet()) s.Relayout(TabletRound(round));
+            s.PlayRound(CardsOfRound(round), 1.0f / 30);
+            const double peak = PeakRssMb(), rss = RssMb();
+            std::fprintf(stderr, "round %2d: %s, %d cards: peak %.1f MB, resident after %.1f MB\n",
+                         round, s.game->Tablet() ? "tablet" : "phone ", CardsOfRound(round), peak,
+                         rss);
+            highest = std::max(highest, peak);
             if (round == 5) {
-                state.counters["peak_rss_round5_mb"] = PeakRssMb();
-                state.counters["rss_round5_mb"] = RssMb();
+                rss5 = rss;
+                state.counters["peak_rss_round5_mb"] = peak;
+                state.counters["rss_round5_mb"] = rss;
+            }
+            if (round == 20) {
+                state.counters["peak_rss_round20_mb"] = peak;
+                state.counters["rss_round20_mb"] = rss;
+                state.counters["growth_round5_to_20_mb"] = rss - rss5;
             }
         }
-        state.counters["peak_rss_round20_mb"] = PeakRssMb();
-        state.counters["rss_round20_mb"] = RssMb();
+        state.counters["peak_rss_max_mb"] = highest;
     }
 }
 BENCHMARK(BM_WindowTwentyRounds)->Unit(benchmark::kSecond)->Iterations(1);

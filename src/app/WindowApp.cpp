@@ -8,6 +8,7 @@
 
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/sdl/AudioOutput.h"
@@ -109,6 +110,7 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
 }  // namespace
 
 int RunWindow(const CommandLine& cl) {
+    Memory::KeepLargeBuffersOffTheHeap();
     auto window = OpenWindow(cl);
     if (!window) return 1;
     const bool forced = cl.tablet || cl.phone;
@@ -126,11 +128,12 @@ int RunWindow(const CommandLine& cl) {
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);
-    SdlRenderer renderer(window->Renderer(), look);
 
     // One game per layout: when the player resizes the window into the other shape,
-    // the next round is built anew for it.
+    // the next round is built anew for it. The renderer too: its textures and fonts
+    // are at the old layout's sizes and would stay resident beside the new ones.
     for (;;) {
+        SdlRenderer renderer(window->Renderer(), look);
         WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
         if (!game.ContentLoaded()) {
             std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";

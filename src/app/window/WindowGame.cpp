@@ -2,6 +2,7 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/Memory.h"
 #include "platform/Random.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
@@ -46,6 +47,7 @@ WindowGame::~WindowGame() {
 }
 
 void WindowGame::StartSoloRound(int numCards) {
+    Memory::ReturnFreePages();  // what the last round (or game) freed
     _controller->NewGame(numCards, nullptr);
     // Play again: the round's screen is still current and enters once more.
     if (screens.CurrentScreenType() == KestrixScreenType::Game) {

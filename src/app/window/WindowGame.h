@@ -48,7 +48,8 @@ class WindowGame {
     // The round's screen was built for the tablet layout (else the phone's).
     bool Tablet() const { return _tablet; }
 
-    // Prepares a solo round and switches to the game screen, as the solo menu does.
+    // Prepares a solo round and switches to the game screen, as the solo menu does;
+    // first gives the memory the last round freed back to the system.
     void StartSoloRound(int numCards);
 
     FrameLoop loop;
