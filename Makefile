@@ -1,8 +1,8 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
-#   make play       the window, straight into a solo round (PLAY_ARGS to change it); a
-#                   release build, the same one `make test` tests: no log output unless
-#                   PLAY_ARGS has --log LEVEL, developer switches inert
+#   make play       the game in its window on its own in-process backend (PLAY_ARGS to
+#                   change it); a release build, the same one `make test` tests: no log
+#                   output unless PLAY_ARGS has --log LEVEL, developer switches inert
 #   make play-debug the same from a Debug build (build-debug/): log output on, developer
 #                   switches act
 #   make autoplay   one solo round played headless by itself, reported as JSON
@@ -11,7 +11,7 @@ WERROR    ?= OFF
 BUILD     ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE_ARGS ?=
-PLAY_ARGS ?= --debug-round 4
+PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
 .PHONY: all bootstrap build play play-debug autoplay test sanitize bench fuzz format clean

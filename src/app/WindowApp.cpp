@@ -8,9 +8,14 @@
 
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
+#include "backend/Login.h"
+#include "backend/Main.h"
+#include "backend/StartupScene.h"
+#include "platform/DeepLinks.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
 #include "platform/sdl/Fonts.h"
@@ -93,27 +98,43 @@ int WriteScreenshot(const SdlWindow& window, const std::string& file) {
     return 0;
 }
 
-// Real time, paced to the display, until the player quits; with --screenshot, fixed
-// frames as fast as they draw (the same picture every time) until the frame is written.
-int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
+// Real time, paced to the display, until the player quits (or, with --start-only,
+// until the game has started); the frames wait on the backend's answers while some
+// are awaited. With --screenshot, fixed frames as fast as they draw (the same picture
+// every time) until the frame is written.
+int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session,
+        CurlHttpClient* http) {
+    auto started = [&cl] { return cl.startOnly && Main::StartGameSent(); };
     if (cl.screenshot.empty()) {
-        session.Run();
+        if (http) {
+            session.SetNetwork({[http] { return http->InFlight() > 0; },
+                                [http](double seconds) {
+                                    const int ms = static_cast<int>(seconds * 1000);
+                                    if (ms > 0) http->WaitForActivity(ms);
+                                }});
+        }
+        if (session.Run(0, started)) std::cout << "kestrix: started" << std::endl;
         return 0;
     }
     for (;;) {
         if (!session.Frame(FRAME_TIME)) return 0;
         if (game.loop.Time() >= cl.after) return WriteScreenshot(window, cl.screenshot);
+        if (started()) {
+            std::cout << "kestrix: started" << std::endl;
+            return 0;
+        }
         window.Present();
     }
 }
 
 }  // namespace
 
-int RunWindow(const CommandLine& cl) {
+int RunWindow(const CommandLine& cl, const AppSettings* startup) {
     Memory::KeepLargeBuffersOffTheHeap();
     auto window = OpenWindow(cl);
     if (!window) return 1;
-    const bool forced = cl.tablet || cl.phone;
+    // A started-up game keeps its layout: the profile and content live in the game.
+    const bool forced = cl.tablet || cl.phone || startup;
 
     WindowGame::Options options;
     options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
@@ -124,6 +145,8 @@ int RunWindow(const CommandLine& cl) {
     options.language = cl.language.empty()
                            ? Localization::LanguageForLocale(Localization::DesktopLocale())
                            : cl.language;
+    options.startUp = startup != nullptr;
+    if (startup) options.dataDirectory = startup->dataDirectory;
     options.debugBuild = Device::DEBUG_BUILD;
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
@@ -141,8 +164,19 @@ int RunWindow(const CommandLine& cl) {
         }
         game.device.SetScreen(window->Screen());
         WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
-        game.StartSoloRound(cl.debugRound);
-        const int result = Run(cl, *window, game, session);
+        std::unique_ptr<CurlHttpClient> http;
+        std::unique_ptr<StartupScene> scene;
+        if (startup) {
+            http = std::make_unique<CurlHttpClient>();
+            scene = std::make_unique<StartupScene>(startup->StartupOptions());
+            // Until the game has a main menu, the round is where a player goes.
+            Login::MainMenuUnavailable = [&game, &cl] { game.StartSoloRound(cl.debugRound); };
+            for (const auto& link : startup->links) DeepLinks::Receive(link);
+            scene->Start();
+        } else {
+            game.StartSoloRound(cl.debugRound);
+        }
+        const int result = Run(cl, *window, game, session, http.get());
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
     }

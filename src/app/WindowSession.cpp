@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/window/DemoPlayer.h"
 #include "app/window/RoundSummary.h"
+#include "backend/Main.h"
 
 namespace Kestrix {
 
@@ -16,7 +18,10 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
     summary.PlayAgain = [this, cards] { PlayAgain(cards); };
     summary.Quit = [this] { _quit = true; };
     if (demo) DemoPlayer::Install(root);
-    _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
+    // With the start-up running, Main has the back key.
+    _back = game.device.BackKey.Subscribe([this] {
+        if (!Main::TryInstance()) _keys.OnBack();
+    });
     _pause = game.device.ApplicationPause.Subscribe(
         [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
 }
@@ -44,33 +49,42 @@ bool WindowSession::DrawIfChanged() {
     return true;
 }
 
-void WindowSession::Run(double wallSeconds) {
+bool WindowSession::Run(double wallSeconds, const std::function<bool()>& until) {
     using Clock = std::chrono::steady_clock;
     using Seconds = std::chrono::duration<double>;
-    const Seconds period(1.0 / _window.RefreshRate());
+    auto after = [](double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
+    };
+    const auto period = after(1.0 / _window.RefreshRate());
     const auto start = Clock::now();
     auto last = start;
     auto due = start;  // when the next frame is due
     int unchanged = 0;
     for (;;) {
         const auto now = Clock::now();
-        if (wallSeconds > 0 && Seconds(now - start).count() >= wallSeconds) return;
+        if (wallSeconds > 0 && Seconds(now - start).count() >= wallSeconds) return false;
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), MAX_FRAME_TIME);
         last = now;
-        if (!Update(dt)) return;
+        if (!Update(dt)) return false;
+        if (until && until()) return true;
         if (DrawIfChanged()) {
             _window.Present();
             unchanged = 0;
         } else {
             ++unchanged;
         }
-        const bool idle = unchanged >= IDLE_AFTER_FRAMES && _game.loop.PendingCallCount() == 0 &&
-                          _game.loop.RoutineCount() == 0;
         // Due one period after the last, never in the past: a late frame is not caught up.
         // Also with vsync: a driver may offer it and not wait (virtual displays do).
-        due = std::max(due + std::chrono::duration_cast<Clock::duration>(period), Clock::now());
-        const auto wake =
-            idle ? now + std::chrono::duration_cast<Clock::duration>(Seconds(IDLE_WAKE_TIME)) : due;
+        due = std::max(due + period, Clock::now());
+        if (_network.pending && _network.pending()) {
+            _network.wait(Seconds(due - Clock::now()).count());
+            std::this_thread::sleep_until(now + after(MIN_FRAME_TIME));
+            due = std::min(due, Clock::now());  // an answer came early: its frame is now
+            continue;
+        }
+        const bool idle = unchanged >= IDLE_AFTER_FRAMES && _game.loop.PendingCallCount() == 0 &&
+                          _game.loop.RoutineCount() == 0;
+        const auto wake = idle ? now + after(IDLE_WAKE_TIME) : due;
         _window.WaitForEvent(Seconds(wake - Clock::now()).count());
     }
 }

@@ -5,6 +5,8 @@
 // the demo player). Run paces it in real time; tests step it frame by frame.
 //
 // Thread safety: main thread only.
+#include <functional>
+
 #include "app/window/RoundKeys.h"
 #include "app/window/WindowGame.h"
 #include "platform/sdl/CanvasView.h"
@@ -30,6 +32,18 @@ class WindowSession {
     // long an idle session sleeps at most (within MAX_FRAME_TIME: no game time is lost).
     static constexpr int IDLE_AFTER_FRAMES = 30;
     static constexpr float IDLE_WAKE_TIME = 0.08f;
+    // While backend answers are awaited, frames come at most this often.
+    static constexpr float MIN_FRAME_TIME = 0.004f;
+
+    // What the frames may wait on besides the window: the backend's answers. While
+    // `pending` says requests are in flight, the session never idles, and between
+    // frames it waits on `wait` (which returns on an answer or after `seconds`), so
+    // the next frame takes an answer at once instead of up to a frame later.
+    struct Network {
+        std::function<bool()> pending;
+        std::function<void(double seconds)> wait;
+    };
+    void SetNetwork(Network network) { _network = std::move(network); }
 
     // Handles the window's events, advances the game by `dt` seconds and draws the
     // frame (not yet presented). False once the player has quit.
@@ -45,7 +59,9 @@ class WindowSession {
     // picture did not change is neither drawn nor presented; once nothing has moved
     // for a while and no delayed call or routine waits on the clock, it sleeps until
     // the next event, waking every IDLE_WAKE_TIME to let the game's time go on.
-    void Run(double wallSeconds = 0);
+    // With `until`, it also ends once `until` is true after a frame's update, and
+    // then returns true (false otherwise).
+    bool Run(double wallSeconds = 0, const std::function<bool()>& until = {});
     // The canvas as it sits in the window now.
     CanvasView View() const;
     bool RelayoutRequested() const { return _relayout; }
@@ -63,6 +79,7 @@ class WindowSession {
     bool _followWindowShape = false;
     bool _relayout = false;
     bool _redraw = true;  // the window needs a picture even if nothing changed
+    Network _network;
 };
 
 }  // namespace Kestrix
