@@ -1,8 +1,9 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
-#   make play       the game in its window on its own in-process backend (PLAY_ARGS to
-#                   change it); a release build, the same one `make test` tests: no log
-#                   output unless PLAY_ARGS has --log LEVEL, developer switches inert
+#   make play       the game in its window on its own in-process backend: the main menu,
+#                   cities, cards, rounds and results (PLAY_ARGS to change it); a release
+#                   build, the same one `make test` tests: no log output unless PLAY_ARGS
+#                   has --log LEVEL, developer switches inert
 #   make play-debug the same from a Debug build (build-debug/): log output on, developer
 #                   switches act
 #   make autoplay   one solo round played headless by itself, reported as JSON

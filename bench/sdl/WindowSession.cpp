@@ -6,11 +6,12 @@
 //                         nobody plays: CPU seconds per wall second (cpu_per_wall)
 //   BM_WindowDialogCpu    the same with the exit dialog open over the paused round
 //   BM_WindowTwentyRounds twenty rounds played by the demo player at full speed, drawn
-//                         every frame, as one session: tablet rounds of one to four
-//                         cards, with rounds 6, 7, 13 and 14 on the phone layout (the
-//                         window resized and the game built anew for it, as when a
-//                         player resizes the window: four relayouts, all between
-//                         round 5 and round 20). Prints each round's peak
+//                         every frame, each through its results (chests opened, panels
+//                         dismissed) back to the main menu, as one session: tablet
+//                         rounds of one to four cards, with rounds 6, 7, 13 and 14 on
+//                         the phone layout (the window resized and the game built anew
+//                         for it, as when a player resizes the window: four relayouts,
+//                         all between round 5 and round 20). Prints each round's peak
 //                         resident memory; reports the highest (peak_rss_max_mb), the
 //                         peaks of rounds 5 and 20 (four tablet cards each), the
 //                         resident memory after them, and the growth from round 5 to
@@ -28,12 +29,13 @@
 #include <string>
 
 #include "app/WindowSession.h"
-#include "app/window/RoundSummary.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
+#include "results/PostGame.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
@@ -138,18 +140,16 @@ class Session {
         return (CpuSeconds() - cpu) / wall;
     }
 
-    // Plays one round of `cards` at full speed with the demo player, to its summary;
-    // after the first of a game, through the summary's "Play again" as a player
-    // starts it.
-    void PlayRound(int cards, float frame) {
-        if (Node* again = summary->PlayAgainButton()) {
-            summary->PlayAgain = [this, cards] { game->StartSoloRound(cards); };
-            game->scene.TapNode(*again);
-        } else {
-            game->StartSoloRound(cards);
+    // Plays one round of `cards` with the demo player at 30 frames a game second, as
+    // fast as they draw, then taps through its results back to the main menu.
+    void PlayRound(int cards) {
+        constexpr float FRAME = 1.0f / 30;
+        game->StartSoloRound(cards);
+        for (int i = 0; i < 30 * 400 && !On(KestrixScreenType::PostGame); ++i) Frame(FRAME);
+        for (int i = 0; i < 30 * 120 && !On(KestrixScreenType::MainMenu); ++i) {
+            if (i % 8 == 0) TapThroughResults();
+            Frame(FRAME);
         }
-        for (int i = 0; i < 30 && summary->Showing(); ++i) Frame(frame);
-        for (int i = 0; i < 30 * 400 && !summary->Showing(); ++i) Frame(frame);
     }
 
     void Frame(float dt) {
@@ -161,7 +161,6 @@ class Session {
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<WindowGame> game;
     std::unique_ptr<WindowSession> session;
-    RoundSummary* summary = nullptr;
 
   private:
     void NewGame(bool tablet) {
@@ -178,8 +177,27 @@ class Session {
                                             std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
         game->device.SetScreen(window->Screen());
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, _cards, _demo);
-        summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
+        session = std::make_unique<WindowSession>(*window, *game, *renderer, _demo);
+    }
+
+    bool On(KestrixScreenType screen) const {
+        return game->screens.CurrentScreenType() == screen && !game->screens.Transitioning();
+    }
+
+    // A player's tap on the results: a chest opened while there are keys, else the
+    // panel dismissed once its entrance is over.
+    void TapThroughResults() {
+        auto found = game->scene.Root().GetComponentsInChildren<PostGame>();
+        PostGameContent* shown = found.empty() ? nullptr : found.front()->ShownContent();
+        if (!shown) return;
+        auto* chests = dynamic_cast<PostGameChests*>(shown);
+        Node* button = nullptr;
+        if (chests && chests->Chests() > 0 && Global::CurrentUserData().HasItem("key")) {
+            button = chests->OpenButton.Get();
+        } else if (shown->IntroFinished()) {
+            button = found.front()->DismissButton.Get();
+        }
+        if (button && button->ActiveInHierarchy()) game->scene.TapNode(*button);
     }
 
     int _cards;
@@ -225,7 +243,7 @@ void BM_WindowTwentyRounds(benchmark::State& state) {
         for (int round = 1; round <= 20; ++round) {
             if (round > 1) ResetPeakRss();
             if (TabletRound(round) != s.game->Tablet()) s.Relayout(TabletRound(round));
-            s.PlayRound(CardsOfRound(round), 1.0f / 30);
+            s.PlayRound(CardsOfRound(round));
             const double peak = PeakRssMb(), rss = RssMb();
             std::fprintf(stderr, "round %2d: %s, %d cards: peak %.1f MB, resident after %.1f MB\n",
                          round, s.game->Tablet() ? "tablet" : "phone ", CardsOfRound(round), peak,

@@ -2,8 +2,8 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
-#include "platform/Memory.h"
 #include "platform/Random.h"
+#include "profile/Value.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
 #include "ui/PopupManager.h"
@@ -31,7 +31,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.startUp) {
         // A new player's profile and first-time items, the first-time tutorial behind them.
         UserData& profile = Global::CurrentUserData();
-        profile.SetDefaultData();
+        profile.Load(ValueMap{});  // a loaded profile levels up as XP comes in
         profile.ConditionallyAddFirstTimeItems();
         profile.SetSeenFlag("finishedFTUI");
     }
@@ -55,7 +55,6 @@ WindowGame::~WindowGame() {
 }
 
 void WindowGame::StartSoloRound(int numCards) {
-    Memory::ReturnFreePages();  // what the last round (or game) freed
     _controller->NewGame(numCards, nullptr);
     // Play again: the round's screen is still current and enters once more.
     if (screens.CurrentScreenType() == KestrixScreenType::Game) {
@@ -63,6 +62,10 @@ void WindowGame::StartSoloRound(int numCards) {
         return;
     }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+}
+
+void WindowGame::ShowMainMenu() {
+    screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromRight);
 }
 
 }  // namespace Kestrix

@@ -52,9 +52,10 @@ class WindowGame {
     // The round's screen was built for the tablet layout (else the phone's).
     bool Tablet() const { return _tablet; }
 
-    // Prepares a solo round and switches to the game screen, as the solo menu does;
-    // first gives the memory the last round freed back to the system.
+    // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
+    // The main menu, as the game shows it once it has started.
+    void ShowMainMenu();
 
     FrameLoop loop;
     Scene scene;
