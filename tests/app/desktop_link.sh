@@ -31,7 +31,7 @@ fi
 grep -qx 'x-scheme-handler/kestrix=kestrix.desktop' "$XDG_CONFIG_HOME/mimeapps.list" ||
   fail "the entry is not the default handler of kestrix: links"
 
-"$game" --software --window 640x360 >"$home/game.out" 2>"$home/game.err" &
+"$game" --software --window 640x360 --log info >"$home/game.out" 2>"$home/game.err" &
 pid=$!
 socket="$XDG_RUNTIME_DIR/kestrix/links.sock"
 for _ in $(seq 300); do [ -S "$socket" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
