@@ -9,6 +9,7 @@
 #include "profile/ClassMap.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
+#include "social/Game.h"
 
 namespace Kestrix {
 namespace {
@@ -72,8 +73,9 @@ void ObjectBase::Load(const ValueMap&) {}
 void ObjectBase::RegisterClasses() {
     ClassMap::Register<Config>(Config::CLASS_NAME);
     ClassMap::Register<StaticObject>(StaticObject::CLASS_NAME);
-    // "Game", "_ZUAppUser" and "_ZUUserData" are registered here by their classes'
-    // owners as those classes come to derive from ObjectBase.
+    ClassMap::Register<Game>(Game::CLASS_NAME);
+    // "_ZUAppUser" and "_ZUUserData" are registered here by their classes' owners as
+    // those classes come to derive from ObjectBase.
 }
 
 void ObjectBase::ResetClassState() {

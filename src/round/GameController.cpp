@@ -75,7 +75,7 @@ void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     _isOnlineGame = static_cast<bool>(game);
     if (game) {
         if (game->IsMatchComplete()) game->StartNextMatch();
-        if (auto* city = GameDataManager::GetAllCities().Find(game->GetLocale())) _city = **city;
+        if (const City* city = game->GetLocale()) _city = *city;
     }
     CurrentGame = std::move(game);
     Finished = false;
@@ -545,8 +545,7 @@ void GameController::FinishGame() {
 }
 
 void GameController::SendRoundCompleted(int squares) {
-    // Social rounds add their match details once social games exist.
-    Analytics::RoundCompleted({
+    Analytics::Parameters parameters{
         {"xpAwarded", int64_t{_totalXp}},
         {"coinsAwarded", int64_t{_totalCoins}},
         {"score", int64_t{_score}},
@@ -557,13 +556,10 @@ void GameController::SendRoundCompleted(int squares) {
         {"numBingosClaimed", int64_t{NumBingosClaimed}},
         {"numSquaresDaubed", int64_t{squares}},
         {"bot", false},
-        {"typeOfGame", std::string("solo")},
-        {"isOriginator", true},
-        {"round", int64_t{0}},
-        {"won", false},
-        {"isRematch", false},
-        {"isSocialBotGame", false},
-    });
+    };
+    for (auto& [key, value] : Game::RoundCompletedFields(CurrentGame.get()))
+        parameters[key] = value;
+    Analytics::RoundCompleted(parameters);
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
