@@ -274,7 +274,7 @@ void Game::ResignFromGame(SaveCallback callback) {
     Save(std::move(callback));
 }
 
-void Game::RecordRoundSeen(Round& round) {
+void Game::RecordRoundSeen(const Match& /*match*/, Round& round) {
     round.HasSeenOutcome.at(GetCurrentPlayerInd()) = true;
     Save(nullptr);
 }

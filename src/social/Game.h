@@ -93,7 +93,8 @@ class Game : public ObjectBase {
     int32_t GetWinRecord(int32_t playerIndex) const { return _winCount.at(playerIndex); }
     void StartNextMatch();
     void ResignFromGame(SaveCallback callback);
-    void RecordRoundSeen(Round& round);
+    // Marks `round` (of `match`) as seen by the current player and saves.
+    void RecordRoundSeen(const Match& match, Round& round);
     bool IsCompleted() const { return _isCompleted; }
     bool IsNew() const { return _isNew; }
     int64_t GetCreationTime() const { return _creationTime; }

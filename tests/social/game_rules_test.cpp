@@ -188,7 +188,7 @@ TEST_F(GameRules, ViewsShowTheUnseenOutcomeOfTheLastMatchFirst) {
     game->StartNextMatch();
     EXPECT_EQ(&game->GetMatchToBeShown(), &game->OldMatches.back());
     EXPECT_EQ(game->GetRoundToShow(), &game->OldMatches.back().Rounds[2]);
-    game->RecordRoundSeen(game->OldMatches.back().Rounds[2]);
+    game->RecordRoundSeen(game->OldMatches.back(), game->OldMatches.back().Rounds[2]);
     EXPECT_EQ(&game->GetMatchToBeShown(), &game->CurrentMatch);
     game->CurrentMatch.Rounds[0].Scores = {10, 20};
     EXPECT_EQ(game->GetRoundToShow(), &game->CurrentMatch.Rounds[0]);
