@@ -1,7 +1,7 @@
 #pragma once
 // SocialHost: what social play reaches outside its own records — the player's
-// progress (level, unlocked cities), the profile's list of games and scheduled
-// challenges, the local-notification service and the backend's random-user search.
+// unlocked cities, the profile's list of games and scheduled challenges, the
+// local-notification service and the backend's random-user search.
 //
 // The wiring installs one host (Install) when the profile and the services exist;
 // tests install their own. Without a host the social rules that need one log a line
@@ -25,7 +25,6 @@ class SocialHost {
 
     virtual ~SocialHost() = default;
 
-    virtual int32_t PlayerLevel() const = 0;
     virtual bool HasUnlockedCity(const std::string& cityName) const = 0;
     // The profile's scheduled challenges ("botGames"), saved with its next save.
     virtual std::vector<BotGame>& BotGames() = 0;

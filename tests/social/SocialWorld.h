@@ -25,7 +25,6 @@ class RecordingHost : public SocialHost {
         std::string id, body;
         int64_t time = 0;
     };
-    int32_t PlayerLevel() const override { return 1; }
     bool HasUnlockedCity(const std::string& name) const override {
         return lockedCity.empty() || name != lockedCity;
     }
