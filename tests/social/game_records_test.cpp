@@ -11,6 +11,13 @@ namespace {
 
 using Testing::SocialWorldTest;
 
+// An account known only by its id: the server no longer resolves it.
+Value UnresolvedAccount(const std::string& id) {
+    auto account = std::make_shared<ObjectBase>("_ZUAppUser");
+    account->Id = id;
+    return Value(account);
+}
+
 class GameRecords : public SocialWorldTest {
   protected:
     // A game two matches in: one finished match and two rounds of the next.
@@ -93,6 +100,8 @@ TEST_F(GameRecords, PlayerEntriesOfEveryKindBecomePlayerRecords) {
         {"another user's stored form",
          Value(ValueMap{{"id", "u9"}, {"numNormalPowerups", 3}, {"spender", true}}), "u9",
          "Anonymous", 3},
+        {"an account the server no longer has (an unresolved reference)", UnresolvedAccount("gone"),
+         "gone", "Anonymous", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +112,10 @@ TEST_F(GameRecords, PlayerEntriesOfEveryKindBecomePlayerRecords) {
         EXPECT_EQ(game->Player2->Id, c.id);
         EXPECT_EQ(game->Player2->Name, c.playerName);
         EXPECT_EQ(game->Player2->NumNormalPowerups, c.normal);
+        // Whoever the opponent is, the game goes on.
+        EXPECT_FALSE(game->LoadFailed());
+        EXPECT_TRUE(game->ArePlayersValid());
+        EXPECT_TRUE(game->RecordRoundScore(500));
     }
 }
 
