@@ -99,6 +99,14 @@ class SocialWorldTest : public BackendWorldTest {
         platform.Step();
     }
 
+    // Replaces one global of the loaded content.
+    void SetGlobal(const char* key, Value value) {
+        ValueMap data = GameDataManager::Data();
+        data.Find("Globals")->AsMap().Set(key, Value(ValueMap{{"value", std::move(value)}}));
+        GameDataManager::SetData(std::move(data));
+        GameDataManager::GetGlobalsData();
+    }
+
     // A listed game against a simulated opponent named Bob.
     std::shared_ptr<Game> NewGame() {
         SocialBotUser bob = SocialBotUser::Make("Bob", "", 0, 0, 12, 0);

@@ -14,16 +14,7 @@ namespace {
 
 using Testing::SocialWorldTest;
 
-class SocialBots : public SocialWorldTest {
-  protected:
-    // Replaces one global of the loaded content.
-    void SetGlobal(const char* key, Value value) {
-        ValueMap data = GameDataManager::Data();
-        data.Find("Globals")->AsMap().Set(key, Value(ValueMap{{"value", std::move(value)}}));
-        GameDataManager::SetData(std::move(data));
-        GameDataManager::GetGlobalsData();
-    }
-};
+using SocialBots = SocialWorldTest;
 
 TEST_F(SocialBots, ScoresAreDrawnAroundThePlayersOwn) {
     struct Case {
