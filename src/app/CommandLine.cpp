@@ -22,6 +22,17 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
 }
 
+// "http://HOST…" or "https://HOST…", without spaces or control characters.
+bool IsBackendUrl(const std::string& url) {
+    const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const size_t host = url.find("://") + 3;
+    if (!scheme || host >= url.size() || url.size() > 2048) return false;
+    for (unsigned char c : url) {
+        if (c <= ' ' || c == 0x7f) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* CommandLine::Usage() {
@@ -31,6 +42,9 @@ const char* CommandLine::Usage() {
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
+           "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
+           "N]\n"
+           "               [--seed S] [--skill perfect|sloppy] [--content FILE]\n"
            "  --debug-round N   open the window straight into a solo round of N cards (default 4)\n"
            "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
            "  --window WxH      the window's starting size, e.g. 1024x768\n"
@@ -50,7 +64,13 @@ const char* CommandLine::Usage() {
            "  --skill K         perfect (default) or sloppy\n"
            "  --tablet          the tablet layout\n"
            "  --json            print the report as one JSON object\n"
-           "  --content FILE    game content (default content/static_data.json)\n";
+           "  --content FILE    game content (default content/static_data.json)\n"
+           "  --rounds N        a career: N solo rounds in a row as one player against a\n"
+           "                    backend, one JSON line per round and a final profile line\n"
+           "  --server URL      the backend (default: one started in this process on a\n"
+           "                    loopback port, with its database in a temporary folder)\n"
+           "  --player ID       the career's device identity, to go on with a player\n"
+           "                    (default: a new player)\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
@@ -99,6 +119,26 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "--skill must be perfect or sloppy, not " + cl.skill;
                 return std::nullopt;
             }
+        } else if (arg == "--rounds") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.rounds) || cl.rounds < 0 || cl.rounds > 100000) {
+                error = "--rounds must be a number from 0 to 100000, not " + v;
+                return std::nullopt;
+            }
+            cl.career = true;
+        } else if (arg == "--server") {
+            if (!value(cl.server)) return std::nullopt;
+            if (!IsBackendUrl(cl.server)) {
+                error = "--server must be an http:// or https:// URL, not " + cl.server;
+                return std::nullopt;
+            }
+            if (cl.server.back() != '/') cl.server += '/';
+        } else if (arg == "--player") {
+            if (!value(cl.player)) return std::nullopt;
+            if (cl.player.empty() || cl.player.size() > 128) {
+                error = "--player must be an identity of 1 to 128 characters";
+                return std::nullopt;
+            }
         } else if (arg == "--content") {
             if (!value(cl.content)) return std::nullopt;
         } else if (arg == "--debug-round") {
@@ -136,6 +176,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             error = "unknown option " + arg;
             return std::nullopt;
         }
+    }
+    if ((!cl.server.empty() || !cl.player.empty()) && !cl.career) {
+        error = "--server and --player belong to a career: add --rounds N";
+        return std::nullopt;
     }
     return cl;
 }

@@ -20,6 +20,12 @@ struct CommandLine {
     std::string content;
     std::string language;  // --language CODE: the interface language (default: the locale's)
 
+    // Autoplay with a career: --rounds N rounds as one player against a backend.
+    bool career = false;
+    int rounds = 0;
+    std::string server;  // --server URL; empty: the embedded backend in a temporary folder
+    std::string player;  // --player ID, the device identity; empty: a new player
+
     // The window.
     int debugRound = 4;      // cards of the solo round the window opens into
     std::string screenshot;  // write a frame as PNG, then quit

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/DeveloperBuild.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "platform/Paths.h"
@@ -94,11 +95,7 @@ int RunWindow(const CommandLine& cl) {
     options.language = cl.language.empty()
                            ? Localization::LanguageForLocale(Localization::DesktopLocale())
                            : cl.language;
-#ifdef KESTRIX_DEVELOPER_BUILD
-    options.debugBuild = true;
-#else
-    options.debugBuild = false;
-#endif
+    options.debugBuild = IsDeveloperBuild();
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);

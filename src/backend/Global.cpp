@@ -8,6 +8,7 @@ void Global::SetUserData(std::shared_ptr<UserData> userData) {
 
 void Global::Reset() {
     _userData = std::make_shared<UserData>();
+    _appUser.reset();
     _startGame = std::make_unique<Event<>>();
 }
 

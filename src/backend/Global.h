@@ -1,12 +1,13 @@
 #pragma once
-// Global: the process-wide hub — the current player profile and the events that
-// every subsystem reaches.
+// Global: the process-wide hub — the current player profile, the logged-in
+// application user and the events that every subsystem reaches.
 //
 // Class-level state; Reset() gives a fresh profile and drops every listener, for a
 // new test world.
 #include <memory>
 
 #include "platform/Event.h"
+#include "profile/AppUser.h"
 #include "profile/UserData.h"
 
 namespace Kestrix {
@@ -18,6 +19,12 @@ class Global {
     // The current profile: an empty one until login replaces it. Never null.
     static UserData& CurrentUserData() { return *_userData; }
     static void SetUserData(std::shared_ptr<UserData> userData);
+    static std::shared_ptr<UserData> SharedUserData() { return _userData; }
+
+    // The logged-in application user, or nullptr before login.
+    static AppUser* CurrentAppUser() { return _appUser.get(); }
+    static std::shared_ptr<AppUser> SharedAppUser() { return _appUser; }
+    static void SetAppUser(std::shared_ptr<AppUser> appUser) { _appUser = std::move(appUser); }
 
     // Raised once when everything is loaded; its listeners finish their set-up.
     static Event<>& StartGame() { return *_startGame; }
@@ -26,6 +33,7 @@ class Global {
 
   private:
     static inline std::shared_ptr<UserData> _userData = std::make_shared<UserData>();
+    static inline std::shared_ptr<AppUser> _appUser;
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
 };
 

@@ -22,4 +22,19 @@ bool Analytics::UseTimeExtender(int numTimeExtenderUsed) {
     return Send("UseTimeExtender", {{"numTimeExtenderUsed", int64_t{numTimeExtenderUsed}}});
 }
 
+bool Analytics::LevelUp(int level, int coins, int chips, int powerups) {
+    return Send("LevelUp", {{"level", int64_t{level}},
+                            {"coins", int64_t{coins}},
+                            {"chips", int64_t{chips}},
+                            {"powerups", int64_t{powerups}}});
+}
+
+bool Analytics::AchievementUnlocked(const std::string& id) {
+    return Send("AchievementUnlocked", {{"id", id}});
+}
+
+bool Analytics::CollectionUnlocked(const std::string& key) {
+    return Send("CollectionUnlocked", {{"key", key}});
+}
+
 }  // namespace Kestrix

@@ -17,6 +17,10 @@ class Analytics {
     static bool RoundCompleted(const Parameters& parameters);
     static bool SelectContent(const std::string& contentType, const std::string& itemId);
     static bool UseTimeExtender(int numTimeExtenderUsed);
+    // A level-up, with the level as the player's user property.
+    static bool LevelUp(int level, int coins, int chips, int powerups);
+    static bool AchievementUnlocked(const std::string& id);
+    static bool CollectionUnlocked(const std::string& key);
 
   private:
     static bool Send(const std::string& event, const Parameters& parameters);

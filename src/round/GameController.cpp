@@ -307,6 +307,8 @@ void GameController::Tick(float dt) {
     if (TimeFrozen) dt = 0;
     TickClock(dt);
     GameSceneUpdate();
+    // The header counters follow the profile's chips, coins and power-ups.
+    Global::CurrentUserData().RefreshUI();
 }
 
 void GameController::TickClock(float dt) {
@@ -521,6 +523,10 @@ void GameController::FinishGame() {
     profile.AddCoins(_totalCoins);
     for (auto& [key, amount] : _gameStats) profile.IncrementStat(key, amount);
     for (auto& [id, count] : _items) profile.AddItem(id, count, false);
+    // What the round earned (and the chips it cost) reaches the server now, not
+    // with some later save: a player who quits after the round keeps it.
+    profile.MarkDirty();
+    profile.Save();
     int best = 0, squares = 0;
     bool saw3 = false, saw4 = false;
     for (BingoCard* card : AllCards()) {
@@ -563,7 +569,13 @@ void GameController::SendRoundCompleted(int squares) {
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
-    auto elite = [] { Global::CurrentUserData().AddItem("elite_powerup", 1, false); };
+    // Accepting an elite offer gives one elite power-up and saves the profile.
+    auto elite = [] {
+        UserData& profile = Global::CurrentUserData();
+        profile.AddPowerups(1, true);
+        profile.MarkDirty();
+        profile.Save();
+    };
     auto show = [](DialogScreenType type, std::function<void()> accept) {
         return [type, accept] {
             if (DialogScreenManager* d = DialogScreenManager::TryInstance())
