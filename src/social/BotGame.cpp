@@ -17,7 +17,33 @@ int64_t TimeOrNow(const Value& value, const char* warning) {
     return DateUtil::GetUTCTimeStampInSeconds();
 }
 
+const std::string* InternalText(const ValueMap& map, const char* key) {
+    const Value* value = map.Find(key);
+    return value ? value->TryText() : nullptr;
+}
+
 }  // namespace
+
+SocialBotUser SocialBotUser::FromAppUser(const ObjectBase& account) {
+    SocialBotUser player;
+    player.Id = account.Id.value_or("");
+    player.Name = "Anonymous";
+    if (const Value* user = account.Internal.Find("user"); user && user->IsMap()) {
+        const std::string* first = InternalText(user->AsMap(), "first_name");
+        const std::string* last = InternalText(user->AsMap(), "last_name");
+        if (first && !first->empty())
+            player.Name = last && !last->empty() ? *first + " " + *last : *first;
+    }
+    if (const Value* login = account.Internal.Find("login"))
+        player.LastLoginTime = ConvertValue<int64_t>(*login).value_or(0);
+    auto count = [&account](const char* key) {
+        const Value* value = account.ObjectData.Find(key);
+        return value ? ConvertValue<int32_t>(*value).value_or(0) : 0;
+    };
+    player.NumNormalPowerups = count("numNormalPowerups");
+    player.NumElitePowerups = count("numElitePowerups");
+    return player;
+}
 
 ValueMap SocialBotUser::SaveToDictionary() const {
     ValueMap out;

@@ -3,8 +3,10 @@
 // BotGame: a scheduled challenge that becomes a game at its start time. Both are
 // kept inside other objects' data (the profile's "botGames", a game's players).
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "profile/ObjectBase.h"
 #include "profile/Value.h"
 
 namespace Kestrix {
@@ -26,6 +28,8 @@ struct SocialBotUser {
     int32_t NumNormalPowerups = 0;
     int32_t NumElitePowerups = 0;
     bool HasLoaded = false;
+    // The picture loaded from `PicUrl` (its sprite name), none until then; not stored.
+    std::optional<std::string> ProfilePic;
 
     // {"name", "picUrl", "lastLoginTime", "lastNudge", "numNormalPowerups",
     //  "numElitePowerups", "isSocialBotUser": true} ("id" too when it has one).
@@ -34,6 +38,10 @@ struct SocialBotUser {
     bool IsValid() const { return true; }
     bool IsReference() const { return false; }
 
+    // A player record made from an application-user object: its id, its name (first
+    // and last name joined by a blank, or "Anonymous"), its last login and its
+    // power-up counts; no picture.
+    static SocialBotUser FromAppUser(const ObjectBase& account);
     // An opponent from a name and picture address (a data-set record or a challenge).
     static SocialBotUser Make(std::string name, std::string picUrl, int64_t lastLogin,
                               int64_t lastNudge, int32_t numNormal, int32_t numElite);

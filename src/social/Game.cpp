@@ -29,38 +29,10 @@ void Tagged(LogLevel level, const std::string& message) {
     throw SocialDataError(message);
 }
 
-const std::string* InternalText(const ValueMap& map, const char* key) {
-    const Value* value = map.Find(key);
-    return value ? value->TryText() : nullptr;
-}
-
-// A player record made from an application-user object: its id, its name (first and
-// last name joined by a blank, or "Anonymous"), its last login and power-up counts.
-SocialBotUser PlayerFromAccount(const ObjectBase& account) {
-    SocialBotUser player;
-    player.Id = account.Id.value_or("");
-    player.Name = "Anonymous";
-    if (const Value* user = account.Internal.Find("user"); user && user->IsMap()) {
-        const std::string* first = InternalText(user->AsMap(), "first_name");
-        const std::string* last = InternalText(user->AsMap(), "last_name");
-        if (first && !first->empty())
-            player.Name = last && !last->empty() ? *first + " " + *last : *first;
-    }
-    if (const Value* login = account.Internal.Find("login"))
-        player.LastLoginTime = ConvertValue<int64_t>(*login).value_or(0);
-    auto count = [&account](const char* key) {
-        const Value* value = account.ObjectData.Find(key);
-        return value ? ConvertValue<int32_t>(*value).value_or(0) : 0;
-    };
-    player.NumNormalPowerups = count("numNormalPowerups");
-    player.NumElitePowerups = count("numElitePowerups");
-    return player;
-}
-
 // The logged-in application user as a player record (its id alone before the
 // account has been fetched).
 SocialBotUser LoggedInPlayer() {
-    if (Session::CurrentUser) return PlayerFromAccount(*Session::CurrentUser);
+    if (Session::CurrentUser) return SocialBotUser::FromAppUser(*Session::CurrentUser);
     SocialBotUser player;
     player.Id = Session::CurrentUserId().value_or("");
     player.Name = "Anonymous";
@@ -70,7 +42,7 @@ SocialBotUser LoggedInPlayer() {
 // A player entry as stored: an application-user object, a simulated-player form or an
 // application user's stored form.
 SocialBotUser ReadPlayer(const Value& entry) {
-    if (ObjectPtr account = entry.TryObjectPtr()) return PlayerFromAccount(*account);
+    if (ObjectPtr account = entry.TryObjectPtr()) return SocialBotUser::FromAppUser(*account);
     const ValueMap* map = entry.TryMap();
     if (!map) Fail(std::string("[GAME] Load Player invalid data type: ") + entry.KindName());
     const Value* bot = map->Find("isSocialBotUser");
@@ -89,7 +61,7 @@ SocialBotUser ReadPlayer(const Value& entry) {
     } else {
         account.ObjectData = *map;
     }
-    return PlayerFromAccount(account);
+    return SocialBotUser::FromAppUser(account);
 }
 
 const Round* RoundOf(const Match& match, size_t index) {
@@ -170,6 +142,11 @@ int32_t Game::GetOtherPlayerInd() {
 const SocialBotUser* Game::GetOtherPlayer() {
     const auto& player = GetOtherPlayerInd() == PLAYER_1 ? Player1 : Player2;
     return player ? &*player : nullptr;
+}
+
+void Game::SetOpponentPicture(const std::string& sprite) {
+    auto& player = GetOtherPlayerInd() == PLAYER_1 ? Player1 : Player2;
+    if (player) player->ProfilePic = sprite;
 }
 
 bool Game::GetCurrentPlayerIsActive() {

@@ -70,6 +70,8 @@ class Game : public ObjectBase {
 
     // Players ------------------------------------------------------------------
     const SocialBotUser* GetOtherPlayer();
+    // Keeps the opponent's loaded picture (its sprite name) for the game's views.
+    void SetOpponentPicture(const std::string& sprite);
     int32_t GetCurrentPlayerInd();
     int32_t GetOtherPlayerInd();
     bool GetCurrentPlayerIsActive();

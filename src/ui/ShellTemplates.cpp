@@ -8,6 +8,7 @@
 #include "ui/Localization.h"
 #include "ui/RootCanvas.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialTemplates.h"
 #include "ui/ToastNotification.h"
 
 namespace Kestrix {
@@ -457,6 +458,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     UIAnimator& animator = Animator(screens, UIAnimatorCurves::ScreenTransition());
     animator.IntroSpeed = 2.4f;  // a switch takes about 0.4 s
     screens.AddChild(BuildIntroScreen(tablet));
+    screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
     rootCanvas.AddComponentWith<RootCanvas>(

@@ -1,0 +1,225 @@
+// The social sub-menu: the player's games in their lists, a new game from finding an
+// opponent to its first round, the rows' pictures, and the refresh that plays the
+// opponents' due turns and repairs damaged games.
+#include <gtest/gtest.h>
+
+#include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
+#include "profile/ValueJson.h"
+#include "round/GameController.h"
+#include "social/SocialBot.h"
+#include "support/SocialMenuWorld.h"
+#include "ui/DialogScreen.h"
+#include "ui/DialogScreenManager.h"
+#include "ui/ScreenManager.h"
+
+namespace Kestrix {
+namespace {
+
+using Testing::SocialMenuTest;
+using Position = PlayerListButtonListPosition;
+constexpr int32_t NP = Round::NOT_PLAYED;
+
+class SocialMenu : public SocialMenuTest {
+  protected:
+    // Activates the sub-menu and lets its refresh finish.
+    void Open() {
+        Menu().Activate();
+        EXPECT_EQ(TopDialog(), DialogScreenType::Loading);
+        Settle();
+        EXPECT_EQ(TopDialog(), DialogScreenType::None);
+    }
+    std::vector<PlayerListButton*> Rows(PlayerListType type) const {
+        PlayerList* list = Menu().ListOf(type);
+        return list ? list->Buttons() : std::vector<PlayerListButton*>{};
+    }
+    static const PlayerListButton::PositionObjects& Look(PlayerListButton& row) {
+        return row.PlayerListButtonObjects[static_cast<size_t>(row.Position())];
+    }
+    static std::string Name(PlayerListButton& row) { return Look(row).NameText->text; }
+    static std::string Status(PlayerListButton& row) { return Look(row).StatusText->text; }
+    // New game up to the dialog that shows the opponent found.
+    NewSocialGameDialogScreen* FindOpponent() {
+        Tap(Menu().NewGameButton.Get());
+        EXPECT_EQ(TopDialog(), DialogScreenType::CreatingGame);
+        for (int i = 0; i < 60 * 30 && TopDialog() != DialogScreenType::NewSocialGame; ++i) Step();
+        return dynamic_cast<NewSocialGameDialogScreen*>(game->dialogs.GetActiveDialog());
+    }
+};
+
+TEST_F(SocialMenu, GamesAreListedByWhoseTurnNewestFirstAndIdleCompletedOnesDropped) {
+    ListedGame("Ann", {{{100, 200}, {NP, NP}, {NP, NP}}}, 2 * 3600);
+    ListedGame("Cy", {{{NP, NP}, {NP, NP}, {NP, NP}}}, 0);
+    ListedGame("Bob", {{{300, NP}, {NP, NP}, {NP, NP}}}, 5 * 60);
+    auto done = ListedGame("Dee", {{{10, 20}, {NP, NP}, {NP, NP}}}, 13 * 86400);
+    auto old = ListedGame("Eve", {{{10, 20}, {NP, NP}, {NP, NP}}}, 15 * 86400);
+    for (auto& resigned : {done, old}) resigned->ResignFromGame(nullptr);
+    Settle();
+    Open();
+
+    auto mine = Rows(PlayerListType::YourTurn);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(Name(*mine[0]), "Cy");
+    EXPECT_EQ(Status(*mine[0]), "Just now");
+    EXPECT_EQ(mine[0]->Position(), Position::Top);
+    EXPECT_EQ(Name(*mine[1]), "Ann");
+    EXPECT_EQ(Status(*mine[1]), "2 hours ago");
+    EXPECT_EQ(mine[1]->Position(), Position::Bottom);
+    EXPECT_EQ(Look(*mine[0]).Background->sprite, "social/row_top");
+
+    auto theirs = Rows(PlayerListType::TheirTurn);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(Name(*theirs[0]), "Bob");
+    EXPECT_EQ(Status(*theirs[0]), "5 minutes ago");
+    EXPECT_EQ(theirs[0]->Position(), Position::Single);
+    EXPECT_EQ(Look(*theirs[0]).Background->sprite, "social/row_single_alt");
+
+    auto completed = Rows(PlayerListType::Completed);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(Name(*completed[0]), "Dee");
+    EXPECT_EQ(Status(*completed[0]), "1 week ago");
+    EXPECT_FALSE(Look(*completed[0]).Button->GetComponent<Button>()->interactable);
+
+    EXPECT_EQ(Menu()
+                  .ListOf(PlayerListType::YourTurn)
+                  ->GetNode()
+                  .Find("Tab/TabText")
+                  ->GetComponent<Text>()
+                  ->text,
+              "YOUR TURN");
+    EXPECT_EQ(Profile().GetGames().size(), 4u);  // the idle one left the profile
+    EXPECT_EQ(Menu().PressNewGamePrompt->text, "");
+    EXPECT_EQ(Menu().PressNewGamePrompt->GetNode().Parent()->size.y,
+              SubMenu_Social::NEW_GAME_CONTAINER_MIN_HEIGHT);
+    // The lists stack below the new-game button without overlapping.
+    const Node& yourList = Menu().ListOf(PlayerListType::YourTurn)->GetNode();
+    const Node& theirList = Menu().ListOf(PlayerListType::TheirTurn)->GetNode();
+    EXPECT_GE(theirList.position.y, yourList.position.y + 2 * 92 + PlayerList::TAB_HEIGHT);
+}
+
+TEST_F(SocialMenu, WithoutGamesThePromptInvitesANewGame) {
+    Open();
+    EXPECT_EQ(Menu().PressNewGamePrompt->text,
+              "No games yet.\nStart a new game and challenge someone!");
+    EXPECT_EQ(Menu().PressNewGamePrompt->GetNode().Parent()->size.y,
+              SubMenu_Social::NEW_GAME_CONTAINER_MAX_HEIGHT);
+    for (auto type :
+         {PlayerListType::YourTurn, PlayerListType::TheirTurn, PlayerListType::Completed})
+        EXPECT_FALSE(Menu().ListOf(type)->GetNode().ActiveSelf());
+    EXPECT_EQ(Menu().NewGameButtonText->text, "New game");
+}
+
+TEST_F(SocialMenu, RefreshPlaysTheTurnsThatFellDueAndDropsDamagedGames) {
+    auto due = ListedGame("Bob", {{{3450, NP}, {NP, NP}, {NP, NP}}}, 4000);
+    due->BotUpdate = 3600;
+    auto waiting = ListedGame("Ann", {{{500, NP}, {NP, NP}, {NP, NP}}}, 600);
+    waiting->BotUpdate = 3600;
+    Profile().AddGame(std::make_shared<Game>());  // never saved, no players
+    Open();
+
+    ASSERT_EQ(Profile().GetGames().size(), 2u);
+    EXPECT_NE(due->CurrentMatch.Rounds[0].Scores[1], NP);
+    EXPECT_EQ(waiting->CurrentMatch.Rounds[0].Scores[1], NP);
+    auto mine = Rows(PlayerListType::YourTurn);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(Name(*mine[0]), "Bob");
+    EXPECT_EQ(Status(*mine[0]), "Just now");
+    ASSERT_EQ(Rows(PlayerListType::TheirTurn).size(), 1u);
+    EXPECT_GE(messageQueries, 1);
+}
+
+TEST_F(SocialMenu, NewGameOpponentIsARandomUserOrElseASimulatedOne) {
+    struct Case {
+        const char* name;
+        bool backendHasUser, backendAnswers;
+    };
+    for (const Case& c : {Case{"another player", true, true}, Case{"nobody else", false, true},
+                          Case{"no answer", true, false}}) {
+        SCOPED_TRACE(c.name);
+        randomUser.reset();
+        if (c.backendHasUser) {
+            randomUser = ValueMap{
+                {"id", "u42"},
+                {"className", "_ZUAppUser"},
+                {"data", Value(ValueMap{{"numNormalPowerups", 7}})},
+                {"internal", Value(ValueMap{{"user", Value(ValueMap{{"first_name", "Grace"},
+                                                                    {"last_name", "Hopper"}})},
+                                            {"login", 1'999'990'000}})},
+                {"version", 1},
+            };
+        }
+        answerRandomQueries = c.backendAnswers;
+        NewSocialGameDialogScreen* dialog = FindOpponent();
+        ASSERT_NE(dialog, nullptr);
+        const std::string shown = dialog->DialogText->text;
+        if (c.backendHasUser && c.backendAnswers) {
+            EXPECT_EQ(shown, "Grace Hopper");
+            EXPECT_FALSE(
+                dialog->DialogImage->GetNode().ActiveSelf());  // no picture: the placeholder
+        } else {
+            bool known = false;
+            for (const auto& [key, detail] : *GameDataManager::GetSocialBotDetails())
+                known = known || detail->Name == shown;
+            EXPECT_TRUE(known) << shown;
+            EXPECT_TRUE(dialog->DialogImage->sprite.starts_with("avatars/opponent_"));
+        }
+        TapDialogButton(KestrixButtonType::DialogClose);
+        Settle();
+    }
+    EXPECT_TRUE(Profile().GetGames().empty());  // a dismissed game is never listed
+}
+
+TEST_F(SocialMenu, AcceptingPaysTheTurnAndStartsATwoCardRoundInTheRoundsCity) {
+    const int32_t chips = Profile().GetChips();
+    ASSERT_NE(FindOpponent(), nullptr);
+    ASSERT_TRUE(TapDialogButton(KestrixButtonType::DialogAccept));
+    Advance(1);
+    EXPECT_EQ(Profile().GetChips(),
+              chips - GameDataManager::GetGlobal<int32_t>("online_round_cost"));
+    GameController& controller = game->Controller();
+    ASSERT_NE(controller.CurrentGame, nullptr);
+    EXPECT_EQ(controller.AllCards().size(), 2u);
+    ASSERT_NE(controller.GetCity(), nullptr);
+    EXPECT_EQ(controller.GetCity()->CityName,
+              controller.CurrentGame->CurrentMatch.Rounds[0].Locale);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::Game);
+    EXPECT_TRUE(Menu().AcceptNewGameClicked());
+    Menu().OnAcceptNewGame(controller.CurrentGame);  // a second start is ignored
+    EXPECT_EQ(Profile().GetChips(),
+              chips - GameDataManager::GetGlobal<int32_t>("online_round_cost"));
+}
+
+TEST_F(SocialMenu, ShortOfChipsNothingIsChargedAndTheChipsOfferComes) {
+    Profile().AddChips(-Profile().GetChips());
+    ASSERT_NE(FindOpponent(), nullptr);
+    ASSERT_TRUE(TapDialogButton(KestrixButtonType::DialogAccept));
+    Step();
+    EXPECT_EQ(TopDialog(), DialogScreenType::NeedMoreChips);
+    EXPECT_EQ(Profile().GetChips(), 0);
+    EXPECT_EQ(game->Controller().CurrentGame, nullptr);
+}
+
+TEST_F(SocialMenu, RowPicturesLoadFromTheirAddressesWithThePlaceholderMeanwhile) {
+    auto pictured = ListedGame("Pia", {{{NP, NP}, {NP, NP}, {NP, NP}}}, 60);
+    pictured->Player2->PicUrl = "https://pictures.kestrix.invalid/avatars/opponent_03.png";
+    auto elsewhere = ListedGame("Ed", {{{NP, NP}, {NP, NP}, {NP, NP}}}, 120);
+    elsewhere->Player2->PicUrl = "https://elsewhere.example/ed.png";
+    Menu().Activate();
+    Step();
+    Settle();
+    auto rows = Rows(PlayerListType::YourTurn);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Look(*rows[0]).PlayerImage->sprite, "avatars/opponent_03.png");
+    EXPECT_EQ(pictured->GetOtherPlayer()->ProfilePic, "avatars/opponent_03.png");
+    EXPECT_EQ(Look(*rows[1]).PlayerImage->sprite, "no_profile");
+    EXPECT_FALSE(elsewhere->GetOtherPlayer()->ProfilePic);
+    EXPECT_TRUE(log.Contains("[StreamingAssets] Error downloading image"));
+
+    // Built again, a loaded picture shows at once.
+    Menu().PopulatePlayerLists(Profile().GetGames());
+    EXPECT_EQ(Look(*Rows(PlayerListType::YourTurn)[0]).PlayerImage->sprite,
+              "avatars/opponent_03.png");
+}
+
+}  // namespace
+}  // namespace Kestrix
