@@ -430,6 +430,9 @@ void Game::Load(const ValueMap& data) {
     } catch (const SocialDataError&) {
         _loadFailed = true;  // logged where it was found; the values read so far stay
     }
+    // Whatever was read, the match being played has its three rounds: a game whose
+    // match was missing or damaged stays playable from its first round.
+    NormalizeRounds(CurrentMatch);
     DetermineIndexes();
 }
 
@@ -442,7 +445,6 @@ void Game::LoadMembers(const ValueMap& data) {
             Fail(std::string("[GAME] Error invalid Game, Match Dictionary<string, ") +
                  "object> expected: " + match->KindName());
         CurrentMatch = Match::FromJSON(*map);
-        NormalizeRounds(CurrentMatch);
     }
     if (const Value* v = data.Find("activePlayer"))
         ActivePlayer = ConvertValue<int32_t>(*v).value_or(ActivePlayer);

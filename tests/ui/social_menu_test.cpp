@@ -8,6 +8,7 @@
 #include "profile/ValueJson.h"
 #include "round/GameController.h"
 #include "social/SocialBot.h"
+#include "support/BackendWorld.h"
 #include "support/SocialMenuWorld.h"
 #include "ui/DialogScreen.h"
 #include "ui/DialogScreenManager.h"
@@ -219,6 +220,80 @@ TEST_F(SocialMenu, RowPicturesLoadFromTheirAddressesWithThePlaceholderMeanwhile)
     Menu().PopulatePlayerLists(Profile().GetGames());
     EXPECT_EQ(Look(*Rows(PlayerListType::YourTurn)[0]).PlayerImage->sprite,
               "avatars/opponent_03.png");
+}
+
+TEST_F(SocialMenu, DamagedStoredGamesAreRepairedOrKeptPlayableAndNeverStopTheMenu) {
+    const Value bob(SocialBotUser::Make("Bob", "", 0, 0, 3, 0).SaveToDictionary());
+    const Value me(ValueMap{{"id", "me"}});
+    auto round = [](Value scores) {
+        return Value(ValueMap{{"uniqueId", "r"},
+                              {"locale", "san_francisco"},
+                              {"numCards", 2},
+                              {"scores", std::move(scores)},
+                              {"actionTimes", Value(ValueList{Value(1'999'999'000)})}});
+    };
+    auto match = [](ValueList rounds) {
+        return Value(ValueMap{{"rounds", Value(std::move(rounds))}});
+    };
+    const Value played(ValueList{Value(300), Value(200)});
+    struct Case {
+        const char* name;
+        ValueMap data;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"one round only",
+         {{"player1", me}, {"player2", bob}, {"currentMatch", match({round(played)})}},
+         true},
+        {"odd score lists",
+         {{"player1", me},
+          {"player2", bob},
+          {"currentMatch", match({round(Value(ValueList{Value(5), Value(6), Value(7)})),
+                                  round(Value(ValueList{Value(9)})), round(Value(ValueList{}))})}},
+         true},
+        {"players nobody knows",
+         {{"player1", Value(ValueMap{{"id", "stranger"}})},
+          {"player2", Value(ValueMap{{"id", "other"}})},
+          {"currentMatch", match({round(played)})}},
+         true},
+        {"a complete match",
+         {{"player1", me},
+          {"player2", bob},
+          {"activePlayer", 0},
+          {"currentMatch", match({round(played), round(played), round(played)})}},
+         true},
+        {"a damaged match", {{"player1", me}, {"player2", bob}, {"currentMatch", Value(4)}}, true},
+        {"no opponent", {{"player1", me}, {"currentMatch", match({round(played)})}}, false},
+    };
+    std::vector<std::pair<const Case*, std::shared_ptr<Game>>> games;
+    int id = 0;
+    for (const Case& c : cases) {
+        ValueMap wire = Testing::WireObject("Game", "damaged" + std::to_string(++id), c.data);
+        auto loaded =
+            std::dynamic_pointer_cast<Game>(ObjectBase::UpdateOrCreateObject(Value(wire)));
+        ASSERT_NE(loaded, nullptr) << c.name;
+        Profile().AddGame(loaded);
+        games.emplace_back(&c, loaded);
+    }
+    Open();
+    for (const auto& [c, loaded] : games) {
+        SCOPED_TRACE(c->name);
+        const auto& listed = Profile().GetGames();
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), loaded) != listed.end(), c->listed);
+        if (!c->listed) continue;
+        EXPECT_EQ(loaded->CurrentMatch.Rounds.size(), 3u);
+        // Its turn can be played: a round starts on it.
+        if (loaded->GetCurrentPlayerIsActive()) {
+            game->Controller().NewGame(2, loaded);
+            EXPECT_EQ(game->Controller().CurrentGame, loaded);
+            EXPECT_GE(loaded->GetRoundToBePlayedIndex(), 0);
+        }
+    }
+    size_t rows = 0;
+    for (auto type :
+         {PlayerListType::YourTurn, PlayerListType::TheirTurn, PlayerListType::Completed})
+        rows += Rows(type).size();
+    EXPECT_EQ(rows, 5u);
 }
 
 }  // namespace
