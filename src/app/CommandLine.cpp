@@ -44,7 +44,7 @@ const char* CommandLine::Usage() {
            "               [--tablet] [--json] [--content FILE]\n"
            "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
            "N]\n"
-           "               [--seed S] [--skill perfect|sloppy] [--content FILE]\n"
+           "               [--seed S] [--skill perfect|sloppy] [--content FILE] [--social]\n"
            "  --debug-round N   open the window straight into a solo round of N cards (default 4)\n"
            "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
            "  --window WxH      the window's starting size, e.g. 1024x768\n"
@@ -70,7 +70,10 @@ const char* CommandLine::Usage() {
            "  --server URL      the backend (default: one started in this process on a\n"
            "                    loopback port, with its database in a temporary folder)\n"
            "  --player ID       the career's device identity, to go on with a player\n"
-           "                    (default: a new player)\n";
+           "                    (default: a new player)\n"
+           "  --social          the career's rounds are social turns through the social menu,\n"
+           "                    the opponents playing on an accelerated clock; the final line\n"
+           "                    counts games, matches won and lost, and forfeits\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
@@ -126,6 +129,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.career = true;
+        } else if (arg == "--social") {
+            cl.social = true;
         } else if (arg == "--server") {
             if (!value(cl.server)) return std::nullopt;
             if (!IsBackendUrl(cl.server)) {
@@ -179,6 +184,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if ((!cl.server.empty() || !cl.player.empty()) && !cl.career) {
         error = "--server and --player belong to a career: add --rounds N";
+        return std::nullopt;
+    }
+    if (cl.social && !cl.career) {
+        error = "--social belongs to a career: add --rounds N";
         return std::nullopt;
     }
     return cl;

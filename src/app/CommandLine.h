@@ -23,8 +23,9 @@ struct CommandLine {
     // Autoplay with a career: --rounds N rounds as one player against a backend.
     bool career = false;
     int rounds = 0;
-    std::string server;  // --server URL; empty: the embedded backend in a temporary folder
-    std::string player;  // --player ID, the device identity; empty: a new player
+    std::string server;   // --server URL; empty: the embedded backend in a temporary folder
+    std::string player;   // --player ID, the device identity; empty: a new player
+    bool social = false;  // --social: the career plays social turns
 
     // The window.
     int debugRound = 4;      // cards of the solo round the window opens into
