@@ -57,6 +57,7 @@ class SocialCareer {
     // The final line's social part: "games", "matches_won", "matches_lost", "forfeits".
     Line SummaryJson() const;
     Career& Base() { return _career; }
+    AcceleratedClock& GameClock() { return _clock; }
 
   private:
     AcceleratedClock _clock;
