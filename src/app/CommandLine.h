@@ -1,6 +1,7 @@
 #pragma once
 // The game's command line.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +27,17 @@ struct CommandLine {
     std::string server;   // --server URL; empty: the embedded backend in a temporary folder
     std::string player;   // --player ID, the device identity; empty: a new player
     bool social = false;  // --social: the career plays social turns
+    // The start-up (also --server above).
+    std::vector<std::string> links;             // --link URL: deep links to follow
+    std::map<std::string, std::string> config;  // --config KEY=VALUE
+    bool startOnly = false;                     // quit once the game has started
 
     // The window.
-    int debugRound = 4;      // cards of the solo round the window opens into
-    std::string screenshot;  // write a frame as PNG, then quit
-    float after = 2.5f;      // ... after this much game time, seconds
-    int windowWidth = 0;     // --window WxH; 0: the layout's reference size
+    bool offlineRound = false;  // --debug-round given: straight into a round, no backend
+    int debugRound = 4;         // cards of the solo round the window opens into
+    std::string screenshot;     // write a frame as PNG, then quit
+    float after = 2.5f;         // ... after this much game time, seconds
+    int windowWidth = 0;        // --window WxH; 0: the layout's reference size
     int windowHeight = 0;
     bool demo = false;      // the round plays itself
     bool software = false;  // SDL's software renderer

@@ -1,6 +1,7 @@
-// kestrix: the game. It opens the window straight into a solo round (the start-up
-// sequence and the menus take over that entry as they are built), or plays solo
-// rounds headless by itself; the backend joins it as it is built.
+// kestrix: the game. It starts its own backend in-process (or talks to --server),
+// signs the player in and opens the window; --debug-round opens the window straight
+// into a solo round without a backend, and --headless --autoplay plays solo rounds by
+// itself.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -9,9 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/DeveloperBuild.h"
 #include "app/EmbeddedBackend.h"
+#include "app/HeadlessApp.h"
+#include "backend/BuildSettings.h"
 #ifdef KESTRIX_WINDOW
 #include "app/WindowApp.h"
 #endif
@@ -174,16 +178,31 @@ int main(int argc, char** argv) {
     }
     Log::SetMinimumLevel(cl->json || cl->career ? LogLevel::Warning : LogLevel::Info);
     Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
-    if (cl->headless) {
-        if (!cl->autoplay) {
-            std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
-                      << CommandLine::Usage();
-            return 2;
-        }
-        return RunAutoplay(*cl);
+    if (cl->headless && cl->autoplay) return RunAutoplay(*cl);
+    if (cl->headless && !cl->startOnly) {
+        std::cerr << "kestrix: --headless runs with --autoplay or --start-only\n"
+                  << CommandLine::Usage();
+        return 2;
     }
 #ifdef KESTRIX_WINDOW
-    return RunWindow(*cl);
+    if (cl->offlineRound) return RunWindow(*cl, nullptr);
+#endif
+    const AppSettings settings = AppSettings::From(*cl);
+    std::unique_ptr<Server::Backend> embedded;
+    if (settings.serverUrl.empty()) {
+        std::string why;
+        embedded = StartEmbeddedBackend(settings.dataDirectory, settings.contentFile.string(), why);
+        if (!embedded) {
+            std::cerr << "kestrix: " << why << "\n";
+            return 1;
+        }
+        BuildSettings::BaseUrl = embedded->BaseUrl();
+    } else {
+        BuildSettings::BaseUrl = settings.serverUrl;
+    }
+    if (cl->headless) return RunHeadlessStartup(*cl, settings);
+#ifdef KESTRIX_WINDOW
+    return RunWindow(*cl, &settings);
 #else
     std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
               << CommandLine::Usage();

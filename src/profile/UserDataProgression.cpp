@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -83,7 +83,8 @@ void UserData::LevelUp() {
         const int32_t d = GetUnlockedCityCount() - GetGameStat("cities_unlocked");
         if (d > 0) IncrementStat("cities_unlocked", d);
     }
-    Analytics::LevelUp(_level, _coins, _chips, GetNumPowerups(false));
+    AppEvent::Instance().LevelUp(_level, _coins, _chips, GetNumPowerups(false));
+    UserProperty::Instance().SetLevel(_level);
 }
 
 // ---- cities ----------------------------------------------------------------------------
@@ -174,7 +175,7 @@ void UserData::UnlockAchievement(const std::string& id) {
     if (const Achievement* record = GameDataManager::GetAchievementById(id))
         GiveReward(record->RewardType, record->RewardValue);
     AddPendingUnlock("achievement", id);
-    Analytics::AchievementUnlocked(id);
+    AppEvent::Instance().UnlockAchievement(id);
 }
 
 // ---- collections -----------------------------------------------------------------------
@@ -203,7 +204,7 @@ void UserData::UnlockCollection(const std::string& key) {
     if (const Collection* record = GameDataManager::GetCollectionById(key))
         GiveReward(record->RewardType, record->RewardValue);
     AddPendingUnlock("collection", key);
-    Analytics::CollectionUnlocked(key);
+    AppEvent::Instance().CollectionUnlocked(key);
 }
 
 int32_t UserData::GetTotalCollectionItems(const std::string& key) const {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "backend/Global.h"
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Shuffle.h"
@@ -399,7 +399,7 @@ void GameController::UseLastChance() {
     _numTimeExtends += 1;
     if (HasLastChance())
         _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
-    Analytics::UseTimeExtender(static_cast<int>(_numTimeExtends));
+    AppEvent::Instance().UseTimeExtender(_numTimeExtends);
 }
 
 const City* GameController::GetCity() {
@@ -551,21 +551,18 @@ void GameController::FinishGame() {
 }
 
 void GameController::SendRoundCompleted(int squares) {
-    Analytics::Parameters parameters{
-        {"xpAwarded", int64_t{_totalXp}},
-        {"coinsAwarded", int64_t{_totalCoins}},
-        {"score", int64_t{_score}},
-        {"numCards", int64_t{ActiveCards()}},
-        {"numPowerUpsUsed", int64_t{_numPowerupsUsed}},
-        {"numChestsDaubed", int64_t{_numChestsDaubed}},
-        {"numCoinsDaubed", int64_t{_numCoinsDaubed}},
-        {"numBingosClaimed", int64_t{NumBingosClaimed}},
-        {"numSquaresDaubed", int64_t{squares}},
-        {"bot", false},
-    };
-    for (auto& [key, value] : Game::RoundCompletedFields(CurrentGame.get()))
-        parameters[key] = value;
-    Analytics::RoundCompleted(parameters);
+    AppEvent::RoundCompletedParams params;
+    params.xpAwarded = _totalXp;
+    params.coinsAwarded = _totalCoins;
+    params.score = _score;
+    params.numberCards = ActiveCards();
+    params.powerUpsUsed = _numPowerupsUsed;
+    params.chestsDaubed = _numChestsDaubed;
+    params.coinsDaubed = _numCoinsDaubed;
+    params.bingosClaimed = NumBingosClaimed;
+    params.squaresDaubed = squares;
+    Game::AddRoundCompletedFields(CurrentGame.get(), params);
+    AppEvent::Instance().RoundCompleted(params);
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {

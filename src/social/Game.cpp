@@ -249,6 +249,7 @@ void Game::ResignFromGame(SaveCallback callback) {
     _isCompleted = true;
     ActivePlayer = NEITHER_PLAYER;
     Save(std::move(callback));
+    AppEvent::Instance().GameResigned();
 }
 
 void Game::RecordRoundSeen(const Match& /*match*/, Round& round) {
@@ -327,29 +328,26 @@ void Game::SendPushNotif() {
     opponent->SendNotification(*this, message);
 }
 
-Analytics::Parameters Game::RoundCompletedFields(Game* game) {
+void Game::AddRoundCompletedFields(Game* game, AppEvent::RoundCompletedParams& params) {
     if (!game || game->CurrentMatch.Rounds.empty()) {
-        return {{"typeOfGame", std::string("solo")},
-                {"isOriginator", true},
-                {"round", int64_t{0}},
-                {"won", false},
-                {"isRematch", false},
-                {"isSocialBotGame", false}};
+        params.typeOfGame = "solo";
+        params.originator = true;
+        params.round = 0;
+        params.won = params.rematch = params.socialBot = false;
+        return;
     }
     const int32_t toPlay = game->GetRoundToBePlayedIndex();
     const int32_t current = game->GetCurrentPlayerInd();
     const int32_t other = game->GetOtherPlayerInd();
     const SocialBotUser* opponent = game->GetOtherPlayer();
-    const bool originator = current == PLAYER_1 || game->OldMatches.size() % 2 == 1;
+    params.typeOfGame = "social";
+    params.originator = current == PLAYER_1 || game->OldMatches.size() % 2 == 1;
+    params.round = toPlay < 0 ? 1 : toPlay + 1;
     // Won: the player leads the match being played.
-    const bool won =
+    params.won =
         GetMatchScore(current, game->CurrentMatch) > GetMatchScore(other, game->CurrentMatch);
-    return {{"typeOfGame", std::string("social")},
-            {"isOriginator", originator},
-            {"round", int64_t{toPlay < 0 ? 1 : toPlay + 1}},
-            {"won", won},
-            {"isRematch", !game->OldMatches.empty()},
-            {"isSocialBotGame", opponent && opponent->IsSocialBotUser}};
+    params.rematch = !game->OldMatches.empty();
+    params.socialBot = opponent && opponent->IsSocialBotUser;
 }
 
 // ---- builders --------------------------------------------------------------------

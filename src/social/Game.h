@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "profile/ObjectBase.h"
 #include "social/BotGame.h"
 #include "social/Match.h"
@@ -112,9 +112,8 @@ class Game : public ObjectBase {
     void SendPushNotif();
 
     // The social fields of the "round_completed" event for a round of `game` (none:
-    // a solo round): "typeOfGame", "isOriginator", "round", "won", "isRematch",
-    // "isSocialBotGame".
-    static Analytics::Parameters RoundCompletedFields(Game* game);
+    // a solo round): type of game, originator, round, won, rematch, social bot.
+    static void AddRoundCompletedFields(Game* game, AppEvent::RoundCompletedParams& params);
 
     // Builders -----------------------------------------------------------------------
     Match MakeNewMatch(int32_t matchNum);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "backend/Global.h"
+#include "backend/NotificationService.h"
 #include "backend/Session.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"

@@ -1,7 +1,8 @@
 #pragma once
 // ProfileSocialHost: the SocialHost of a running game — the logged-in profile
 // (Global::CurrentUserData) for unlocked cities, games and scheduled challenges, the
-// application user's "_Random" query for opponents, and a notification sink.
+// application user's "_Random" query for opponents, and the game's notification
+// service (NotificationService) for local notifications.
 //
 // The owner (the window's or the headless game's wiring) installs it for as long as
 // it lives. Main thread only.
@@ -20,7 +21,8 @@ class ProfileSocialHost final : public SocialHost {
     using Scheduler =
         std::function<void(const std::string& id, const std::string& body, int64_t time)>;
 
-    // Installs itself; `schedule` posts local notifications (empty: they are logged).
+    // Installs itself; `schedule` posts local notifications (empty: through the
+    // game's notification service).
     explicit ProfileSocialHost(Scheduler schedule = {});
     ~ProfileSocialHost() override;
     ProfileSocialHost(const ProfileSocialHost&) = delete;

@@ -230,22 +230,27 @@ TEST_F(GameRules, RoundsAreDrawnAmongTheCitiesOfThePlayersLevel) {
 }
 
 TEST_F(GameRules, RoundCompletedFieldsOfSoloAndSocialRounds) {
-    auto solo = Game::RoundCompletedFields(nullptr);
-    EXPECT_EQ(std::get<std::string>(solo.at("typeOfGame")), "solo");
-    EXPECT_EQ(std::get<int64_t>(solo.at("round")), 0);
-    EXPECT_TRUE(std::get<bool>(solo.at("isOriginator")));
+    auto fields = [](Game* game) {
+        AppEvent::RoundCompletedParams params;
+        Game::AddRoundCompletedFields(game, params);
+        return params;
+    };
+    const auto solo = fields(nullptr);
+    EXPECT_EQ(solo.typeOfGame, "solo");
+    EXPECT_EQ(solo.round, 0);
+    EXPECT_TRUE(solo.originator);
 
     auto game = WithScores({{500, 450}, {300, -1}});
-    auto social = Game::RoundCompletedFields(game.get());
-    EXPECT_EQ(std::get<std::string>(social.at("typeOfGame")), "social");
-    EXPECT_EQ(std::get<int64_t>(social.at("round")), 2);
-    EXPECT_TRUE(std::get<bool>(social.at("isOriginator")));
-    EXPECT_TRUE(std::get<bool>(social.at("won")));  // 800 against 450
-    EXPECT_FALSE(std::get<bool>(social.at("isRematch")));
-    EXPECT_TRUE(std::get<bool>(social.at("isSocialBotGame")));
+    const auto social = fields(game.get());
+    EXPECT_EQ(social.typeOfGame, "social");
+    EXPECT_EQ(social.round, 2);
+    EXPECT_TRUE(social.originator);
+    EXPECT_TRUE(social.won);  // 800 against 450
+    EXPECT_FALSE(social.rematch);
+    EXPECT_TRUE(social.socialBot);
 
     auto behind = WithScores({{100, 450}});
-    EXPECT_FALSE(std::get<bool>(Game::RoundCompletedFields(behind.get()).at("won")));
+    EXPECT_FALSE(fields(behind.get()).won);
 }
 
 }  // namespace
