@@ -1,5 +1,6 @@
 #include "social/SocialTurn.h"
 
+#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/UserData.h"
 #include "social/Game.h"
@@ -16,6 +17,7 @@ SocialTurn::Outcome SocialTurn::Pay(UserData& profile) {
     if (cost > 0) {
         profile.AddChips(-cost);
         profile.Save();
+        AppEvent::Instance().SpendVirtualCurrency("social_game", "chips", cost);
     }
     if (profile.GetNumPowerups(false) == 0 && !profile.HasSeenFlag(POWERUP_REMINDER_FLAG)) {
         profile.SetSeenFlag(POWERUP_REMINDER_FLAG);

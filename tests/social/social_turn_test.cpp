@@ -2,6 +2,7 @@
 // reminders of a player without power-ups or keys.
 #include <gtest/gtest.h>
 
+#include "platform/AnalyticsService.h"
 #include "profile/UserData.h"
 #include "social/SocialTurn.h"
 #include "social/SocialWorld.h"
@@ -14,7 +15,16 @@ using Outcome = SocialTurn::Outcome;
 
 class SocialTurnTest : public SocialWorldTest {
   protected:
+    // The chips spent as the analytics service heard of them.
+    std::vector<nlohmann::json> Spent() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& record : analytics.Recorded())
+            if (record["name"] == "spend_virtual_currency") out.push_back(record["params"]);
+        return out;
+    }
+
     std::shared_ptr<UserData> profile = std::make_shared<UserData>();
+    AnalyticsService analytics;
 };
 
 TEST_F(SocialTurnTest, ShortOfChipsNothingIsCharged) {
@@ -43,12 +53,20 @@ TEST_F(SocialTurnTest, OwnedPowerupsAndKeysSkipTheReminders) {
     EXPECT_EQ(profile->GetChips(), 0);
 }
 
-TEST_F(SocialTurnTest, AFreeTurnChargesNothing) {
-    SetGlobal("online_round_cost", 0);
+TEST_F(SocialTurnTest, APaidTurnIsReportedAndAFreeOneChargesNothing) {
+    profile->AddChips(5);
     profile->AddItem("normal_powerup", 1, false);
     profile->AddItem("key", 1, false);
     EXPECT_EQ(SocialTurn::Pay(*profile), Outcome::Start);
+    ASSERT_EQ(Spent().size(), 1u);
+    EXPECT_EQ(Spent()[0]["item_name"], "social_game");
+    EXPECT_EQ(Spent()[0]["virtual_currency_name"], "chips");
+    EXPECT_EQ(Spent()[0]["value"], 5);
+
+    SetGlobal("online_round_cost", 0);
+    EXPECT_EQ(SocialTurn::Pay(*profile), Outcome::Start);
     EXPECT_EQ(profile->GetChips(), 0);
+    EXPECT_EQ(Spent().size(), 1u);  // nothing more reported
 }
 
 TEST_F(SocialTurnTest, PlayNowOnACompleteMatchOpensTheNextOne) {
