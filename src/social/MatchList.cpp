@@ -91,7 +91,8 @@ std::optional<std::string> MatchList::WinRecordText(Game& game) {
     const int32_t lost = game.GetWinRecord(game.GetOtherPlayerInd());
     if (won <= 0 && lost <= 0) return std::nullopt;
     const char* label = won > lost ? "winning" : won < lost ? "losing" : "tied";
-    return Text(label) + std::to_string(won) + " - " + std::to_string(lost);
+    // WIN_RECORD_TEMPLATE
+    return Text(label) + " " + std::to_string(won) + " - " + std::to_string(lost);
 }
 
 std::string MatchList::GetFriendlyEllapsedTimeString(int64_t s) {

@@ -56,7 +56,8 @@ class MatchList {
 
     static constexpr int64_t ONE_WEEK = 7;    // days
     static constexpr int64_t TWO_WEEKS = 14;  // days
-    static constexpr const char* WIN_RECORD_TEMPLATE = "{0}{1} - {2}";
+    // The label, a blank (which the label texts do not carry), matches won and lost.
+    static constexpr const char* WIN_RECORD_TEMPLATE = "{0} {1} - {2}";
 };
 
 }  // namespace Kestrix

@@ -89,6 +89,8 @@ void PlayerListButton::Initialize(std::shared_ptr<Game> game, PlayerListType typ
         DateUtil::GetUTCTimeStampInSeconds() - _game->GetLastActionTime());
     if (Button* button = _uiButton->GetComponent<Button>())
         button->interactable = type != PlayerListType::Completed;
+    if (Node* chevron = objects.Chevron.Get())
+        chevron->SetActive(type != PlayerListType::Completed);
     if (type != PlayerListType::YourTurn && objects.Background)
         objects.Background->sprite = AlternateBackgrounds[index];
 }

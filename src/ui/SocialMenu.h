@@ -37,6 +37,7 @@ class PlayerListButton : public Component {
         Ref<Node> Button;
         Ref<Image> PlayerImage, Background;
         Ref<Text> NameText, StatusText;
+        Ref<Node> Chevron;  // the sign that the row opens its game (optional)
     };
     std::string NoProfileImage = "no_profile";
     std::array<PositionObjects, 4> PlayerListButtonObjects;  // by position

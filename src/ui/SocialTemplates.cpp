@@ -106,8 +106,9 @@ std::shared_ptr<Node> SocialTemplates::BuildPlayerRow() {
             Label(Child(layout, "NameText", {0, -16}, {520, 40}), "", 32, PAPER, Text::Align::Left);
         Text& status = Label(Child(layout, "StatusText", {0, 20}, {520, 30}), "", 22, LILAC,
                              Text::Align::Left);
-        Label(Child(b, "Chevron", {size.x / 2 - 44, -3}, {40, 60}), ">", 40, GOLD);
-        objects[static_cast<size_t>(i)] = {&b, &picture, &background, &name, &status};
+        Node& chevron = Child(b, "Chevron", {size.x / 2 - 44, -3}, {40, 60});
+        Label(chevron, ">", 40, GOLD);
+        objects[static_cast<size_t>(i)] = {&b, &picture, &background, &name, &status, &chevron};
     }
     auto& button = row->AddComponentWith<PlayerListButton>([&](PlayerListButton& p) {
         p.PlayerListButtonObjects = objects;
@@ -143,12 +144,12 @@ std::shared_ptr<Node> SocialTemplates::BuildSocialSubMenu(bool tablet) {
     container.pivot = {0.5f, 0};
     Text& prompt =
         Label(Child(container, "PressNewGamePrompt", {0, 70}, {LIST_WIDTH, 110}), "", 32);
-    Node& newGame = Child(container, "NewGameButton", {-40, 50}, {340, 80});
-    Button& newGameButton = PushButton(newGame, "button_accept");
-    Text& newGameText = Label(Child(newGame, "Label", {0, -3}, {310, 64}), "", 32);
-    Node& refresh = Child(container, "RefreshButton", {200, 50}, {84, 80});
-    Button& refreshButton = PushButton(refresh, "button_accept");
-    Picture(Child(refresh, "Icon", {0, -3}, {48, 48}), "social/refresh");
+    Node& newGame = Child(container, "NewGameButton", {-40, 50}, {440, 84});
+    Button& newGameButton = PushButton(newGame, "social/button_wide");
+    Text& newGameText = Label(Child(newGame, "Label", {0, -4}, {400, 64}), "", 34);
+    Node& refresh = Child(container, "RefreshButton", {270, 50}, {124, 84});
+    Button& refreshButton = PushButton(refresh, "social/button_small");
+    Picture(Child(refresh, "Icon", {0, -4}, {52, 52}), "social/refresh");
 
     PlayerList& yourTurn = BuildList(content, PlayerListType::YourTurn, "PlayerList_YourTurn");
     PlayerList& theirTurn = BuildList(content, PlayerListType::TheirTurn, "PlayerList_TheirTurn");
@@ -211,9 +212,9 @@ SocialStatsPanel& SocialTemplates::BuildStatsPanel(Node& parent, Vec2 position) 
             });
     }
     const float totalY = 126;
-    Node& ribbon1 = Child(node, "Player1WinRibbon", {-sideX, totalY}, {220, 90});
+    Node& ribbon1 = Child(node, "Player1WinRibbon", {-sideX, totalY}, {280, 90});
     Picture(ribbon1, "social/win_ribbon");
-    Node& ribbon2 = Child(node, "Player2WinRibbon", {sideX, totalY}, {220, 90});
+    Node& ribbon2 = Child(node, "Player2WinRibbon", {sideX, totalY}, {280, 90});
     Picture(ribbon2, "social/win_ribbon");
     Text& total = Label(Child(node, "TotalText", {0, totalY}, {200, 44}), "", 30, GOLD);
     auto totalText = [&](const std::string& name, float x) -> Text& {
@@ -296,15 +297,15 @@ std::shared_ptr<Node> SocialTemplates::BuildSocialVsScreen(bool tablet) {
         h.Animator = &headerAnimator;
     });
 
-    const float panelY = tablet ? 450.0f : 340.0f;
+    const float panelY = tablet ? 420.0f : 340.0f;
     SocialStatsPanel& stats = BuildStatsPanel(*screen, {canvas.x / 2, panelY});
     const Vec2 actionAt{canvas.x / 2, panelY + (tablet ? 250.0f : 222.0f)};
-    Node& playNow = Child(*screen, "PlayNowButton", actionAt, {360, 84});
-    Button& playNowButton = PushButton(playNow, "button_accept");
-    Text& playNowText = Label(Child(playNow, "Label", {0, -3}, {330, 64}), "", 32);
-    Node& playComplete = Child(*screen, "PlayNowButtonComplete", actionAt, {360, 84});
-    Button& playCompleteButton = PushButton(playComplete, "button_accept");
-    Text& playCompleteText = Label(Child(playComplete, "Label", {0, -3}, {330, 64}), "", 32);
+    Node& playNow = Child(*screen, "PlayNowButton", actionAt, {440, 84});
+    Button& playNowButton = PushButton(playNow, "social/button_wide");
+    Text& playNowText = Label(Child(playNow, "Label", {0, -4}, {400, 64}), "", 34);
+    Node& playComplete = Child(*screen, "PlayNowButtonComplete", actionAt, {440, 84});
+    Button& playCompleteButton = PushButton(playComplete, "social/button_wide");
+    Text& playCompleteText = Label(Child(playComplete, "Label", {0, -4}, {400, 64}), "", 34);
     Text& waiting = Label(Child(*screen, "WaitingForText", actionAt, {700, 50}), "", 30, LILAC);
     stats.PlayNowButton = &playNow;
     stats.PlayNowButtonText = &playNowText;
@@ -314,12 +315,12 @@ std::shared_ptr<Node> SocialTemplates::BuildSocialVsScreen(bool tablet) {
     OnClick(playNowButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
     OnClick(playCompleteButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
 
-    Node& home = Child(*screen, "HomeButton", {tablet ? 90.0f : 80.0f, actionAt.y}, {110, 76});
-    Button& homeButton = PushButton(home, "button_accept");
-    Label(Child(home, "Glyph", {0, -4}, {100, 70}), "<", 50);
-    Node& resign = Child(*screen, "ResignButton", {canvas.x - 150, actionAt.y}, {220, 76});
-    Button& resignButton = PushButton(resign, "button_destructive");
-    Text& resignText = Label(Child(resign, "Label", {0, -3}, {200, 60}), "", 30);
+    Node& home = Child(*screen, "HomeButton", {tablet ? 100.0f : 90.0f, actionAt.y}, {124, 84});
+    Button& homeButton = PushButton(home, "social/button_small");
+    Label(Child(home, "Glyph", {0, -6}, {100, 70}), "<", 52);
+    Node& resign = Child(*screen, "ResignButton", {canvas.x - 160, actionAt.y}, {260, 84});
+    Button& resignButton = PushButton(resign, "social/button_resign");
+    Text& resignText = Label(Child(resign, "Label", {0, -4}, {230, 60}), "", 32);
 
     auto& vs = screen->AddComponentWith<SocialVsScreen>([&](SocialVsScreen& s) {
         s.Header = &header;

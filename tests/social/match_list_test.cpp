@@ -82,7 +82,7 @@ TEST_F(MatchListTest, WinRecordAppearsOnceAMatchHasBeenWon) {
         for (Round& round : game->CurrentMatch.Rounds) round.Scores = {scores.first, scores.second};
         game->StartNextMatch();
     }
-    EXPECT_EQ(MatchList::WinRecordText(*game), "Losing1 - 2");
+    EXPECT_EQ(MatchList::WinRecordText(*game), "Losing 1 - 2");
 }
 
 TEST_F(MatchListTest, ElapsedTimeTexts) {

@@ -80,6 +80,8 @@ TEST_F(SocialMenu, GamesAreListedByWhoseTurnNewestFirstAndIdleCompletedOnesDropp
     EXPECT_EQ(Name(*completed[0]), "Dee");
     EXPECT_EQ(Status(*completed[0]), "1 week ago");
     EXPECT_FALSE(Look(*completed[0]).Button->GetComponent<Button>()->interactable);
+    EXPECT_FALSE(Look(*completed[0]).Chevron->ActiveSelf());
+    EXPECT_TRUE(Look(*theirs[0]).Chevron->ActiveSelf());
 
     EXPECT_EQ(Menu()
                   .ListOf(PlayerListType::YourTurn)

@@ -641,14 +641,21 @@ def social_pictures():
     s.add(ring(27, 27, 24, 3, NIGHT_300))
     write("social/round_badge", s)
 
-    # The winner's ribbon behind the match total.
-    s = Svg(220, 90)
-    s.add(polygon([(0, 20), (30, 45), (0, 70), (44, 70), (44, 20)], shade(GOLD_DEEP, -0.25)))
-    s.add(polygon([(220, 20), (190, 45), (220, 70), (176, 70), (176, 20)], shade(GOLD_DEEP, -0.25)))
-    s.add(rect(26, 10, 168, 66, 14, s.linear([(0, GOLD), (1, GOLD_DEEP)])))
-    s.add(star(48, 43, 12, 5, WHITE))
-    s.add(star(172, 43, 12, 5, WHITE))
+    # The winner's ribbon behind the match total: gold tails and edge, a night face
+    # on which the total's colour reads.
+    s = Svg(280, 90)
+    s.add(polygon([(0, 22), (34, 47), (0, 72), (56, 72), (56, 22)], shade(GOLD_DEEP, -0.25)))
+    s.add(polygon([(280, 22), (246, 47), (280, 72), (224, 72), (224, 22)], shade(GOLD_DEEP, -0.25)))
+    s.add(rect(30, 8, 220, 72, 16, s.linear([(0, GOLD), (1, GOLD_DEEP)])))
+    s.add(rect(38, 15, 204, 58, 11, s.linear([(0, NIGHT_700), (1, NIGHT_900)])))
+    s.add(star(52, 44, 9, 4, GOLD))
+    s.add(star(228, 44, 9, 4, GOLD))
     write("social/win_ribbon", s)
+
+    # Buttons of the social screens, sized for their labels.
+    pill_button("social/button_wide", 440, 84, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
+    pill_button("social/button_small", 124, 84, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
+    pill_button("social/button_resign", 260, 84, RED, RED_DEEP, shade(RED_DEEP, -0.4))
 
     # "VS" between the two players.
     s = Svg(110, 110)
