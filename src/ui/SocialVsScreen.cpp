@@ -251,19 +251,17 @@ void SocialStatsPanel::StartGame(std::shared_ptr<Game> game) {
 
 // ---- header ------------------------------------------------------------------------------
 
-void SocialHeader::Start() {
-    Ref<SocialHeader> self = this;
-    _inventory = Global::CurrentUserData().InventoryChanged.Subscribe([self] {
-        if (SocialHeader* header = self.Get()) header->PopulateUserData();
-    });
-}
-
 int SocialHeader::PlayerSlot() const {
     return _game ? _game->GetCurrentPlayerInd() : Game::PLAYER_2;
 }
 
 void SocialHeader::Populate(std::shared_ptr<Game> game) {
     _game = std::move(game);
+    // The player's counts follow the inventory of the profile signed in now.
+    Ref<SocialHeader> self = this;
+    _inventory = Global::CurrentUserData().InventoryChanged.Subscribe([self] {
+        if (SocialHeader* header = self.Get()) header->PopulateUserData();
+    });
     PopulateUserData();
     const SocialBotUser* opponent = _game ? _game->GetOtherPlayer() : nullptr;
     if (!opponent) {

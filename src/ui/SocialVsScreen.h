@@ -103,9 +103,6 @@ class SocialHeader : public Component {
     // Moves the header in from above its place.
     void PlayIntro();
 
-  protected:
-    void Start() override;
-
   private:
     int PlayerSlot() const;
 

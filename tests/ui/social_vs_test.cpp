@@ -46,6 +46,10 @@ TEST_F(HeadToHead, ShowsBothPlayersAndWhoseTurnItIs) {
     EXPECT_EQ(TextOf(header.Players[1].PowerupCountText), "12");
     EXPECT_EQ(TextOf(header.Players[1].EliteCountText), "1");
     EXPECT_EQ(header.Players[1].Picture->sprite, "no_profile");
+    // The player's own counts follow the inventory.
+    const int before = std::stoi(TextOf(header.Players[0].PowerupCountText));
+    Profile().AddPowerups(2, false);
+    EXPECT_EQ(TextOf(header.Players[0].PowerupCountText), std::to_string(before + 2));
 
     SocialStatsPanel& stats = *vs.SocialStats.Get();
     SocialStatsRow& first = *stats.StatsRows[0].Get();
