@@ -1,4 +1,5 @@
 #include "autoplay/Career.h"
+#include "autoplay/MenuDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -184,18 +185,21 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     const auto [city, cards] = *choice;
     UserData& profile = Global::CurrentUserData();
     const int32_t cost = RoundCost(*city, cards);
-    profile.AddChips(-cost);
     const int32_t levelBefore = profile.GetLevel();
-    _game.Controller().SetCity(*city);
     // Each round's deal follows from the seed and the round's number alone, whatever
     // frames the waits on the network took before it.
     Random::InitState(_options.round.seed ^
                       static_cast<uint32_t>((_roundsPlayed + 1) * 0x9E3779B9u));
-    const Autoplayer::Result result = _player->PlayRound(cards);
+    // Through the menus, as a person plays: the carousel, the card selection (which
+    // pays), the round, then the results with their chests.
+    MenuDriver menus(_game);
+    if (!menus.EnterRound(city->CityName, cards, error)) return std::nullopt;
+    const Autoplayer::Result result = _player->PlayRound(cards, false);
     if (!result.finished) {
         error = "the round did not finish";
         return std::nullopt;
     }
+    if (!menus.FinishResults(error)) return std::nullopt;
     if (!RunUntil([this] { return TransactionsIdle(); }, error)) return std::nullopt;
     ++_roundsPlayed;
     Line line;

@@ -1,11 +1,12 @@
 #include "autoplay/SocialDriver.h"
 
 #include "autoplay/Career.h"
+#include "autoplay/MenuDriver.h"
 #include "round/GameController.h"
 #include "social/Game.h"
 #include "ui/DialogScreen.h"
+#include "ui/MainMenu.h"
 #include "ui/SocialMenu.h"
-#include "ui/SocialTemplates.h"
 #include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
@@ -50,7 +51,11 @@ bool SocialDriver::WaitForDialog(DialogScreenType type) {
 bool SocialDriver::WaitUntilSettled() {
     std::string error;
     return _career.RunUntil(
-        [&] { return !_game.dialogs.GetActiveDialog() && Career::TransactionsIdle(); }, error);
+        [&] {
+            AnswerDialog();  // a popup in the way; the loading dialog closes by itself
+            return !_game.dialogs.GetActiveDialog() && Career::TransactionsIdle();
+        },
+        error);
 }
 
 void SocialDriver::AnswerReminders() {
@@ -62,36 +67,44 @@ void SocialDriver::AnswerReminders() {
     Tap(top->ButtonNode(KestrixButtonType::DialogCancel));
 }
 
+bool SocialDriver::AnswerDialog() {
+    DialogScreen* top = _game.dialogs.GetActiveDialog();
+    if (!top || top->Type == DialogScreenType::Loading) return false;
+    _game.platform.Advance(0.4f);  // its panel pops in
+    // Dismissed rather than followed: a popup's offer leads away from the social menu.
+    for (auto type : {KestrixButtonType::DialogClose, KestrixButtonType::DialogCancel,
+                      KestrixButtonType::DialogAccept}) {
+        if (Tap(top->ButtonNode(type))) return true;
+    }
+    _game.dialogs.CloseDialog();
+    return true;
+}
+
 SubMenu_Social* SocialDriver::OpenSocialMenu(std::string& error) {
+    if (_game.screens.CurrentScreenType() != KestrixScreenType::MainMenu)
+        _game.screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromLeft);
+    if (!WaitFor(KestrixScreenType::MainMenu) || !WaitUntilSettled()) {
+        error = "the main menu did not come";
+        return nullptr;
+    }
+    while (AnswerDialog()) _game.platform.Advance(0.5f);  // the menu's popups
+    MainMenu* main = FindFirst<MainMenu>(_game);
     SubMenu_Social* menu = FindFirst<SubMenu_Social>(_game);
-    if (!menu) {
-        // The sub-menu over whatever screen stands, until the main menu holds it.
-        auto node = SocialTemplates::BuildSocialSubMenu(_game.platform.device.IsTablet());
-        node->SetDrawOrder(100);
-        menu = node->GetComponent<SubMenu_Social>();
-        _game.platform.scene.Root().AddChild(std::move(node));
+    if (!main || !menu) {
+        error = "the main menu has no social sub-menu";
+        return nullptr;
     }
-    // Until the main menu holds the sub-menu: the round's screen goes (the next round
-    // comes in afresh) and the arrival that a main menu announces is announced.
-    if (_game.screens.CurrentScreenType() != KestrixScreenType::Intro) {
-        _game.screens.ShowScreen(KestrixScreenType::Intro, TransitionSlideDirection::FromLeft);
-        WaitFor(KestrixScreenType::Intro);
+    if (main->ActiveSubMenu() != MainMenuSelect::Social) {
+        Tap(main->GetNode().Find("Tabs/Tab_social"));  // activating it refreshes it
+    } else {
+        Tap(menu->GetNode().FindDescendant("RefreshButton"));
     }
-    menu->GetNode().SetActive(true);
-    menu->Activate();
-    _game.screens.MainMenuEnter.Raise();
-    if (!WaitUntilSettled()) {
+    _game.platform.Advance(1);  // the sub-menus slide
+    if (!WaitUntilSettled() || !menu->Active()) {
         error = "the social menu's refresh did not finish";
         return nullptr;
     }
     return menu;
-}
-
-void SocialDriver::HideSocialMenu() {
-    if (SubMenu_Social* menu = FindFirst<SubMenu_Social>(_game)) {
-        menu->Deactivate();
-        menu->GetNode().SetActive(false);
-    }
 }
 
 std::shared_ptr<Game> SocialDriver::EnterTurn(bool newGame, std::string& error) {
@@ -114,12 +127,12 @@ std::shared_ptr<Game> SocialDriver::EnterTurn(bool newGame, std::string& error) 
             error = "no game is waiting for the player";
             return nullptr;
         }
-        HideSocialMenu();
         if (!WaitFor(KestrixScreenType::SocialVs)) {
             error = "the head-to-head screen did not come";
             return nullptr;
         }
-        SocialStatsPanel* stats = FindFirst<SocialStatsPanel>(_game);
+        SocialVsScreen* vs = FindFirst<SocialVsScreen>(_game);
+        SocialStatsPanel* stats = vs ? vs->SocialStats.Get() : nullptr;
         const bool tapped =
             stats && (Tap(stats->PlayNowButton.Get()) || Tap(stats->PlayNowButtonComplete.Get()));
         if (!tapped) {
@@ -131,18 +144,19 @@ std::shared_ptr<Game> SocialDriver::EnterTurn(bool newGame, std::string& error) 
         error = "the social round did not start";
         return nullptr;
     }
-    HideSocialMenu();
     return _game.Controller().CurrentGame;
 }
 
 bool SocialDriver::FinishTurn(std::string& error) {
+    MenuDriver results(_game);
+    if (!results.FinishResults(error)) return false;
     if (!WaitUntilSettled()) {
         DialogScreen* top = _game.dialogs.GetActiveDialog();
         error = top ? std::string("a dialog stayed open after the round: ") + ToString(top->Type)
                     : "the round's results were not stored";
         return false;
     }
-    return OpenSocialMenu(error) != nullptr;
+    return true;
 }
 
 }  // namespace Kestrix

@@ -208,13 +208,6 @@ void SubMenu_Social::OnDestroy() {
     _mainMenuEnter = Subscription();
 }
 
-void SubMenu_Social::SetInteractable(bool interactable) {
-    if (CanvasGroup* group = GetNode().GetComponent<CanvasGroup>()) {
-        group->interactable = interactable;
-        group->blocksRaycasts = interactable;
-    }
-}
-
 void SubMenu_Social::Refresh() {
     if (DialogScreenManager* dialogs = Dialogs()) dialogs->ShowDialog(DialogScreenType::Loading);
     Ref<SubMenu_Social> self = this;
@@ -225,11 +218,7 @@ void SubMenu_Social::Refresh() {
         UserData& profile = Global::CurrentUserData();
         profile.RepairGames();
         menu->PopulatePlayerLists(profile.GetGames());
-        if (menu->UpdateAlertNum) {
-            const auto lists =
-                MatchList::SortIntoLists(profile.GetGames(), DateUtil::GetUTCTimeStampInSeconds());
-            menu->UpdateAlertNum(static_cast<int>(lists.YourTurn.size()));
-        }
+        if (MainMenu* main = menu->Menu()) main->UpdateNumActiveGames(false);
     });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/Event.h"
 #include "platform/scene/Components.h"
 #include "social/MatchList.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 
@@ -95,7 +96,7 @@ class PlayerList : public Component {
     float _rowHeight = 0;
 };
 
-class SubMenu_Social : public Component {
+class SubMenu_Social : public SubMenu {
   public:
     static constexpr const char* LOG_TAG = "[SubMenu_Social]";
     static constexpr float NEW_GAME_CONTAINER_MIN_HEIGHT = 100;
@@ -107,12 +108,9 @@ class SubMenu_Social : public Component {
     Ref<Text> NewGameButtonText, PressNewGamePrompt;
     Ref<Node> NewGameButton;
     Ref<ScrollList> ScrollView;  // the child "ScrollView"
-    // Told the number of games waiting for the player after every refresh (the main
-    // menu's badge); empty: nobody listens.
-    std::function<void(int)> UpdateAlertNum;
-
-    virtual void Activate();
-    virtual void Deactivate();
+    SubMenu_Social() { SubMenuType = MainMenuSelect::Social; }
+    void Activate() override;
+    void Deactivate() override;
     void Refresh();
     void OnRefreshButtonClick();
     void OnNewGameButtonClick();
@@ -128,7 +126,6 @@ class SubMenu_Social : public Component {
     void OnDestroy() override;
 
   private:
-    void SetInteractable(bool interactable);
     void LayOut();
     void ShowNewGame(const SocialBotUser& opponent);
 

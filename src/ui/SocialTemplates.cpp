@@ -238,6 +238,37 @@ SocialStatsPanel& SocialTemplates::BuildStatsPanel(Node& parent, Vec2 position) 
     });
 }
 
+void SocialTemplates::BuildStatsActions(Node& parent, SocialStatsPanel& stats, Vec2 at) {
+    Node& playNow = Child(parent, "PlayNowButton", at, {440, 84});
+    Button& playNowButton = PushButton(playNow, "social/button_wide");
+    Text& playNowText = Label(Child(playNow, "Label", {0, -4}, {400, 64}), "", 34);
+    Node& playComplete = Child(parent, "PlayNowButtonComplete", at, {440, 84});
+    Button& playCompleteButton = PushButton(playComplete, "social/button_wide");
+    Text& playCompleteText = Label(Child(playComplete, "Label", {0, -4}, {400, 64}), "", 34);
+    Text& waiting = Label(Child(parent, "WaitingForText", at, {700, 50}), "", 30, LILAC);
+    stats.PlayNowButton = &playNow;
+    stats.PlayNowButtonText = &playNowText;
+    stats.PlayNowButtonComplete = &playComplete;
+    stats.PlayNowButtonTextComplete = &playCompleteText;
+    stats.WaitingForText = &waiting;
+    OnClick(playNowButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
+    OnClick(playCompleteButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
+}
+
+Node& SocialTemplates::BuildHomeButton(Node& parent, Vec2 at) {
+    Node& home = Child(parent, "HomeButton", at, {124, 84});
+    PushButton(home, "social/button_small");
+    Label(Child(home, "Glyph", {0, -6}, {100, 70}), "<", 52);
+    return home;
+}
+
+Node& SocialTemplates::BuildResignButton(Node& parent, Vec2 at, Text*& label) {
+    Node& resign = Child(parent, "ResignButton", at, {260, 84});
+    PushButton(resign, "social/button_resign");
+    label = &Label(Child(resign, "Label", {0, -4}, {230, 60}), "", 32);
+    return resign;
+}
+
 // ---- the head-to-head screen ----------------------------------------------------------
 
 namespace {
@@ -270,6 +301,19 @@ std::shared_ptr<const UIAnimatorCurves> HeaderCurves() {
 
 }  // namespace
 
+SocialHeader& SocialTemplates::BuildSocialHeader(Node& parent, Vec2 position) {
+    Node& headerNode = Child(parent, "SocialHeader", position, {1000, 124});
+    auto& headerAnimator = headerNode.AddComponent<UIAnimator>();
+    headerAnimator.Curves = HeaderCurves();
+    headerAnimator.IntroSpeed = 2;
+    SocialHeader::Slot slots[2] = {HeaderSlot(headerNode, 0), HeaderSlot(headerNode, 1)};
+    Picture(Child(headerNode, "VsBadge", {0, 0}, {100, 100}), "social/vs_badge");
+    return headerNode.AddComponentWith<SocialHeader>([&](SocialHeader& h) {
+        h.Players = {slots[0], slots[1]};
+        h.Animator = &headerAnimator;
+    });
+}
+
 std::shared_ptr<Node> SocialTemplates::BuildSocialVsScreen(bool tablet) {
     const Vec2 canvas = Canvas(tablet);
     auto screen = Node::Create("SocialVsScreen");
@@ -285,53 +329,26 @@ std::shared_ptr<Node> SocialTemplates::BuildSocialVsScreen(bool tablet) {
     Picture(Child(*screen, "Dim", canvas * 0.5f, canvas), Image::FLAT_COLOR, false,
             {0, 0, 0, 0.35f});
 
-    const float headerY = tablet ? 110.0f : 84.0f;
-    Node& headerNode = Child(*screen, "SocialHeader", {canvas.x / 2, headerY}, {1000, 124});
-    auto& headerAnimator = headerNode.AddComponent<UIAnimator>();
-    headerAnimator.Curves = HeaderCurves();
-    headerAnimator.IntroSpeed = 2;
-    SocialHeader::Slot slots[2] = {HeaderSlot(headerNode, 0), HeaderSlot(headerNode, 1)};
-    Picture(Child(headerNode, "VsBadge", {0, 0}, {100, 100}), "social/vs_badge");
-    auto& header = headerNode.AddComponentWith<SocialHeader>([&](SocialHeader& h) {
-        h.Players = {slots[0], slots[1]};
-        h.Animator = &headerAnimator;
-    });
+    SocialHeader& header = BuildSocialHeader(*screen, {canvas.x / 2, tablet ? 110.0f : 84.0f});
 
     const float panelY = tablet ? 420.0f : 340.0f;
     SocialStatsPanel& stats = BuildStatsPanel(*screen, {canvas.x / 2, panelY});
     const Vec2 actionAt{canvas.x / 2, panelY + (tablet ? 250.0f : 222.0f)};
-    Node& playNow = Child(*screen, "PlayNowButton", actionAt, {440, 84});
-    Button& playNowButton = PushButton(playNow, "social/button_wide");
-    Text& playNowText = Label(Child(playNow, "Label", {0, -4}, {400, 64}), "", 34);
-    Node& playComplete = Child(*screen, "PlayNowButtonComplete", actionAt, {440, 84});
-    Button& playCompleteButton = PushButton(playComplete, "social/button_wide");
-    Text& playCompleteText = Label(Child(playComplete, "Label", {0, -4}, {400, 64}), "", 34);
-    Text& waiting = Label(Child(*screen, "WaitingForText", actionAt, {700, 50}), "", 30, LILAC);
-    stats.PlayNowButton = &playNow;
-    stats.PlayNowButtonText = &playNowText;
-    stats.PlayNowButtonComplete = &playComplete;
-    stats.PlayNowButtonTextComplete = &playCompleteText;
-    stats.WaitingForText = &waiting;
-    OnClick(playNowButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
-    OnClick(playCompleteButton, stats, [](SocialStatsPanel& p) { p.OnClickPlayNow(); });
-
-    Node& home = Child(*screen, "HomeButton", {tablet ? 100.0f : 90.0f, actionAt.y}, {124, 84});
-    Button& homeButton = PushButton(home, "social/button_small");
-    Label(Child(home, "Glyph", {0, -6}, {100, 70}), "<", 52);
-    Node& resign = Child(*screen, "ResignButton", {canvas.x - 160, actionAt.y}, {260, 84});
-    Button& resignButton = PushButton(resign, "social/button_resign");
-    Text& resignText = Label(Child(resign, "Label", {0, -4}, {230, 60}), "", 32);
+    BuildStatsActions(*screen, stats, actionAt);
+    Node& home = BuildHomeButton(*screen, {tablet ? 100.0f : 90.0f, actionAt.y});
+    Text* resignText = nullptr;
+    Node& resign = BuildResignButton(*screen, {canvas.x - 160, actionAt.y}, resignText);
 
     auto& vs = screen->AddComponentWith<SocialVsScreen>([&](SocialVsScreen& s) {
         s.Header = &header;
         s.SocialStats = &stats;
         s.ResignButton = &resign;
-        s.ResignButtonText = &resignText;
+        s.ResignButtonText = resignText;
         s.BackgroundImage = &background;
         s.BackgroundAnimator = &backgroundAnimator;
     });
-    OnClick(homeButton, vs, [](SocialVsScreen& s) { s.OnClickHome(); });
-    OnClick(resignButton, vs, [](SocialVsScreen& s) { s.OnClickResign(); });
+    OnClick(*home.GetComponent<Button>(), vs, [](SocialVsScreen& s) { s.OnClickHome(); });
+    OnClick(*resign.GetComponent<Button>(), vs, [](SocialVsScreen& s) { s.OnClickResign(); });
     return screen;
 }
 

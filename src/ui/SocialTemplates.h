@@ -10,6 +10,8 @@
 
 namespace Kestrix {
 
+class SocialHeader;
+class Text;
 class SocialStatsPanel;
 
 class SocialTemplates {
@@ -21,6 +23,14 @@ class SocialTemplates {
     static std::shared_ptr<Node> BuildSocialVsScreen(bool tablet);
     // The score panel under `parent`, centred at `position`.
     static SocialStatsPanel& BuildStatsPanel(Node& parent, Vec2 position);
+    // The score panel's actions under `parent` at `at`: the play-now buttons (the next
+    // turn, the next match) and, in their place, the waiting text.
+    static void BuildStatsActions(Node& parent, SocialStatsPanel& stats, Vec2 at);
+    // The home and resign buttons (their clicks are the caller's).
+    static Node& BuildHomeButton(Node& parent, Vec2 at);
+    static Node& BuildResignButton(Node& parent, Vec2 at, Text*& label);
+    // Both players' header under `parent`, centred at `position`.
+    static SocialHeader& BuildSocialHeader(Node& parent, Vec2 position);
 };
 
 }  // namespace Kestrix

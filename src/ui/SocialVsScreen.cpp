@@ -1,6 +1,7 @@
 #include "ui/SocialVsScreen.h"
 
 #include "backend/Global.h"
+#include "economy/StoreManager.h"
 #include "gamedata/City.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -65,11 +66,6 @@ void SocialTurnFlow::Click() {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect(AudioEngine::CLICK);
 }
 
-void SocialTurnFlow::ShowSlotsOrShop() {
-    if (DialogScreenManager* dialogs = Dialogs())
-        dialogs->ShowDialog(DialogScreenType::NeedMoreChips);
-}
-
 void SocialTurnFlow::PayAndStart(std::shared_ptr<Game> game, std::function<void()> started) {
     if (!game) return;
     auto start = [game, started] {
@@ -81,7 +77,7 @@ void SocialTurnFlow::PayAndStart(std::shared_ptr<Game> game, std::function<void(
     };
     switch (SocialTurn::Pay(Global::CurrentUserData())) {
         case SocialTurn::Outcome::NeedChips:
-            ShowSlotsOrShop();
+            StoreManager::ShowSlotsOrShop();
             return;
         case SocialTurn::Outcome::NoPowerupsReminder:
             if (DialogScreenManager* dialogs = Dialogs()) {

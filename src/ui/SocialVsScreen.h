@@ -147,8 +147,6 @@ class SocialTurnFlow {
     // The confirmation, then the resignation (a loading dialog while it is saved),
     // then the main menu; `leaving` runs before the main menu is shown.
     static void Resign(std::shared_ptr<Game> game, std::function<void()> leaving);
-    // Where a player short of chips goes.
-    static void ShowSlotsOrShop();
     // Plays the "click" effect.
     static void Click();
 };

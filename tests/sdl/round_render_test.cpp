@@ -164,7 +164,8 @@ TEST_P(RoundScreenRender, AFullMeterGlowsShowsItsPowerUpAndPointsTheHintAtItself
     Offscreen copy(target.Width(), target.Height());
     const CanvasView view = CanvasView::Fit(Canvas(), target.Width(), target.Height());
     EXPECT_GT(InkOfNode(*meter.Particles.Get(), game, copy, target, renderer, view), 300) << "glow";
-    EXPECT_GT(InkOfNode(*meter.HintArrow.Get(), game, copy, target, renderer, view), 300) << "arrow";
+    EXPECT_GT(InkOfNode(*meter.HintArrow.Get(), game, copy, target, renderer, view), 300)
+        << "arrow";
     EXPECT_GT(InkOfNode(meter.IncomingIcon->GetNode(), game, copy, target, renderer, view), 300)
         << "icon";
 }

@@ -12,7 +12,9 @@
 #include "profile/ValueJson.h"
 #include "support/BackendWorld.h"
 #include "ui/DialogScreenManager.h"
-#include "ui/SocialTemplates.h"
+#include "ui/MainMenu.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -22,6 +24,7 @@ HeadlessGame::Options GameOptions(bool tablet) {
     options.platform.tablet = tablet;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
     options.stringsDir = std::string(KESTRIX_SOURCE_DIR) + "/content/strings";
+    options.installRound = false;  // after the player has signed in
     return options;
 }
 
@@ -78,12 +81,22 @@ SocialMenuTest::SocialMenuTest(bool tablet) {
     profile.SetSeenFlag("start_game_powerup_reminder");
     profile.SetSeenFlag("start_game_keys_reminder");
     profile.AddChips(100);
+    profile.SetSeenFlag("finishedFTUI");
+    profile.SetSeenFlag("card_wheel_tutorial_dialog");
+    profile.SetSeenFlag("blackout_tutorial_dialog");
     Game::ResetClassState();
+    game->InstallRound();
+    PopupManager::Reset();
+    game->screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromLeft);
+    Advance(1);
+    Settle();
+    _menu = Find<SubMenu_Social>();
+}
 
-    auto node = SocialTemplates::BuildSocialSubMenu(game->platform.device.IsTablet());
-    _menu = node->GetComponent<SubMenu_Social>();
-    game->platform.scene.Root().AddChild(std::move(node));
-    Step();
+void SocialMenuTest::OpenSocialTab() {
+    MainMenu* menu = Find<MainMenu>();
+    Node* tab = menu ? menu->GetNode().Find("Tabs/Tab_social") : nullptr;
+    EXPECT_TRUE(Tap(tab)) << "the social tab";
 }
 
 SocialMenuTest::~SocialMenuTest() {

@@ -1,9 +1,8 @@
 #pragma once
 // SocialMenuWorld: the headless game (shipped content, English texts, its screens and
 // the social host) with a signed-in player "me" (Ada Lovelace) and a loaded new
-// profile, talking to a scripted backend that keeps every saved object, answers the
-// messages query with none and the random-user query with `randomUser` (none when
-// unset). The social sub-menu is built under the scene root.
+// profile on the main menu, talking to a scripted backend that keeps every saved object, answers
+// the messages query with none and the random-user query with `randomUser` (none when unset).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,6 +31,8 @@ class SocialMenuTest : public ::testing::Test {
     // Frames of 1/60 s.
     void Advance(float seconds) { game->platform.Advance(seconds); }
     void Step() { game->platform.Step(); }
+    // Taps the main menu's social tab (the sub-menu activates and refreshes).
+    void OpenSocialTab();
     // Frames until every request has been answered and the dialogs have settled.
     void Settle();
     // Taps the centre of `node` as a finger would; false when nothing took it.

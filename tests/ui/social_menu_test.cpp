@@ -12,6 +12,7 @@
 #include "support/SocialMenuWorld.h"
 #include "ui/DialogScreen.h"
 #include "ui/DialogScreenManager.h"
+#include "ui/MainMenu.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -25,7 +26,7 @@ class SocialMenu : public SocialMenuTest {
   protected:
     // Activates the sub-menu and lets its refresh finish.
     void Open() {
-        Menu().Activate();
+        OpenSocialTab();
         EXPECT_EQ(TopDialog(), DialogScreenType::Loading);
         Settle();
         EXPECT_EQ(TopDialog(), DialogScreenType::None);
@@ -41,6 +42,7 @@ class SocialMenu : public SocialMenuTest {
     static std::string Status(PlayerListButton& row) { return Look(row).StatusText->text; }
     // New game up to the dialog that shows the opponent found.
     NewSocialGameDialogScreen* FindOpponent() {
+        if (!Menu().Active()) Open();
         Tap(Menu().NewGameButton.Get());
         EXPECT_EQ(TopDialog(), DialogScreenType::CreatingGame);
         for (int i = 0; i < 60 * 30 && TopDialog() != DialogScreenType::NewSocialGame; ++i) Step();
@@ -91,6 +93,10 @@ TEST_F(SocialMenu, GamesAreListedByWhoseTurnNewestFirstAndIdleCompletedOnesDropp
                   ->text,
               "YOUR TURN");
     EXPECT_EQ(Profile().GetGames().size(), 4u);  // the idle one left the profile
+    // The main menu's badge counts the games waiting for the player.
+    MainMenu* main = Find<MainMenu>();
+    ASSERT_TRUE(main->SocialBadge->ActiveSelf());
+    EXPECT_EQ(main->SocialBadgeText->text, "2");
     EXPECT_EQ(Menu().PressNewGamePrompt->text, "");
     EXPECT_EQ(Menu().PressNewGamePrompt->GetNode().Parent()->size.y,
               SubMenu_Social::NEW_GAME_CONTAINER_MIN_HEIGHT);
@@ -207,7 +213,7 @@ TEST_F(SocialMenu, RowPicturesLoadFromTheirAddressesWithThePlaceholderMeanwhile)
     pictured->Player2->PicUrl = "https://pictures.kestrix.invalid/avatars/opponent_03.png";
     auto elsewhere = ListedGame("Ed", {{{NP, NP}, {NP, NP}, {NP, NP}}}, 120);
     elsewhere->Player2->PicUrl = "https://elsewhere.example/ed.png";
-    Menu().Activate();
+    OpenSocialTab();
     Step();
     Settle();
     auto rows = Rows(PlayerListType::YourTurn);

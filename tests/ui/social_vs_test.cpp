@@ -19,7 +19,7 @@ class HeadToHead : public Testing::SocialMenuTest {
   protected:
     // Opens the sub-menu and taps the row of the only listed game.
     SocialVsScreen& OpenRowOf(PlayerListType type) {
-        Menu().Activate();
+        OpenSocialTab();
         Settle();
         auto rows = Menu().ListOf(type)->Buttons();
         EXPECT_EQ(rows.size(), 1u);
@@ -138,6 +138,8 @@ TEST_F(HeadToHead, ResignAsksFirstThenEndsTheGameForGood) {
     const ValueMap& saved = stored.at(*bob->Id);
     EXPECT_TRUE(saved.Find("isCompleted")->AsBool());
     EXPECT_EQ(saved.Find("activePlayer")->AsInt(), Game::NEITHER_PLAYER);
+    Advance(1);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
 }
 
 }  // namespace
