@@ -1,6 +1,7 @@
 // kestrix-social-screenshots: writes the pictures of social play that the README
 // shows — the match list with games in each state (and without any), the
-// head-to-head screen mid-match and after a complete match, and a social round — for
+// head-to-head screen mid-match and after a complete match, a social round and its
+// results — for
 // the phone and the tablet layout. No display is needed (SDL draws offscreen with its
 // software renderer).
 //
@@ -31,9 +32,9 @@
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
 #include "social/Game.h"
+#include "ui/MainMenu.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialMenu.h"
-#include "ui/SocialTemplates.h"
 #include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
@@ -100,16 +101,19 @@ std::shared_ptr<Game> MakeGame(const std::string& detail, Scores scores, int64_t
     return game;
 }
 
-// The sub-menu over the shell's background, until the main menu holds it.
+// The main menu on its social tab, listing `games`.
 SubMenu_Social& ShowMenu(WindowGame& game, const std::vector<std::shared_ptr<Game>>& games) {
-    if (KestrixScreen* intro = game.screens.GetScreenInstanceByType(KestrixScreenType::Intro))
-        intro->SetVisible(false);
-    auto node = SocialTemplates::BuildSocialSubMenu(game.Tablet());
-    SubMenu_Social& menu = *node->GetComponent<SubMenu_Social>();
-    game.scene.Root().AddChild(std::move(node));
-    Frames(game, FRAME);
-    menu.NewGameButtonText->text = Localization::Get("social", "new_game");
+    game.ShowMainMenu();
+    Frames(game, 1.5f);
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Social);
+    Frames(game, 1.0f);  // the sub-menus slide
+    SubMenu_Social& menu = *game.scene.Root().GetComponentsInChildren<SubMenu_Social>().front();
+    // No backend here: its refresh is not waited for; the lists are filled with the
+    // games as they stand.
+    while (game.dialogs.OpenCount() > 0) game.dialogs.CloseDialog();
+    for (const auto& listed : games) Global::CurrentUserData().AddGame(listed);
     menu.PopulatePlayerLists(games);
+    if (MainMenu* main = menu.Menu()) main->UpdateNumActiveGames(false);
     Frames(game, 0.5f);  // the pictures arrive
     return menu;
 }
@@ -152,6 +156,14 @@ std::vector<Shot> Shots() {
          [](WindowGame& g) {
              ShowVs(g, MakeGame("opponent_09", {{{32300, 30950}, {31900, 32120}, {30800, 29770}}},
                                 60));
+         }},
+        {"social_results",
+         [](WindowGame& g) {
+             auto social =
+                 MakeGame("opponent_05", {{{31200, 4210}, {28760, NP}, {NP, NP}}}, 0, 2, 1);
+             g.Controller().NewGame(2, social);
+             g.screens.ShowScreen(KestrixScreenType::PostGame, TransitionSlideDirection::FromLeft);
+             Frames(g, 7.0f);  // the score panel, then the social panel slides in
          }},
         {"social_round",
          [](WindowGame& g) {

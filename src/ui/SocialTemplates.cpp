@@ -174,8 +174,8 @@ SocialStatsPanel& SocialTemplates::BuildStatsPanel(Node& parent, Vec2 position) 
     Node& node = Child(parent, "SocialStats", position, size);
     Picture(node, "social/stats_panel");
     Text& tab = Label(Child(node, "RoundTab", {0, -128}, {300, 44}), "", 30, GOLD);
-    Text& record = Label(Child(node, "WinRecord", {size.x / 2 - 40, -128}, {260, 36}), "", 24,
-                         LILAC, Text::Align::Right);
+    // Below the rows: the totals of a complete match, else the record of matches won.
+    Text& record = Label(Child(node, "WinRecord", {0, 126}, {500, 40}), "", 28, LILAC);
     const float sideX = 190, markX = 320;
     std::array<Ref<SocialStatsRow>, 3> rows;
     for (int i = 0; i < 3; ++i) {
