@@ -1,8 +1,9 @@
 #pragma once
 // SocialMenuWorld: the headless game (shipped content, English texts, its screens and
-// the social host) with a signed-in player "me" (Ada Lovelace) and a loaded new
-// profile on the main menu, talking to a scripted backend that keeps every saved object, answers
-// the messages query with none and the random-user query with `randomUser` (none when unset).
+// the social host) on the main menu, with a signed-in player "me" (Ada Lovelace) and
+// a loaded new profile, talking to a scripted backend that keeps every saved object,
+// answers the messages query with none and the random-user query with `randomUser`
+// (none when unset).
 #include <gtest/gtest.h>
 
 #include <array>
