@@ -30,6 +30,8 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
+    float outlineWidth = 0;  // Text: canvas units, 0 for none
+    Color outlineColor;
     Vec2 rectMin, rectMax;  // local rectangle
     Affine transform;       // local to canvas
     Color tint;
