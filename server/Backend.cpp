@@ -85,8 +85,18 @@ void Backend::Start() {
     impl->dispatcher = std::make_unique<Dispatcher>(*impl->database, _options.appId);
     impl->router = std::make_unique<Router>(*impl->dispatcher, impl->metrics, _options.accessLog,
                                             _options.maxRequestBytes);
-    FrontOptions front{host, port, _options.maxRequestBytes, _options.tlsCertFile,
-                       _options.tlsKeyFile};
+    FrontOptions front;
+    front.host = host;
+    front.port = port;
+    front.maxRequestBytes = _options.maxRequestBytes;
+    front.tlsCertFile = _options.tlsCertFile;
+    front.tlsKeyFile = _options.tlsKeyFile;
+    front.threads = _options.threads;
+    front.workers = _options.workers;
+    front.maxConnections = _options.maxConnections;
+    front.headerTimeout = _options.headerTimeout;
+    front.bodyTimeout = _options.bodyTimeout;
+    front.idleTimeout = _options.idleTimeout;
     Router* router = impl->router.get();
     impl->front = std::make_unique<HttpFront>(
         front, [router](const HttpRequestView& request) { return router->Answer(request); });

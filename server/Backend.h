@@ -9,6 +9,7 @@
 //   backend->Stop();                        // also done by the destructor
 //
 // Thread safety: Start and Stop from one thread; the service answers on its own threads.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,12 @@ struct BackendOptions {
     std::string tlsCertFile;  // PEM certificate chain; with tlsKeyFile the service is HTTPS
     std::string tlsKeyFile;
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
+    unsigned threads = 0;              // network threads; 0: one per core
+    unsigned workers = 0;              // request-handling threads; 0: twice `threads`
+    size_t maxConnections = 10'000;    // beyond it a new connection is closed at once
+    std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};  // a request's headers
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};    // its body; the answer
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};    // keep-alive idle
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
 };
 

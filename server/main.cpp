@@ -2,7 +2,9 @@
 //
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
-//                  [--max-request-bytes N] [--quiet]
+//                  [--max-request-bytes N] [--threads N] [--workers N]
+//                  [--max-connections N] [--header-timeout S] [--body-timeout S]
+//                  [--idle-timeout S] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //
@@ -29,7 +31,13 @@ namespace {
 constexpr const char* USAGE =
     "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
-    "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N] [--quiet]\n"
+    "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
+    "                      [--threads N] [--workers N] [--max-connections N]\n"
+    "                      [--header-timeout SECONDS] [--body-timeout SECONDS]\n"
+    "                      [--idle-timeout SECONDS] [--quiet]\n"
+    "  --threads: network threads (default: one per core); --workers: request-handling\n"
+    "  threads (default: twice --threads); --max-connections (default 10000); deadlines\n"
+    "  for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
@@ -59,6 +67,23 @@ CommandLine Parse(int argc, char** argv) {
     return line;
 }
 
+// A whole number in [low, high], or std::invalid_argument naming the option.
+unsigned long Number(const std::string& name, const std::string& value, unsigned long low,
+                     unsigned long high) {
+    size_t used = 0;
+    unsigned long number = 0;
+    try {
+        number = std::stoul(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != value.size() || value[0] == '-' || number < low || number > high) {
+        throw std::invalid_argument("--" + name + " must be a number from " + std::to_string(low) +
+                                    " to " + std::to_string(high));
+    }
+    return number;
+}
+
 bool IsAppId(const std::string& id) {
     return id.size() == 18 && id.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -80,7 +105,19 @@ BackendOptions Options(const CommandLine& line) {
         else if (name == "tls-key")
             options.tlsKeyFile = value;
         else if (name == "max-request-bytes")
-            options.maxRequestBytes = std::stoul(value);
+            options.maxRequestBytes = Number(name, value, 1024, 1ul << 30);
+        else if (name == "threads")
+            options.threads = static_cast<unsigned>(Number(name, value, 1, 1024));
+        else if (name == "workers")
+            options.workers = static_cast<unsigned>(Number(name, value, 1, 4096));
+        else if (name == "max-connections")
+            options.maxConnections = Number(name, value, 1, 10'000'000);
+        else if (name == "header-timeout")
+            options.headerTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
+        else if (name == "body-timeout")
+            options.bodyTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
+        else if (name == "idle-timeout")
+            options.idleTimeout = std::chrono::seconds(Number(name, value, 1, 86400));
         else if (name == "durability") {
             if (value != "normal" && value != "full") {
                 throw std::invalid_argument("--durability is normal or full");

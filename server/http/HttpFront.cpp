@@ -1,18 +1,25 @@
 #include "server/http/HttpFront.h"
 
-#include <sys/socket.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <chrono>
+#include <boost/beast/ssl.hpp>
+#include <cerrno>
 #include <condition_variable>
-#include <list>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "server/ops/ServerLog.h"
 
@@ -25,214 +32,485 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::string_view LOG_TAG = "HttpFront";
+constexpr size_t READ_CHUNK = 16384;
+// How long accepting pauses when the process is out of descriptors.
+constexpr std::chrono::milliseconds ACCEPT_BACKOFF{100};
+// How long Stop() lets a request that has begun to arrive finish before it cuts it off.
+constexpr std::chrono::seconds STOP_GRACE{10};
+// After a refused request, what is still read (and dropped) so the peer sees the answer.
+constexpr size_t MAX_DRAIN_BYTES = 16u << 20;
 
-std::optional<std::string_view> Header(const http::request<http::string_body>& request,
-                                       std::string_view name) {
-    auto found = request.find(beast::string_view(name.data(), name.size()));
-    if (found == request.end()) return std::nullopt;
-    return std::string_view(found->value().data(), found->value().size());
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
-// The size of the request line and headers as sent.
-size_t HeaderBytes(const http::request<http::string_body>& request) {
-    size_t size = request.method_string().size() + request.target().size() + 12;
-    for (const auto& field : request) size += field.name_string().size() + field.value().size() + 4;
-    return size + 2;
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
 }
 
-http::response<http::string_body> ToResponse(const HttpAnswer& answer, unsigned version,
+// Reads one request into plain strings, keeping only what the service uses, and counts
+// what it has seen against the whole-request limit.
+class RequestParser : public http::basic_parser<true> {
+  public:
+    explicit RequestParser(size_t maxRequestBytes) : _maxBytes(maxRequestBytes) {
+        header_limit(static_cast<uint32_t>(
+            std::min<size_t>(maxRequestBytes, std::numeric_limits<uint32_t>::max())));
+        body_limit(maxRequestBytes);
+    }
+
+    bool fieldTooLarge = false;
+    std::string method;
+    std::string target;
+    unsigned version = 11;
+    std::optional<std::string> appId;
+    std::optional<std::string> token;
+    std::string body;
+
+    HttpRequestView View() const {
+        HttpRequestView view;
+        view.method = method;
+        view.target = target;
+        if (appId) view.appId = *appId;
+        if (token) view.token = *token;
+        view.body = body;
+        return view;
+    }
+
+  private:
+    using error_code = beast::error_code;
+    using string_view = beast::string_view;
+
+    void on_request_impl(http::verb, string_view methodText, string_view targetText, int v,
+                         error_code&) override {
+        method.assign(methodText.data(), methodText.size());
+        target.assign(targetText.data(), targetText.size());
+        version = static_cast<unsigned>(v);
+        _seen = methodText.size() + targetText.size() + 12;  // "M T HTTP/1.1\r\n"
+    }
+
+    void on_response_impl(int, string_view, int, error_code& ec) override {
+        ec = http::error::bad_method;
+    }
+
+    void on_field_impl(http::field name, string_view nameText, string_view value,
+                       error_code& ec) override {
+        if (nameText.size() + value.size() > MAX_HEADER_FIELD_BYTES) {
+            fieldTooLarge = true;
+            ec = http::error::header_limit;
+            return;
+        }
+        _seen += nameText.size() + value.size() + 4;  // "N: V\r\n"
+        std::string_view text(value.data(), value.size());
+        if (name == http::field::transfer_encoding) {
+            ++_transferEncodings;
+            _chunkedOnly = EqualsIgnoringCase(Trim(text), "chunked");
+        } else if (name == http::field::content_length) {
+            _contentLength = true;
+        } else if (EqualsIgnoringCase({nameText.data(), nameText.size()}, "X_ZUL_APP_ID")) {
+            appId.emplace(text);
+        } else if (EqualsIgnoringCase({nameText.data(), nameText.size()}, "X_ZUL_TOKEN")) {
+            token.emplace(text);
+        }
+    }
+
+    void on_header_impl(error_code& ec) override {
+        _seen += 2;
+        if (_transferEncodings > 0 && (_transferEncodings > 1 || !_chunkedOnly || _contentLength)) {
+            ec = http::error::bad_transfer_encoding;
+            return;
+        }
+        if (_seen > _maxBytes) {
+            ec = http::error::header_limit;
+            return;
+        }
+        auto length = content_length();
+        if (length && *length > _maxBytes - _seen) {
+            ec = http::error::body_limit;
+            return;
+        }
+        body_limit(_maxBytes - _seen);
+    }
+
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override {
+        if (length) body.reserve(static_cast<size_t>(*length));
+    }
+
+    size_t on_body_impl(string_view part, error_code&) override {
+        body.append(part.data(), part.size());
+        return part.size();
+    }
+
+    void on_chunk_header_impl(std::uint64_t, string_view extensions, error_code& ec) override {
+        // The chunk framing counts as well: its size line and extensions, and the CRLFs.
+        _seen += extensions.size() + 24;
+        if (_seen + body.size() > _maxBytes) ec = http::error::body_limit;
+    }
+
+    size_t on_chunk_body_impl(std::uint64_t, string_view part, error_code& ec) override {
+        return on_body_impl(part, ec);
+    }
+
+    void on_finish_impl(error_code&) override {}
+
+    size_t _maxBytes;
+    size_t _seen = 0;
+    int _transferEncodings = 0;
+    bool _chunkedOnly = false;
+    bool _contentLength = false;
+};
+
+http::response<http::string_body> ToResponse(HttpAnswer&& answer, unsigned version,
                                              bool keepAlive) {
     http::response<http::string_body> response{static_cast<http::status>(answer.status), version};
     response.set(http::field::content_type, answer.contentType);
     response.keep_alive(keepAlive);
-    response.body() = answer.body;
+    response.body() = std::move(answer.body);
     response.prepare_payload();
     return response;
 }
 
+bool IsLackOfResources(const beast::error_code& ec) {
+    if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+        ec == asio::error::no_memory) {
+        return true;
+    }
+    return ec.category() == asio::error::get_system_category() && ec.value() == ENFILE;
+}
+
+// What a stopping front asks of its connections.
+class SessionControl {
+  public:
+    virtual ~SessionControl() = default;
+    // Closes the connection if it waits for a request; otherwise it closes after its answer.
+    virtual void StopWhenIdle() = 0;
+    // Closes the connection now.
+    virtual void CloseNow() = 0;
+};
+
 }  // namespace
 
-struct HttpFront::Impl {
-    struct Connection {
-        int fd = -1;                     // guarded by Impl::mutex; -1 once closed
-        bool done = false;               // guarded by Impl::mutex
-        std::atomic<bool> idle = false;  // waiting for the first byte of its next request
-        std::thread thread;
-    };
+unsigned AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
-    // How long Stop() lets a request that has begun to arrive finish before it cuts it off.
-    static constexpr std::chrono::seconds STOP_GRACE{10};
-    static constexpr size_t READ_CHUNK = 16384;
+struct HttpFront::Impl {
+    template <class Stream>
+    class Session;
 
     FrontOptions options;
     HttpHandler handler;
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
-    std::unique_ptr<asio::ssl::context> tls;
-    std::thread acceptThread;
+
+    // Declared before the io_context: a session still queued there when it goes reaches
+    // the registry from its destructor.
     std::mutex mutex;
-    std::condition_variable finished;  // a connection thread is done
+    std::condition_variable drained;                                // the registry emptied
+    std::unordered_map<void*, std::weak_ptr<SessionControl>> live;  // guarded by mutex
     std::atomic<bool> stopping = false;
     bool started = false;
-    std::list<Connection> connections;
+    uint16_t port = 0;
 
-    void AcceptLoop() {
+    std::unique_ptr<asio::ssl::context> tls;
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(io);
+    tcp::acceptor acceptor{acceptStrand};
+    asio::steady_timer backoff{acceptStrand};
+    bool backingOff = false;  // on acceptStrand
+    std::unique_ptr<asio::thread_pool> workers;
+    std::vector<std::thread> threads;
+
+    void Run() {
         for (;;) {
-            tcp::socket socket(io);
-            beast::error_code ec;
-            acceptor.accept(socket, ec);
-            std::lock_guard lock(mutex);
-            if (stopping) return;
-            if (ec) continue;
-            ReapFinished();
-            socket.set_option(tcp::no_delay(true), ec);
-            auto& connection = connections.emplace_back();
-            connection.fd = socket.native_handle();
-            connection.thread = std::thread(
-                [this, &connection, s = std::move(socket)]() mutable { Run(connection, s); });
-        }
-    }
-
-    // Called with `mutex` held.
-    void ReapFinished() {
-        for (auto it = connections.begin(); it != connections.end();) {
-            if (it->done) {
-                it->thread.join();
-                it = connections.erase(it);
-            } else {
-                ++it;
+            try {
+                io.run();
+                return;
+            } catch (const std::exception& error) {
+                ServerLog::Error(LOG_TAG, std::string("network thread: ") + error.what());
+            } catch (...) {
+                ServerLog::Error(LOG_TAG, "network thread: unknown exception");
             }
         }
     }
 
-    void Run(Connection& connection, tcp::socket& socket) {
+    HttpAnswer Answer(const HttpRequestView& view) noexcept {
         try {
-            if (tls) {
-                asio::ssl::stream<tcp::socket&> stream(socket, *tls);
-                beast::error_code ec;
-                stream.handshake(asio::ssl::stream_base::server, ec);
-                if (!ec) Serve(stream, socket, connection);
-            } else {
-                Serve(socket, socket, connection);
-            }
+            return handler(view);
         } catch (const std::exception& error) {
-            ServerLog::Error(LOG_TAG, error.what());
+            ServerLog::Error(LOG_TAG, std::string("handler: ") + error.what());
+        } catch (...) {
+            ServerLog::Error(LOG_TAG, "handler: unknown exception");
         }
-        {
-            std::lock_guard lock(mutex);
-            beast::error_code ec;
-            socket.close(ec);
-            connection.fd = -1;
-            connection.done = true;
+        try {
+            return HttpAnswer{500, "text/plain", "internal error\n"};
+        } catch (...) {
+            return HttpAnswer{};
         }
-        finished.notify_all();
     }
 
-    // Marks the connection idle (or busy); false when it is to close instead of waiting.
-    // Stop() sets `stopping` before it looks at `idle`, so an idle connection either sees
-    // the stop here or is woken by Stop().
-    bool SetIdle(Connection& connection, bool idle) {
-        connection.idle.store(idle);
-        return !(idle && stopping.load());
+    void Accept() {
+        acceptor.async_accept(
+            asio::make_strand(io),
+            [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
     }
 
-    static bool HasPendingBytes(tcp::socket&) { return false; }
-    static bool HasPendingBytes(asio::ssl::stream<tcp::socket&>& stream) {
-        return SSL_pending(stream.native_handle()) > 0;
-    }
-
-    // Reads the first bytes of the next request into `buffer` (the parser reads the rest);
-    // false when the connection is to close.
-    template <class Stream>
-    bool AwaitRequest(Stream& stream, beast::flat_buffer& buffer, Connection& connection) {
-        if (buffer.size() > 0 || HasPendingBytes(stream)) return true;
-        if (!SetIdle(connection, true)) return false;
-        beast::error_code ec;
-        size_t got = stream.read_some(buffer.prepare(READ_CHUNK), ec);
-        SetIdle(connection, false);
-        if (ec) return false;
-        buffer.commit(got);
-        return true;
-    }
-
-    bool Stopping() const { return stopping.load(); }
-
-    template <class Stream>
-    void Serve(Stream& stream, tcp::socket& socket, Connection& connection) {
-        beast::flat_buffer buffer;
-        for (;;) {
-            if (!AwaitRequest(stream, buffer, connection)) break;
-            http::request_parser<http::string_body> parser;
-            parser.header_limit(static_cast<uint32_t>(options.maxRequestBytes));
-            parser.body_limit(options.maxRequestBytes);
-            beast::error_code ec;
-            http::read_header(stream, buffer, parser, ec);
-            if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-                ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
-                return;
-            }
-            if (!ec) {
-                size_t header = HeaderBytes(parser.get());
-                if (header > options.maxRequestBytes) {
-                    ec = http::error::header_limit;
-                } else {
-                    parser.body_limit(options.maxRequestBytes - header);
-                    http::read(stream, buffer, parser, ec);
-                }
-            }
-            if (ec) {
-                Refuse(stream, socket, ec);
-                return;
-            }
-            auto& request = parser.get();
-            HttpRequestView view;
-            view.method =
-                std::string_view(request.method_string().data(), request.method_string().size());
-            view.target = std::string_view(request.target().data(), request.target().size());
-            view.appId = Header(request, "X_ZUL_APP_ID");
-            view.token = Header(request, "X_ZUL_TOKEN");
-            view.body = request.body();
-            HttpAnswer answer = handler(view);
-            bool keepAlive = request.keep_alive() && !Stopping();
-            http::write(stream, ToResponse(answer, request.version(), keepAlive), ec);
-            if (ec || !keepAlive) break;
+    void OnAccept(beast::error_code ec, tcp::socket socket) {
+        if (stopping || ec == asio::error::operation_aborted) return;
+        if (ec) {
+            if (!IsLackOfResources(ec)) return Accept();
+            if (!backingOff) ServerLog::Error(LOG_TAG, "accept paused: " + ec.message());
+            backingOff = true;
+            backoff.expires_after(ACCEPT_BACKOFF);
+            backoff.async_wait([this](beast::error_code waited) {
+                if (!waited && !stopping) Accept();
+            });
+            return;
         }
-        beast::error_code ignored;
-        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        backingOff = false;
+        if (!Admit()) {
+            beast::error_code ignored;
+            socket.close(ignored);
+            return Accept();
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        StartSession(std::move(socket));
+        Accept();
     }
 
-    // Answers a request that could not be read, then lets the peer see the answer before
-    // the connection closes (it may still be sending the rest of an oversized request).
-    template <class Stream>
-    void Refuse(Stream& stream, tcp::socket& socket, beast::error_code cause) {
-        if (cause.category() != beast::error_code(http::error::bad_target).category() ||
-            cause == http::error::partial_message) {
-            return;  // the connection broke: nobody to answer
-        }
-        HttpRequestView view;
-        bool tooLarge = cause == http::error::header_limit || cause == http::error::body_limit ||
-                        cause == http::error::buffer_overflow;
-        view.failure =
-            tooLarge ? HttpRequestView::Failure::TooLarge : HttpRequestView::Failure::Malformed;
-        HttpAnswer answer = handler(view);
-        beast::error_code ec;
-        http::write(stream, ToResponse(answer, 11, false), ec);
-        socket.shutdown(tcp::socket::shutdown_send, ec);
-        Drain(socket);
+    bool Admit() {
+        std::lock_guard lock(mutex);
+        return live.size() < options.maxConnections;
     }
 
-    static void Drain(tcp::socket& socket) {
-        constexpr size_t MAX_DRAIN = 16u << 20;
-        std::array<char, 16384> scratch{};
-        size_t drained = 0;
-        beast::error_code ec;
-        while (drained < MAX_DRAIN) {
-            size_t got = socket.read_some(asio::buffer(scratch), ec);
-            if (ec) break;
-            drained += got;
+    void StartSession(tcp::socket socket);
+
+    void Register(void* key, std::weak_ptr<SessionControl> session) {
+        std::lock_guard lock(mutex);
+        live.emplace(key, std::move(session));
+    }
+
+    void Unregister(void* key) {
+        std::lock_guard lock(mutex);
+        live.erase(key);
+        if (live.empty()) drained.notify_all();
+    }
+
+    std::vector<std::shared_ptr<SessionControl>> LiveSessions() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<SessionControl>> sessions;
+        for (auto& [key, session] : live) {
+            if (auto locked = session.lock()) sessions.push_back(std::move(locked));
         }
+        return sessions;
+    }
+
+    bool WaitDrained(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return drained.wait_for(lock, limit, [this] { return live.empty(); });
     }
 };
+
+// One connection. Every handler runs on the connection's strand (the executor of its
+// stream); the request itself is handled on a worker thread meanwhile, with nothing else
+// pending on the connection but that answer.
+template <class Stream>
+class HttpFront::Impl::Session : public SessionControl,
+                                 public std::enable_shared_from_this<Session<Stream>> {
+  public:
+    template <class... Args>
+    Session(Impl& front, Args&&... args)
+        : _front(front),
+          _stream(std::forward<Args>(args)...),
+          _buffer(front.options.maxRequestBytes + 4 * READ_CHUNK) {}
+
+    ~Session() override { _front.Unregister(this); }
+
+    void Start() {
+        _front.Register(this, this->shared_from_this());
+        asio::dispatch(_stream.get_executor(), [self = this->shared_from_this()] {
+            if constexpr (IS_TLS) {
+                self->Lowest().expires_after(self->_front.options.headerTimeout);
+                self->_stream.async_handshake(asio::ssl::stream_base::server,
+                                              [self](beast::error_code ec) {
+                                                  if (ec) return self->Close();
+                                                  self->AwaitRequest();
+                                              });
+            } else {
+                self->AwaitRequest();
+            }
+        });
+    }
+
+    void StopWhenIdle() override {
+        asio::post(_stream.get_executor(), [self = this->shared_from_this()] {
+            if (self->_state == State::Idle) self->Close();
+        });
+    }
+
+    void CloseNow() override {
+        asio::post(_stream.get_executor(), [self = this->shared_from_this()] { self->Close(); });
+    }
+
+  private:
+    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
+    enum class State { Idle, Reading, Handling, Answering };
+
+    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(_stream); }
+
+    bool HasPendingBytes() {
+        if constexpr (IS_TLS) {
+            return SSL_pending(_stream.native_handle()) > 0;
+        } else {
+            return false;
+        }
+    }
+
+    // Waits, within the idle deadline, for the first bytes of the next request.
+    void AwaitRequest() {
+        _state = State::Idle;
+        if (_front.stopping) return Close();
+        if (_buffer.size() > 0 || HasPendingBytes()) return ReadHeader();
+        Lowest().expires_after(_front.options.idleTimeout);
+        _stream.async_read_some(_buffer.prepare(READ_CHUNK), [self = this->shared_from_this()](
+                                                                 beast::error_code ec, size_t got) {
+            if (ec) return self->Close();
+            self->_buffer.commit(got);
+            self->ReadHeader();
+        });
+    }
+
+    void ReadHeader() {
+        _state = State::Reading;
+        _parser.emplace(_front.options.maxRequestBytes);
+        Lowest().expires_after(_front.options.headerTimeout);
+        http::async_read_header(_stream, _buffer, *_parser,
+                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                    if (ec) return self->Refuse(ec);
+                                    if (self->_parser->is_done()) return self->Handle();
+                                    self->ReadBody();
+                                });
+    }
+
+    void ReadBody() {
+        Lowest().expires_after(_front.options.bodyTimeout);
+        http::async_read(_stream, _buffer, *_parser,
+                         [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                             if (ec) return self->Refuse(ec);
+                             self->Handle();
+                         });
+    }
+
+    void Handle() {
+        _state = State::Handling;
+        Lowest().expires_never();  // the time the service takes is not the peer's
+        asio::post(*_front.workers, [self = this->shared_from_this()] {
+            HttpAnswer answer = self->_front.Answer(self->_parser->View());
+            asio::post(self->_stream.get_executor(), [self, answer = std::move(answer)]() mutable {
+                bool keepAlive = self->_parser->keep_alive() && !self->_front.stopping;
+                self->Answer(std::move(answer), keepAlive);
+            });
+        });
+    }
+
+    void Answer(HttpAnswer&& answer, bool keepAlive) {
+        _state = State::Answering;
+        _keepAlive = keepAlive;
+        unsigned version = _parser ? _parser->version : 11;
+        _response = ToResponse(std::move(answer), version == 10 ? 10 : 11, keepAlive);
+        Lowest().expires_after(_front.options.bodyTimeout);
+        http::async_write(_stream, _response,
+                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                              self->_response = {};
+                              if (ec) return self->Close();
+                              if (self->_refused) return self->Drain();
+                              if (!self->_keepAlive) return self->Finish();
+                              self->AwaitRequest();
+                          });
+    }
+
+    // A request that could not be read: answered when the peer is still there to hear it.
+    void Refuse(beast::error_code cause) {
+        bool framing = cause.category() == beast::error_code(http::error::bad_target).category();
+        if (!framing || cause == http::error::partial_message ||
+            cause == http::error::end_of_stream) {
+            return Close();  // the connection broke, timed out or ended: nobody to answer
+        }
+        using Failure = HttpRequestView::Failure;
+        HttpRequestView view;
+        if (_parser && _parser->fieldTooLarge) {
+            view.failure = Failure::FieldTooLarge;
+        } else if (cause == http::error::header_limit || cause == http::error::body_limit ||
+                   cause == http::error::buffer_overflow) {
+            view.failure = Failure::TooLarge;
+        } else {
+            view.failure = Failure::Malformed;
+        }
+        _refused = true;
+        Answer(_front.Answer(view), false);
+    }
+
+    // Lets the peer see the answer before the connection closes: it may still be sending
+    // the rest of a refused request.
+    void Finish() {
+        beast::error_code ignored;
+        Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        Close();
+    }
+
+    void Drain() {
+        beast::error_code ignored;
+        Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        _buffer.clear();
+        Lowest().expires_after(_front.options.bodyTimeout);
+        DrainMore();
+    }
+
+    void DrainMore() {
+        if (_drained >= MAX_DRAIN_BYTES) return Close();
+        Lowest().async_read_some(
+            _buffer.prepare(READ_CHUNK),
+            [self = this->shared_from_this()](beast::error_code ec, size_t got) {
+                if (ec) return self->Close();
+                self->_drained += got;
+                self->DrainMore();
+            });
+    }
+
+    void Close() {
+        _state = State::Answering;  // nothing more is read
+        beast::error_code ignored;
+        Lowest().socket().close(ignored);
+    }
+
+    Impl& _front;
+    Stream _stream;
+    beast::flat_buffer _buffer;
+    std::optional<RequestParser> _parser;
+    http::response<http::string_body> _response;
+    State _state = State::Idle;
+    bool _keepAlive = false;
+    bool _refused = false;
+    size_t _drained = 0;
+};
+
+void HttpFront::Impl::StartSession(tcp::socket socket) {
+    if (tls) {
+        using TlsSession = Session<beast::ssl_stream<beast::tcp_stream>>;
+        std::make_shared<TlsSession>(*this, std::move(socket), *tls)->Start();
+    } else {
+        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket))->Start();
+    }
+}
 
 HttpFront::HttpFront(FrontOptions options, HttpHandler handler) : _impl(std::make_unique<Impl>()) {
     _impl->options = std::move(options);
@@ -245,6 +523,7 @@ HttpFront::~HttpFront() {
 
 void HttpFront::Start() {
     Impl& impl = *_impl;
+    if (impl.started) return;
     if (!impl.options.tlsCertFile.empty() || !impl.options.tlsKeyFile.empty()) {
         impl.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
         impl.tls->set_options(asio::ssl::context::default_workarounds |
@@ -265,12 +544,19 @@ void HttpFront::Start() {
         throw std::runtime_error("cannot bind " + impl.options.host + ":" +
                                  std::to_string(impl.options.port) + ": " + ec.message());
     impl.acceptor.listen(asio::socket_base::max_listen_connections);
+    impl.port = impl.acceptor.local_endpoint().port();
+
+    unsigned threads = impl.options.threads > 0 ? impl.options.threads : AvailableCores();
+    unsigned workers = impl.options.workers > 0 ? impl.options.workers : 2 * threads;
+    impl.workers = std::make_unique<asio::thread_pool>(workers);
+    impl.work.emplace(impl.io.get_executor());
+    asio::dispatch(impl.acceptStrand, [&impl] { impl.Accept(); });
+    for (unsigned i = 0; i < threads; ++i) impl.threads.emplace_back([&impl] { impl.Run(); });
     impl.started = true;
-    impl.acceptThread = std::thread([&impl] { impl.AcceptLoop(); });
 }
 
 uint16_t HttpFront::Port() const {
-    return _impl->acceptor.local_endpoint().port();
+    return _impl->port;
 }
 
 void HttpFront::Stop() {
@@ -280,31 +566,25 @@ void HttpFront::Stop() {
         if (!impl.started || impl.stopping) return;
         impl.stopping = true;
     }
-    // Wakes the blocked accept; no new connection is taken from here on.
-    ::shutdown(impl.acceptor.native_handle(), SHUT_RDWR);
-    impl.acceptThread.join();
-    {
-        // Idle connections close at once. A request that has begun to arrive is read,
-        // handled and answered, and its connection closes after the answer; one that has
-        // not finished arriving within the grace time is cut off.
-        std::unique_lock lock(impl.mutex);
-        for (auto& connection : impl.connections) {
-            if (connection.fd >= 0 && connection.idle) ::shutdown(connection.fd, SHUT_RD);
-        }
-        auto allDone = [&] {
-            return std::all_of(impl.connections.begin(), impl.connections.end(),
-                               [](const Impl::Connection& c) { return c.done; });
-        };
-        if (!impl.finished.wait_for(lock, Impl::STOP_GRACE, allDone)) {
-            for (auto& connection : impl.connections) {
-                if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RDWR);
-            }
-        }
+    // No new connection is taken from here on.
+    asio::post(impl.acceptStrand, [&impl] {
+        beast::error_code ignored;
+        impl.acceptor.close(ignored);
+        impl.backoff.cancel();
+    });
+    // Idle connections close at once. A request that has begun to arrive is read, handled
+    // and answered, and its connection closes after the answer; one that has not finished
+    // within the grace time is cut off.
+    for (auto& session : impl.LiveSessions()) session->StopWhenIdle();
+    if (!impl.WaitDrained(STOP_GRACE)) {
+        for (auto& session : impl.LiveSessions()) session->CloseNow();
     }
-    for (auto& connection : impl.connections) connection.thread.join();
-    impl.connections.clear();
-    beast::error_code ec;
-    impl.acceptor.close(ec);
+    impl.workers->join();  // a request still with a worker comes back and is closed
+    impl.WaitDrained(STOP_GRACE);
+    impl.work.reset();
+    impl.io.stop();
+    for (auto& thread : impl.threads) thread.join();
+    impl.threads.clear();
 }
 
 }  // namespace Kestrix::Server
