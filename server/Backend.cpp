@@ -98,8 +98,11 @@ void Backend::Start() {
     front.bodyTimeout = _options.bodyTimeout;
     front.idleTimeout = _options.idleTimeout;
     Router* router = impl->router.get();
+    // Only the protocol's services reach storage; health, metrics and unknown paths are
+    // answered on the network thread.
     impl->front = std::make_unique<HttpFront>(
-        front, [router](const HttpRequestView& request) { return router->Answer(request); });
+        front, [router](const HttpRequestView& request) { return router->Answer(request); },
+        [](const HttpRequestView& request) { return request.target.rfind("/1.2/", 0) != 0; });
     impl->front->Start();
     _impl = std::move(impl);
 }

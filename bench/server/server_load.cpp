@@ -10,6 +10,7 @@
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
 //                     [--db sqlite:PATH | postgresql://…] [--only PHASE-PREFIX]
+//                     [--threads N] [--workers N]   (the server's; default its own)
 // Options of Google Benchmark (--benchmark_*) are accepted and ignored.
 #include <unistd.h>
 
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     Durability durability = Durability::Normal;
     std::string db;
     std::string only;
+    unsigned threads = 0, workers = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -248,6 +250,10 @@ int main(int argc, char** argv) {
             db = next();
         else if (arg == "--only")
             only = next();
+        else if (arg == "--threads")
+            threads = static_cast<unsigned>(std::stoul(next()));
+        else if (arg == "--workers")
+            workers = static_cast<unsigned>(std::stoul(next()));
         else if (arg.rfind("--benchmark_", 0) == 0)
             continue;
         else {
@@ -265,6 +271,8 @@ int main(int argc, char** argv) {
     options.database = db.empty() ? "sqlite:" + dir + "/bench.db" : db;
     options.contentPath = KESTRIX_CONTENT_FILE;
     options.durability = durability;
+    options.threads = threads;
+    options.workers = workers;
     Backend backend(options);
     backend.Start();
     uint16_t port = backend.Port();

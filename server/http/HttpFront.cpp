@@ -8,11 +8,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -182,14 +180,44 @@ bool IsLackOfResources(const beast::error_code& ec) {
     return ec.category() == asio::error::get_system_category() && ec.value() == ENFILE;
 }
 
-// What a stopping front asks of its connections.
+// What the front asks of its connections, on the connection's own network thread.
 class SessionControl {
   public:
     virtual ~SessionControl() = default;
     // Closes the connection if it waits for a request; otherwise it closes after its answer.
     virtual void StopWhenIdle() = 0;
-    // Closes the connection now.
+    // Closes the connection unless a worker holds its request (it comes back and closes).
     virtual void CloseNow() = 0;
+    // Closes the connection when its current deadline has passed.
+    virtual void Sweep(std::chrono::steady_clock::time_point now) = 0;
+};
+
+// One network thread: its io_context, its connections and the timer that enforces their
+// deadlines (one sweep over the connections a few times per shortest deadline, instead
+// of a timer per read and write).
+struct Loop {
+    // Declared before the io_context: a connection still queued there when it goes leaves
+    // the registry from its destructor.
+    std::mutex mutex;
+    std::unordered_map<void*, std::weak_ptr<SessionControl>> sessions;  // guarded by mutex
+    asio::io_context io{1};
+    asio::steady_timer sweeper{io};
+
+    std::vector<std::shared_ptr<SessionControl>> Sessions() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<SessionControl>> live;
+        live.reserve(sessions.size());
+        for (auto& [key, session] : sessions) {
+            if (auto locked = session.lock()) live.push_back(std::move(locked));
+        }
+        return live;
+    }
+
+    // On this loop's thread.
+    void ForEachSession(const std::function<void(SessionControl&)>& action) {
+        auto live = Sessions();
+        for (auto& session : live) action(*session);
+    }
 };
 
 }  // namespace
@@ -205,35 +233,36 @@ unsigned AvailableCores() {
 }
 
 struct HttpFront::Impl {
-    template <class Stream>
+    template <class Socket>
     class Session;
+    using Clock = std::chrono::steady_clock;
 
     FrontOptions options;
     HttpHandler handler;
+    InlineRequest runsInline;
 
-    // Declared before the io_context: a session still queued there when it goes reaches
-    // the registry from its destructor.
     std::mutex mutex;
-    std::condition_variable drained;                                // the registry emptied
-    std::unordered_map<void*, std::weak_ptr<SessionControl>> live;  // guarded by mutex
+    std::condition_variable drained;  // the last connection went
+    size_t connections = 0;           // guarded by mutex
     std::atomic<bool> stopping = false;
     bool started = false;
     uint16_t port = 0;
+    Clock::duration sweepEvery{};
 
     std::unique_ptr<asio::ssl::context> tls;
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(io);
-    tcp::acceptor acceptor{acceptStrand};
-    asio::steady_timer backoff{acceptStrand};
-    bool backingOff = false;  // on acceptStrand
+    // Declared before the threads and the worker pool: both refer to the loops.
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::optional<tcp::acceptor> acceptor;  // on the first loop
+    std::optional<asio::steady_timer> backoff;
+    bool backingOff = false;  // on the first loop
+    size_t nextLoop = 0;      // on the first loop
     std::unique_ptr<asio::thread_pool> workers;
     std::vector<std::thread> threads;
 
-    void Run() {
+    void Run(Loop& loop) {
         for (;;) {
             try {
-                io.run();
+                loop.io.run();
                 return;
             } catch (const std::exception& error) {
                 ServerLog::Error(LOG_TAG, std::string("network thread: ") + error.what());
@@ -258,20 +287,39 @@ struct HttpFront::Impl {
         }
     }
 
-    void Accept() {
-        acceptor.async_accept(
-            asio::make_strand(io),
-            [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
+    bool RunsInline(const HttpRequestView& view) noexcept {
+        try {
+            return runsInline && runsInline(view);
+        } catch (...) {
+            return false;
+        }
     }
 
-    void OnAccept(beast::error_code ec, tcp::socket socket) {
+    void Sweep(Loop& loop) {
+        loop.sweeper.expires_after(sweepEvery);
+        loop.sweeper.async_wait([this, &loop](beast::error_code ec) {
+            if (ec) return;
+            auto now = Clock::now();
+            loop.ForEachSession([now](SessionControl& session) { session.Sweep(now); });
+            if (!stopping) Sweep(loop);
+        });
+    }
+
+    void Accept() {
+        Loop& loop = *loops[nextLoop++ % loops.size()];
+        acceptor->async_accept(loop.io, [this, &loop](beast::error_code ec, tcp::socket socket) {
+            OnAccept(ec, std::move(socket), loop);
+        });
+    }
+
+    void OnAccept(beast::error_code ec, tcp::socket socket, Loop& loop) {
         if (stopping || ec == asio::error::operation_aborted) return;
         if (ec) {
             if (!IsLackOfResources(ec)) return Accept();
             if (!backingOff) ServerLog::Error(LOG_TAG, "accept paused: " + ec.message());
             backingOff = true;
-            backoff.expires_after(ACCEPT_BACKOFF);
-            backoff.async_wait([this](beast::error_code waited) {
+            backoff->expires_after(ACCEPT_BACKOFF);
+            backoff->async_wait([this](beast::error_code waited) {
                 if (!waited && !stopping) Accept();
             });
             return;
@@ -283,105 +331,118 @@ struct HttpFront::Impl {
             return Accept();
         }
         socket.set_option(tcp::no_delay(true), ec);
-        StartSession(std::move(socket));
+        asio::post(loop.io, [this, &loop, s = std::make_shared<tcp::socket>(std::move(socket))] {
+            StartSession(loop, std::move(*s));
+        });
         Accept();
     }
 
     bool Admit() {
         std::lock_guard lock(mutex);
-        return live.size() < options.maxConnections;
+        if (connections >= options.maxConnections) return false;
+        ++connections;
+        return true;
     }
 
-    void StartSession(tcp::socket socket);
-
-    void Register(void* key, std::weak_ptr<SessionControl> session) {
+    void Release() {
         std::lock_guard lock(mutex);
-        live.emplace(key, std::move(session));
+        if (--connections == 0) drained.notify_all();
     }
 
-    void Unregister(void* key) {
-        std::lock_guard lock(mutex);
-        live.erase(key);
-        if (live.empty()) drained.notify_all();
-    }
-
-    std::vector<std::shared_ptr<SessionControl>> LiveSessions() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<SessionControl>> sessions;
-        for (auto& [key, session] : live) {
-            if (auto locked = session.lock()) sessions.push_back(std::move(locked));
-        }
-        return sessions;
-    }
+    void StartSession(Loop& loop, tcp::socket socket);
 
     bool WaitDrained(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex);
-        return drained.wait_for(lock, limit, [this] { return live.empty(); });
+        return drained.wait_for(lock, limit, [this] { return connections == 0; });
+    }
+
+    void OnEveryLoop(const std::function<void(SessionControl&)>& action) {
+        for (auto& loop : loops) {
+            asio::post(loop->io, [&loop = *loop, action] { loop.ForEachSession(action); });
+        }
     }
 };
 
-// One connection. Every handler runs on the connection's strand (the executor of its
-// stream); the request itself is handled on a worker thread meanwhile, with nothing else
-// pending on the connection but that answer.
-template <class Stream>
+// One connection. Its handlers run on its loop's thread; while a worker handles its
+// request, nothing else is pending on it and no deadline runs.
+template <class Socket>
 class HttpFront::Impl::Session : public SessionControl,
-                                 public std::enable_shared_from_this<Session<Stream>> {
+                                 public std::enable_shared_from_this<Session<Socket>> {
   public:
     template <class... Args>
-    Session(Impl& front, Args&&... args)
+    Session(Impl& front, Loop& loop, Args&&... args)
         : _front(front),
-          _stream(std::forward<Args>(args)...),
+          _loop(loop),
+          _socket(std::forward<Args>(args)...),
           _buffer(front.options.maxRequestBytes + 4 * READ_CHUNK) {}
 
-    ~Session() override { _front.Unregister(this); }
+    ~Session() override {
+        {
+            std::lock_guard lock(_loop.mutex);
+            _loop.sessions.erase(this);
+        }
+        _front.Release();
+    }
 
     void Start() {
-        _front.Register(this, this->shared_from_this());
-        asio::dispatch(_stream.get_executor(), [self = this->shared_from_this()] {
-            if constexpr (IS_TLS) {
-                self->Lowest().expires_after(self->_front.options.headerTimeout);
-                self->_stream.async_handshake(asio::ssl::stream_base::server,
-                                              [self](beast::error_code ec) {
-                                                  if (ec) return self->Close();
-                                                  self->AwaitRequest();
-                                              });
-            } else {
-                self->AwaitRequest();
-            }
-        });
+        {
+            std::lock_guard lock(_loop.mutex);
+            _loop.sessions.emplace(this, this->shared_from_this());
+        }
+        if constexpr (IS_TLS) {
+            Expire(_front.options.headerTimeout);
+            _socket.async_handshake(asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (ec) return self->Close();
+                                        self->AwaitRequest();
+                                    });
+        } else {
+            AwaitRequest();
+        }
     }
 
     void StopWhenIdle() override {
-        asio::post(_stream.get_executor(), [self = this->shared_from_this()] {
-            if (self->_state == State::Idle) self->Close();
-        });
+        if (_state == State::Idle) Close();
     }
 
     void CloseNow() override {
-        asio::post(_stream.get_executor(), [self = this->shared_from_this()] { self->Close(); });
+        if (_state != State::Handling) Close();
+    }
+
+    void Sweep(Clock::time_point now) override {
+        if (_state != State::Handling && now >= _deadline) Close();
     }
 
   private:
-    static constexpr bool IS_TLS = !std::is_same_v<Stream, beast::tcp_stream>;
-    enum class State { Idle, Reading, Handling, Answering };
+    static constexpr bool IS_TLS = !std::is_same_v<Socket, tcp::socket>;
+    enum class State { Idle, Reading, Handling, Answering, Closed };
 
-    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(_stream); }
+    tcp::socket& Lowest() {
+        if constexpr (IS_TLS) {
+            return _socket.next_layer();
+        } else {
+            return _socket;
+        }
+    }
+
+    void Expire(std::chrono::milliseconds after) { _deadline = Clock::now() + after; }
 
     bool HasPendingBytes() {
         if constexpr (IS_TLS) {
-            return SSL_pending(_stream.native_handle()) > 0;
+            return SSL_pending(_socket.native_handle()) > 0;
         } else {
             return false;
         }
     }
 
-    // Waits, within the idle deadline, for the first bytes of the next request.
+    // Waits for the first bytes of the next request: within the header deadline for the
+    // first request, the idle deadline between requests.
     void AwaitRequest() {
         _state = State::Idle;
         if (_front.stopping) return Close();
         if (_buffer.size() > 0 || HasPendingBytes()) return ReadHeader();
-        Lowest().expires_after(_front.options.idleTimeout);
-        _stream.async_read_some(_buffer.prepare(READ_CHUNK), [self = this->shared_from_this()](
+        Expire(_answered ? _front.options.idleTimeout : _front.options.headerTimeout);
+        _socket.async_read_some(_buffer.prepare(READ_CHUNK), [self = this->shared_from_this()](
                                                                  beast::error_code ec, size_t got) {
             if (ec) return self->Close();
             self->_buffer.commit(got);
@@ -392,8 +453,8 @@ class HttpFront::Impl::Session : public SessionControl,
     void ReadHeader() {
         _state = State::Reading;
         _parser.emplace(_front.options.maxRequestBytes);
-        Lowest().expires_after(_front.options.headerTimeout);
-        http::async_read_header(_stream, _buffer, *_parser,
+        Expire(_front.options.headerTimeout);
+        http::async_read_header(_socket, _buffer, *_parser,
                                 [self = this->shared_from_this()](beast::error_code ec, size_t) {
                                     if (ec) return self->Refuse(ec);
                                     if (self->_parser->is_done()) return self->Handle();
@@ -402,8 +463,8 @@ class HttpFront::Impl::Session : public SessionControl,
     }
 
     void ReadBody() {
-        Lowest().expires_after(_front.options.bodyTimeout);
-        http::async_read(_stream, _buffer, *_parser,
+        Expire(_front.options.bodyTimeout);
+        http::async_read(_socket, _buffer, *_parser,
                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
                              if (ec) return self->Refuse(ec);
                              self->Handle();
@@ -411,29 +472,34 @@ class HttpFront::Impl::Session : public SessionControl,
     }
 
     void Handle() {
-        _state = State::Handling;
-        Lowest().expires_never();  // the time the service takes is not the peer's
-        asio::post(*_front.workers, [self = this->shared_from_this()] {
+        HttpRequestView view = _parser->View();
+        if (_front.RunsInline(view)) return Answer(_front.Answer(view), KeepAlive());
+        _state = State::Handling;  // the time the service takes is not the peer's
+        asio::post(*_front.workers, [self = this->shared_from_this()]() mutable {
             HttpAnswer answer = self->_front.Answer(self->_parser->View());
-            asio::post(self->_stream.get_executor(), [self, answer = std::move(answer)]() mutable {
-                bool keepAlive = self->_parser->keep_alive() && !self->_front.stopping;
-                self->Answer(std::move(answer), keepAlive);
+            Loop& loop = self->_loop;
+            asio::post(loop.io, [self = std::move(self), answer = std::move(answer)]() mutable {
+                self->Answer(std::move(answer), self->KeepAlive());
             });
         });
     }
 
+    bool KeepAlive() const { return _parser->keep_alive() && !_front.stopping; }
+
     void Answer(HttpAnswer&& answer, bool keepAlive) {
+        if (_state == State::Closed) return;
         _state = State::Answering;
         _keepAlive = keepAlive;
         unsigned version = _parser ? _parser->version : 11;
         _response = ToResponse(std::move(answer), version == 10 ? 10 : 11, keepAlive);
-        Lowest().expires_after(_front.options.bodyTimeout);
-        http::async_write(_stream, _response,
+        Expire(_front.options.bodyTimeout);
+        http::async_write(_socket, _response,
                           [self = this->shared_from_this()](beast::error_code ec, size_t) {
                               self->_response = {};
                               if (ec) return self->Close();
                               if (self->_refused) return self->Drain();
                               if (!self->_keepAlive) return self->Finish();
+                              self->_answered = true;
                               self->AwaitRequest();
                           });
     }
@@ -459,19 +525,19 @@ class HttpFront::Impl::Session : public SessionControl,
         Answer(_front.Answer(view), false);
     }
 
-    // Lets the peer see the answer before the connection closes: it may still be sending
-    // the rest of a refused request.
     void Finish() {
         beast::error_code ignored;
-        Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        Lowest().shutdown(tcp::socket::shutdown_send, ignored);
         Close();
     }
 
+    // Lets the peer see the answer before the connection closes: it may still be sending
+    // the rest of a refused request.
     void Drain() {
         beast::error_code ignored;
-        Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        Lowest().shutdown(tcp::socket::shutdown_send, ignored);
         _buffer.clear();
-        Lowest().expires_after(_front.options.bodyTimeout);
+        Expire(_front.options.bodyTimeout);
         DrainMore();
     }
 
@@ -487,34 +553,39 @@ class HttpFront::Impl::Session : public SessionControl,
     }
 
     void Close() {
-        _state = State::Answering;  // nothing more is read
+        _state = State::Closed;
         beast::error_code ignored;
-        Lowest().socket().close(ignored);
+        Lowest().close(ignored);
     }
 
     Impl& _front;
-    Stream _stream;
+    Loop& _loop;
+    Socket _socket;
     beast::flat_buffer _buffer;
     std::optional<RequestParser> _parser;
     http::response<http::string_body> _response;
     State _state = State::Idle;
+    Clock::time_point _deadline = Clock::time_point::max();
     bool _keepAlive = false;
+    bool _answered = false;  // at least one request answered
     bool _refused = false;
     size_t _drained = 0;
 };
 
-void HttpFront::Impl::StartSession(tcp::socket socket) {
+void HttpFront::Impl::StartSession(Loop& loop, tcp::socket socket) {
     if (tls) {
-        using TlsSession = Session<beast::ssl_stream<beast::tcp_stream>>;
-        std::make_shared<TlsSession>(*this, std::move(socket), *tls)->Start();
+        using TlsSession = Session<asio::ssl::stream<tcp::socket>>;
+        std::make_shared<TlsSession>(*this, loop, std::move(socket), *tls)->Start();
     } else {
-        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket))->Start();
+        std::make_shared<Session<tcp::socket>>(*this, loop, std::move(socket))->Start();
     }
 }
 
-HttpFront::HttpFront(FrontOptions options, HttpHandler handler) : _impl(std::make_unique<Impl>()) {
+HttpFront::HttpFront(FrontOptions options, HttpHandler handler, InlineRequest runsInline)
+    : _impl(std::make_unique<Impl>()) {
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);
+    _impl->runsInline = std::move(runsInline);
 }
 
 HttpFront::~HttpFront() {
@@ -532,26 +603,37 @@ void HttpFront::Start() {
         impl.tls->use_certificate_chain_file(impl.options.tlsCertFile);
         impl.tls->use_private_key_file(impl.options.tlsKeyFile, asio::ssl::context::pem);
     }
+    unsigned threads = impl.options.threads > 0 ? impl.options.threads : AvailableCores();
+    for (unsigned i = 0; i < threads; ++i) impl.loops.push_back(std::make_unique<Loop>());
+    Loop& first = *impl.loops.front();
+    impl.acceptor.emplace(first.io);
+    impl.backoff.emplace(first.io);
+
     beast::error_code ec;
     auto address = asio::ip::make_address(impl.options.host, ec);
     if (ec)
         throw std::runtime_error("cannot listen on \"" + impl.options.host + "\": " + ec.message());
     tcp::endpoint endpoint(address, impl.options.port);
-    impl.acceptor.open(endpoint.protocol());
-    impl.acceptor.set_option(asio::socket_base::reuse_address(true));
-    impl.acceptor.bind(endpoint, ec);
+    impl.acceptor->open(endpoint.protocol());
+    impl.acceptor->set_option(asio::socket_base::reuse_address(true));
+    impl.acceptor->bind(endpoint, ec);
     if (ec)
         throw std::runtime_error("cannot bind " + impl.options.host + ":" +
                                  std::to_string(impl.options.port) + ": " + ec.message());
-    impl.acceptor.listen(asio::socket_base::max_listen_connections);
-    impl.port = impl.acceptor.local_endpoint().port();
+    impl.acceptor->listen(asio::socket_base::max_listen_connections);
+    impl.port = impl.acceptor->local_endpoint().port();
 
-    unsigned threads = impl.options.threads > 0 ? impl.options.threads : AvailableCores();
+    auto shortest =
+        std::min({impl.options.headerTimeout, impl.options.bodyTimeout, impl.options.idleTimeout});
+    impl.sweepEvery = std::clamp<Impl::Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
+                                                        std::chrono::seconds(1));
     unsigned workers = impl.options.workers > 0 ? impl.options.workers : 2 * threads;
     impl.workers = std::make_unique<asio::thread_pool>(workers);
-    impl.work.emplace(impl.io.get_executor());
-    asio::dispatch(impl.acceptStrand, [&impl] { impl.Accept(); });
-    for (unsigned i = 0; i < threads; ++i) impl.threads.emplace_back([&impl] { impl.Run(); });
+    asio::post(first.io, [&impl] { impl.Accept(); });
+    for (auto& loop : impl.loops) {
+        impl.Sweep(*loop);
+        impl.threads.emplace_back([&impl, &loop = *loop] { impl.Run(loop); });
+    }
     impl.started = true;
 }
 
@@ -567,22 +649,27 @@ void HttpFront::Stop() {
         impl.stopping = true;
     }
     // No new connection is taken from here on.
-    asio::post(impl.acceptStrand, [&impl] {
+    asio::post(impl.loops.front()->io, [&impl] {
         beast::error_code ignored;
-        impl.acceptor.close(ignored);
-        impl.backoff.cancel();
+        impl.acceptor->close(ignored);
+        impl.backoff->cancel();
     });
     // Idle connections close at once. A request that has begun to arrive is read, handled
     // and answered, and its connection closes after the answer; one that has not finished
     // within the grace time is cut off.
-    for (auto& session : impl.LiveSessions()) session->StopWhenIdle();
+    impl.OnEveryLoop([](SessionControl& session) { session.StopWhenIdle(); });
     if (!impl.WaitDrained(STOP_GRACE)) {
-        for (auto& session : impl.LiveSessions()) session->CloseNow();
+        impl.OnEveryLoop([](SessionControl& session) { session.CloseNow(); });
     }
     impl.workers->join();  // a request still with a worker comes back and is closed
-    impl.WaitDrained(STOP_GRACE);
-    impl.work.reset();
-    impl.io.stop();
+    if (!impl.WaitDrained(STOP_GRACE)) {
+        impl.OnEveryLoop([](SessionControl& session) { session.CloseNow(); });
+        impl.WaitDrained(STOP_GRACE);
+    }
+    for (auto& loop : impl.loops) {
+        asio::post(loop->io, [&loop = *loop] { loop.sweeper.cancel(); });
+        loop->io.stop();
+    }
     for (auto& thread : impl.threads) thread.join();
     impl.threads.clear();
 }

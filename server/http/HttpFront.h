@@ -46,9 +46,13 @@ struct HttpAnswer {
     std::string body;
 };
 
-// Called on the worker threads, any number at once; for a request that could not be read
-// (`failure` set) on a network thread. An exception it throws is answered 500.
+// Called on the worker threads, any number at once; on a network thread for a request that
+// could not be read (`failure` set) and for those InlineRequest names. An exception it
+// throws is answered 500.
 using HttpHandler = std::function<HttpAnswer(const HttpRequestView&)>;
+// True for a request that does no blocking work: the handler answers it on the network
+// thread, without the trip to a worker.
+using InlineRequest = std::function<bool(const HttpRequestView&)>;
 
 struct FrontOptions {
     std::string host = "127.0.0.1";
@@ -69,7 +73,7 @@ unsigned AvailableCores();
 
 class HttpFront {
   public:
-    HttpFront(FrontOptions options, HttpHandler handler);
+    HttpFront(FrontOptions options, HttpHandler handler, InlineRequest runsInline = nullptr);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
