@@ -1,6 +1,8 @@
 #include "server/http/HttpFront.h"
 
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -402,14 +404,17 @@ class HttpFront::Impl::Session : public SessionControl,
     }
 
     void StopWhenIdle() override {
+        std::lock_guard lock(_control);
         if (_state == State::Idle) Close();
     }
 
     void CloseNow() override {
+        std::lock_guard lock(_control);
         if (_state != State::Handling) Close();
     }
 
     void Sweep(Clock::time_point now) override {
+        std::lock_guard lock(_control);
         if (_state != State::Handling && now >= _deadline) Close();
     }
 
@@ -477,11 +482,93 @@ class HttpFront::Impl::Session : public SessionControl,
         _state = State::Handling;  // the time the service takes is not the peer's
         asio::post(*_front.workers, [self = this->shared_from_this()]() mutable {
             HttpAnswer answer = self->_front.Answer(self->_parser->View());
+            if constexpr (!IS_TLS) {
+                if (self->AnswerFromWorker(answer)) return;
+            }
             Loop& loop = self->_loop;
             asio::post(loop.io, [self = std::move(self), answer = std::move(answer)]() mutable {
                 self->Answer(std::move(answer), self->KeepAlive());
             });
         });
+    }
+
+    // On the worker, while the connection is still its alone (nothing pending on it, no
+    // deadline running): sends a kept-alive answer without blocking and waits for the next
+    // request from here, saving the trip back to the network thread. What does not fit the
+    // socket's buffer at once is written from the network thread. False when the network
+    // thread is to answer instead.
+    bool AnswerFromWorker(HttpAnswer& answer) {
+        if (!KeepAlive()) return false;
+        _response = ToResponse(std::move(answer), _parser->version == 10 ? 10 : 11, true);
+        http::response_serializer<http::string_body> serializer(_response);
+        beast::error_code ec;
+        ssize_t sent = -1;
+        std::string rest;
+        serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+            std::vector<iovec> parts;
+            for (auto buffer : beast::buffers_range_ref(buffers)) {
+                parts.push_back({const_cast<void*>(buffer.data()), buffer.size()});
+            }
+            msghdr message{};
+            message.msg_iov = parts.data();
+            message.msg_iovlen = parts.size();
+            do {
+                sent = ::sendmsg(Lowest().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            } while (sent < 0 && errno == EINTR);
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) sent = 0;
+            if (sent < 0) return;
+            size_t skip = static_cast<size_t>(sent);
+            for (auto buffer : beast::buffers_range_ref(buffers)) {
+                size_t used = std::min(skip, buffer.size());
+                skip -= used;
+                rest.append(static_cast<const char*>(buffer.data()) + used, buffer.size() - used);
+            }
+            serializer.consume(beast::buffer_bytes(buffers));
+        });
+        bool whole = !ec && serializer.is_done();
+        _response = {};
+        if (sent < 0 || !whole) {
+            PostToLoop([](Session& session) { session.Close(); });
+            return true;
+        }
+        std::lock_guard lock(_control);
+        _answered = true;
+        if (!rest.empty() || _buffer.size() > 0 || _front.stopping) {
+            PostToLoop([rest = std::move(rest)](Session& session) mutable {
+                session.WriteRest(std::move(rest));
+            });
+            return true;
+        }
+        _state = State::Idle;
+        Expire(_front.options.idleTimeout);
+        _socket.async_read_some(
+            _buffer.prepare(READ_CHUNK),
+            [self = this->shared_from_this()](beast::error_code failed, size_t got) {
+                if (failed) return self->Close();
+                self->_buffer.commit(got);
+                self->ReadHeader();
+            });
+        return true;
+    }
+
+    template <class Action>
+    void PostToLoop(Action action) {
+        asio::post(_loop.io, [self = this->shared_from_this(),
+                              action = std::move(action)]() mutable { action(*self); });
+    }
+
+    // The part of a kept-alive answer the worker could not send at once.
+    void WriteRest(std::string rest) {
+        if (_state == State::Closed) return;
+        _state = State::Answering;
+        if (rest.empty()) return AwaitRequest();
+        auto bytes = std::make_shared<std::string>(std::move(rest));
+        Expire(_front.options.bodyTimeout);
+        asio::async_write(_socket, asio::buffer(*bytes),
+                          [self = this->shared_from_this(), bytes](beast::error_code ec, size_t) {
+                              if (ec) return self->Close();
+                              self->AwaitRequest();
+                          });
     }
 
     bool KeepAlive() const { return _parser->keep_alive() && !_front.stopping; }
@@ -560,6 +647,7 @@ class HttpFront::Impl::Session : public SessionControl,
 
     Impl& _front;
     Loop& _loop;
+    std::mutex _control;  // the worker's hand-back against the network thread's checks
     Socket _socket;
     beast::flat_buffer _buffer;
     std::optional<RequestParser> _parser;

@@ -133,6 +133,12 @@ void CheckAnswers(const std::string& received) {
 
 }  // namespace
 
+// OpenSSL keeps a per-thread error state of the process's first thread until its own
+// clean-up, after the leak check has run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcrypto.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t port = Server().Port();
     int fd = Connect(port);
