@@ -35,11 +35,11 @@ constexpr const char* USAGE =
     "                      [--threads N] [--workers N] [--max-connections N]\n"
     "                      [--header-timeout SECONDS] [--body-timeout SECONDS]\n"
     "                      [--idle-timeout SECONDS] [--quiet]\n"
-    "  --threads: network threads (default: one per core); --workers: request-handling\n"
-    "  threads (default: twice --threads); --max-connections (default 10000); deadlines\n"
-    "  for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
+    "--threads: network threads (default: one per core); --workers: request-handling\n"
+    "threads (default: twice --threads); --max-connections (default 10000); deadlines\n"
+    "for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
 
 struct CommandLine {
