@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/service/Dispatcher.h"
 #include "server/storage/Storage.h"
 
 namespace Kestrix::Server {
@@ -39,6 +40,9 @@ struct BackendOptions {
     std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};  // a request's headers
     std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};    // its body; the answer
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};    // keep-alive idle
+    // A session ends this long after its last use.
+    int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
+    std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
 };
 

@@ -7,8 +7,9 @@
 //
 // SortedJson keeps members sorted, with logarithmic look-ups: requests and the objects
 // clients store are parsed into it, so no request costs more than O(n log n) to read.
-// Answers are composed as text (server/service/WireText.h), so stored objects travel back
-// exactly as stored, without being parsed again unless references are to be expanded.
+// Answers are composed as text (AnswerWriter, server/service/Objects.h), so stored objects
+// travel back exactly as stored, without being parsed again unless references are to be
+// expanded.
 #include <nlohmann/json.hpp>
 
 namespace Kestrix::Server {

@@ -2,9 +2,9 @@
 //
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
-//                  [--max-request-bytes N] [--threads N] [--workers N]
-//                  [--max-connections N] [--header-timeout S] [--body-timeout S]
-//                  [--idle-timeout S] [--quiet]
+//                  [--max-request-bytes N] [--session-days N] [--threads N]
+//                  [--workers N] [--max-connections N] [--header-timeout S]
+//                  [--body-timeout S] [--idle-timeout S] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //
@@ -32,9 +32,10 @@ constexpr const char* USAGE =
     "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
-    "                      [--threads N] [--workers N] [--max-connections N]\n"
-    "                      [--header-timeout SECONDS] [--body-timeout SECONDS]\n"
-    "                      [--idle-timeout SECONDS] [--quiet]\n"
+    "                      [--session-days N] [--threads N] [--workers N]\n"
+    "                      [--max-connections N] [--header-timeout SECONDS]\n"
+    "                      [--body-timeout SECONDS] [--idle-timeout SECONDS] [--quiet]\n"
+    "A session ends --session-days (default 180) after its last use.\n"
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
     "--threads: network threads (default: one per core); --workers: request-handling\n"
@@ -84,6 +85,20 @@ unsigned long Number(const std::string& name, const std::string& value, unsigned
     return number;
 }
 
+int64_t SessionDays(const std::string& text) {
+    size_t used = 0;
+    long days = 0;
+    try {
+        days = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || days < 1 || days > 3650) {
+        throw std::invalid_argument("--session-days must be a number of days from 1 to 3650");
+    }
+    return days;
+}
+
 bool IsAppId(const std::string& id) {
     return id.size() == 18 && id.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -118,6 +133,8 @@ BackendOptions Options(const CommandLine& line) {
             options.bodyTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
         else if (name == "idle-timeout")
             options.idleTimeout = std::chrono::seconds(Number(name, value, 1, 86400));
+        else if (name == "session-days")
+            options.sessionLifetimeSeconds = SessionDays(value) * 24 * 3600;
         else if (name == "durability") {
             if (value != "normal" && value != "full") {
                 throw std::invalid_argument("--durability is normal or full");

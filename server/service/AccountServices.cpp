@@ -61,11 +61,13 @@ std::string SignIn(const Account& account, Connection& tx, RequestContext& conte
     appUser->internal = internal.dump();
     tx.UpdateObject(*appUser);
 
+    // One device, one session: a registration ends the device's earlier ones.
+    tx.DeleteSessionsOf(account.appUserId);
     std::string token = NewToken();
     tx.InsertSession(Sha256Hex(token), account.appUserId, context.now);
     context.newToken = token;
-    return "{\"success\":true,\"app_user\":" + WireText(*appUser) +
-           ",\"user_data\":" + WireText(*userData) + "}";
+    return "{\"success\":true,\"app_user\":" + context.Wire(*appUser, 0) +
+           ",\"user_data\":" + context.Wire(*userData, 0) + "}";
 }
 
 std::string RegisterOnce(const std::string& anonHash, const std::string& displayName,

@@ -1,5 +1,6 @@
 #include "server/service/Dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -12,6 +13,9 @@ namespace Kestrix::Server {
 namespace {
 
 using Handler = std::string (*)(const SortedJson&, RequestContext&);
+
+// A session's last use is recorded at most once in this many seconds.
+constexpr int64_t TOUCH_INTERVAL = 24 * 3600;
 
 struct ServiceEntry {
     std::string_view name;
@@ -86,8 +90,27 @@ std::string ErrorEnvelope(ErrorCode code, const std::string& message) {
         .dump();
 }
 
-Dispatcher::Dispatcher(Database& database, std::string appId)
-    : _database(database), _appId(std::move(appId)) {}
+Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessions)
+    : _database(database), _appId(std::move(appId)), _sessions(std::move(sessions)) {
+    if (!_sessions.clock) _sessions.clock = UnixNow;
+}
+
+int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, int64_t now) const {
+    auto session = db.FindSession(tokenHash);
+    if (!session) throw ServiceError(ErrorCode::InvalidToken, "the session token is not valid");
+    int64_t idle = now - session->lastUsedAt;
+    if (idle > _sessions.lifetimeSeconds) {
+        db.Transaction([&](Connection& tx) { tx.DeleteSession(tokenHash); });
+        throw ServiceError(ErrorCode::InvalidToken, "the session has ended: sign in again");
+    }
+    // Recording every use would turn every read into a write; a use recorded up to this
+    // late ends the session at most this much early.
+    int64_t recordEvery = std::clamp<int64_t>(_sessions.lifetimeSeconds / 16, 1, TOUCH_INTERVAL);
+    if (idle >= recordEvery) {
+        db.Transaction([&](Connection& tx) { tx.TouchSession(tokenHash, now); });
+    }
+    return session->userId;
+}
 
 std::vector<std::string_view> Dispatcher::ServiceNames() {
     std::vector<std::string_view> names;
@@ -103,13 +126,10 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         Handler handler = RequireHandler(request.service);
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
-        RequestContext context{*lease, _appId, std::nullopt, std::nullopt, UnixNow(), {}};
+        RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
         if (request.token && !request.token->empty()) {
             context.tokenHash = Sha256Hex(*request.token);
-            context.userId = lease->SessionUser(*context.tokenHash);
-            if (!context.userId) {
-                throw ServiceError(ErrorCode::InvalidToken, "the session token is not valid");
-            }
+            context.userId = SessionUser(*lease, *context.tokenHash, context.now);
         }
         std::string data = handler(params, context);
         return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};

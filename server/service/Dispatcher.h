@@ -4,6 +4,7 @@
 //
 // Thread safety: Handle may be called from any number of threads at once.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,16 @@ struct ServiceResponse {
     std::string body;  // the envelope, compact JSON
 };
 
+// How long a session lasts, and the clock requests are served by.
+struct SessionRules {
+    static constexpr int64_t DEFAULT_LIFETIME = 180 * 24 * 3600;
+    int64_t lifetimeSeconds = DEFAULT_LIFETIME;  // after the session's last use
+    std::function<int64_t()> clock;              // Unix seconds; none: the system's clock
+};
+
 class Dispatcher {
   public:
-    Dispatcher(Database& database, std::string appId);
+    Dispatcher(Database& database, std::string appId, SessionRules sessions = {});
 
     ServiceResponse Handle(const ServiceRequest& request) const;
 
@@ -37,8 +45,13 @@ class Dispatcher {
     static std::vector<std::string_view> ServiceNames();
 
   private:
+    // The user of the session whose token hashes to `tokenHash`; InvalidToken when there is
+    // none or it has ended. A use is written only when the recorded one is hours old.
+    int64_t SessionUser(Connection& db, const std::string& tokenHash, int64_t now) const;
+
     Database& _database;
     std::string _appId;
+    SessionRules _sessions;
 };
 
 // The envelope of a refused request (also for refusals made before dispatching).

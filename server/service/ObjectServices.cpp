@@ -1,6 +1,8 @@
 // object.get, object.multi_get, object.set, object.query and config.get.
 #include <algorithm>
+#include <unordered_set>
 
+#include "server/service/Crypto.h"
 #include "server/service/ErrorCode.h"
 #include "server/service/Objects.h"
 #include "server/service/Params.h"
@@ -43,6 +45,13 @@ void RequireAccess(const StoredObject& object, int32_t policy, const RequestCont
     }
 }
 
+void RequireReadable(const StoredObject& object, const RequestContext& context) {
+    if (context.MayRead(object)) return;
+    throw ServiceError(ErrorCode::AccessDenied,
+                       context.userId ? "no read access to " + Describe(object)
+                                      : "reading " + Describe(object) + " needs a session token");
+}
+
 // "data" of a save request: an object, null or absent (nullopt: leave it as stored).
 std::optional<std::string> SavedData(const SortedJson& params) {
     auto data = params.find("data");
@@ -52,7 +61,20 @@ std::optional<std::string> SavedData(const SortedJson& params) {
             ErrorCode::InvalidData,
             std::string("parameter \"data\" must be an object, not ") + data->type_name());
     }
+    RequireClientData(*data);
     return data->dump();
+}
+
+// What identifies one save request of one session: a save sent again with the same
+// fingerprint, after its answer was lost, is the same save.
+std::string SaveFingerprint(const RequestContext& context, int32_t version,
+                            const std::optional<std::string>& data,
+                            const std::optional<std::string>& acl) {
+    std::string text = context.tokenHash.value_or("");
+    text.append("\n").append(std::to_string(version));
+    text.append("\n").append(data ? "d" + *data : "-");
+    text.append("\n").append(acl ? "a" + *acl : "-");
+    return Sha256Hex(text);
 }
 
 std::optional<std::string> SavedAcl(const SortedJson& params) {
@@ -99,11 +121,15 @@ StoredObject UpdateObject(const SortedJson& params, const std::string& id,
     if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
     auto data = SavedData(params);
     auto acl = SavedAcl(params);
+    std::string fingerprint = SaveFingerprint(context, *version, data, acl);
     StoredObject object;
     context.db.Transaction([&](Connection& tx) {
         object = FindObject(id, className, tx);
         RequireAccess(object, ACL_WRITE, context, "write");
         if (acl) RequireAccess(object, ACL_ADMIN, context, "admin");
+        // The save that made the stored version, sent again: answered as the first time,
+        // with nothing written.
+        if (*version == object.version && object.lastSave == fingerprint) return;
         if (*version <= object.version) {
             throw ServiceError(ErrorCode::InvalidData,
                                "version conflict: " + Describe(object) + " is at version " +
@@ -114,6 +140,7 @@ StoredObject UpdateObject(const SortedJson& params, const std::string& id,
         if (acl) object.acl = *acl;
         object.version = *version;
         object.updatedAt = context.now;
+        object.lastSave = fingerprint;
         tx.UpdateObject(object);
     });
     return object;
@@ -175,13 +202,17 @@ std::string AttributeQuery(const SortedJson& params, const std::string& classNam
 }  // namespace
 
 bool RequestContext::MayRead(const StoredObject& object) const {
+    if (!userId && !IsReadableWithoutSession(object.className)) return false;
     return Acl::Allows(object.acl, appId, userId, ACL_READ);
 }
 
 std::string RequestContext::Wire(const StoredObject& object, int depth) {
-    return WireText(
-        object, depth, [this](int64_t id) { return db.GetObject(id); },
-        [this](const StoredObject& target) { return MayRead(target); });
+    if (!answer) {
+        answer = std::make_unique<AnswerWriter>(
+            [this](int64_t id) { return db.GetObject(id); },
+            [this](const StoredObject& target) { return MayRead(target); });
+    }
+    return answer->Write(object, depth);
 }
 
 int64_t RequestContext::RequireUser() const {
@@ -195,8 +226,8 @@ std::string ConfigGet(const SortedJson&, RequestContext& context) {
     auto id = context.db.GetSetting(SettingKeys::CONFIG_OBJECT);
     if (!id) throw ServiceError(ErrorCode::DataNotFound, "the configuration is not set up");
     StoredObject config = FindObject(*id, ClassNames::CONFIG, context.db);
-    RequireAccess(config, ACL_READ, context, "read");
-    return WireText(config);
+    RequireReadable(config, context);
+    return context.Wire(config, 0);
 }
 
 std::string ObjectGet(const SortedJson& params, RequestContext& context) {
@@ -205,13 +236,19 @@ std::string ObjectGet(const SortedJson& params, RequestContext& context) {
     int depth = Params::ReferenceDepth(params);
     RequireKnownClass(className);
     StoredObject object = FindObject(id, className, context.db);
-    RequireAccess(object, ACL_READ, context, "read");
+    RequireReadable(object, context);
     return context.Wire(object, depth);
 }
 
 std::string ObjectMultiGet(const SortedJson& params, RequestContext& context) {
     const SortedJson& requested = Params::RequireArray(params, "objects");
+    if (requested.size() > AnswerWriter::MAX_OBJECTS) {
+        throw ServiceError(ErrorCode::InvalidData, "parameter \"objects\" holds more than " +
+                                                       std::to_string(AnswerWriter::MAX_OBJECTS) +
+                                                       " entries");
+    }
     std::string objects;
+    std::unordered_set<int64_t> answered;  // each object once, however often it is asked for
     for (const SortedJson& entry : requested) {
         if (!entry.is_object()) {
             throw ServiceError(ErrorCode::InvalidData,
@@ -224,7 +261,8 @@ std::string ObjectMultiGet(const SortedJson& params, RequestContext& context) {
         RequireKnownClass(className);
         // Objects that are missing or may not be read are left out of the answer.
         auto objectId = ParseWireId(id);
-        auto object = objectId ? context.db.GetObject(*objectId) : std::nullopt;
+        if (!objectId || !answered.insert(*objectId).second) continue;
+        auto object = context.db.GetObject(*objectId);
         if (object && object->className == className && context.MayRead(*object)) {
             objects.append(objects.empty() ? "" : ",").append(context.Wire(*object, depth));
         }

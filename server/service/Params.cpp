@@ -42,6 +42,26 @@ std::string KindName(const SortedJson& value) {
     return value.type_name();
 }
 
+bool HoldsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+// U+0000 in any text: PostgreSQL cannot keep it in JSON (and libpq not in text), so no
+// store accepts it.
+bool HoldsNul(const SortedJson& value) {
+    if (value.is_string()) return HoldsNul(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        for (const SortedJson& element : value) {
+            if (HoldsNul(element)) return true;
+        }
+    } else if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (HoldsNul(key) || HoldsNul(member)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const SortedJson& Require(const SortedJson& params, const char* name) {
@@ -121,6 +141,7 @@ SortedJson ParseRequest(std::string_view text) {
     SortedJson params = SortedJson::parse(text, nullptr, false);
     if (params.is_discarded()) Refuse("malformed data: not JSON");
     if (!params.is_object()) Refuse("malformed data: expected a JSON object");
+    if (HoldsNul(params)) Refuse("malformed data: the character U+0000 is not allowed");
     return params;
 }
 

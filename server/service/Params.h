@@ -20,7 +20,7 @@ std::optional<int32_t> OptionalInt32(const SortedJson& params, const char* name)
 int ReferenceDepth(const SortedJson& params);
 
 // Parses the request's JSON text: an empty text is an empty object; anything but a JSON
-// object, or nesting deeper than the limit, is refused as InvalidData.
+// object, nesting deeper than the limit, or a text holding U+0000 is refused as InvalidData.
 SortedJson ParseRequest(std::string_view text);
 
 }  // namespace Kestrix::Server::Params

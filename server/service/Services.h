@@ -2,10 +2,12 @@
 // The services the game issues. Each takes the request's parameters and the caller's
 // context and returns the envelope's "data" as JSON text, or throws ServiceError.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "server/Json.h"
+#include "server/service/Objects.h"
 #include "server/storage/Storage.h"
 
 namespace Kestrix::Server {
@@ -13,13 +15,16 @@ namespace Kestrix::Server {
 struct RequestContext {
     Connection& db;
     const std::string& appId;
-    std::optional<int64_t> userId;         // the session's user (its AppUser id), if any
-    std::optional<std::string> tokenHash;  // the hash of the session's token, if any
-    int64_t now = 0;                       // server time, Unix seconds
-    std::string newToken;                  // a token issued by this request, for the envelope
+    std::optional<int64_t> userId{};         // the session's user (its AppUser id), if any
+    std::optional<std::string> tokenHash{};  // the hash of the session's token, if any
+    int64_t now = 0;                         // server time, Unix seconds
+    std::string newToken{};                  // a token issued by this request, for the envelope
+    std::unique_ptr<AnswerWriter> answer{};  // made by the first Wire
 
+    // The access list grants reading, and an object of a player needs a session.
     bool MayRead(const StoredObject& object) const;
-    // The object's wire text, its readable references expanded to `depth`.
+    // The object's wire text, its readable references expanded to `depth`, within the
+    // budget of this request's answer.
     std::string Wire(const StoredObject& object, int depth);
     // The id of the signed-in caller; AccessDenied without a session.
     int64_t RequireUser() const;

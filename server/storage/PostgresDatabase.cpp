@@ -13,6 +13,7 @@ namespace {
 constexpr const char* SCHEMA = R"sql(
 BEGIN;
 SELECT pg_advisory_xact_lock(8787001);
+-- seq: the object's id, 64 random bits (objects of the first versions hold small numbers).
 CREATE TABLE IF NOT EXISTS objects (
     seq BIGSERIAL PRIMARY KEY,
     class_name TEXT NOT NULL,
@@ -21,8 +22,10 @@ CREATE TABLE IF NOT EXISTS objects (
     acl TEXT NOT NULL,
     version INTEGER NOT NULL,
     created_at BIGINT NOT NULL,
-    updated_at BIGINT NOT NULL);
+    updated_at BIGINT NOT NULL,
+    last_save TEXT);
 CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name, seq);
+CREATE INDEX IF NOT EXISTS objects_by_age ON objects (class_name, created_at, seq);
 CREATE TABLE IF NOT EXISTS accounts (
     anon_hash TEXT PRIMARY KEY,
     app_user BIGINT NOT NULL,
@@ -30,7 +33,8 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS sessions (
     token_hash TEXT PRIMARY KEY,
     user_id BIGINT NOT NULL,
-    created_at BIGINT NOT NULL);
+    created_at BIGINT NOT NULL,
+    last_used_at BIGINT NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS receipts (
     receipt_hash TEXT PRIMARY KEY,
     user_id BIGINT NOT NULL,
@@ -39,15 +43,22 @@ CREATE TABLE IF NOT EXISTS receipts (
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL);
+-- Columns that databases made by earlier versions lack.
+ALTER TABLE objects ADD COLUMN IF NOT EXISTS last_save TEXT;
+ALTER TABLE sessions ADD COLUMN IF NOT EXISTS last_used_at BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id);
 COMMIT;
 )sql";
 
+// jsonb refuses the JSON escape of U+0000, and one row holding it would fail the whole
+// query: such data (a backslash, "u0000", after an even number of backslashes) is not cast
+// and matches nothing. CASE keeps the cast from running first.
 const SqlDialect POSTGRES_DIALECT{
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE seq = $1 FOR UPDATE",
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE class_name = $1 AND (data::jsonb) -> $2::text = $3::jsonb "
-    "ORDER BY seq LIMIT $4::bigint",
+    "SELECT " KESTRIX_OBJECT_COLUMNS " FROM objects WHERE seq = $1 FOR UPDATE",
+    "SELECT " KESTRIX_OBJECT_COLUMNS
+    " FROM objects WHERE class_name = $1 AND "
+    R"sql((CASE WHEN data ~ '(^|[^\\])(\\\\)*\\u0000' THEN NULL ELSE data::jsonb END) )sql"
+    "-> $2::text = $3::jsonb ORDER BY created_at, seq LIMIT $4::bigint",
 };
 
 class PostgresConnection : public SqlConnection {
@@ -75,6 +86,7 @@ class PostgresConnection : public SqlConnection {
 
   protected:
     std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) override {
+        RequireNoNul(params);
         const std::string& name = Prepare(sql, static_cast<int>(params.size()));
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);

@@ -1,35 +1,43 @@
 #include "server/storage/SqlConnection.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <random>
 
 namespace Kestrix::Server {
 namespace {
 
-constexpr const char* GET_OBJECT =
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE seq = $1";
+constexpr const char* GET_OBJECT = "SELECT " KESTRIX_OBJECT_COLUMNS " FROM objects WHERE seq = $1";
+// A new id that is taken already inserts nothing (and the insert is tried again).
 constexpr const char* INSERT_OBJECT =
-    "INSERT INTO objects (class_name, data, internal, acl, version, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING seq";
+    "INSERT INTO objects (seq, class_name, data, internal, acl, version, created_at, updated_at, "
+    "last_save) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (seq) DO NOTHING "
+    "RETURNING seq";
 constexpr const char* UPDATE_OBJECT =
-    "UPDATE objects SET data = $2, internal = $3, acl = $4, version = $5, updated_at = $6 "
-    "WHERE seq = $1";
+    "UPDATE objects SET data = $2, internal = $3, acl = $4, version = $5, updated_at = $6, "
+    "last_save = $7 WHERE seq = $1";
 constexpr const char* CLASS_RANGE = "SELECT min(seq), max(seq) FROM objects WHERE class_name = $1";
 constexpr const char* OBJECT_AT_OR_AFTER =
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE class_name = $1 AND seq >= $2 AND seq <> $3 ORDER BY seq LIMIT 1";
+    "SELECT " KESTRIX_OBJECT_COLUMNS
+    " FROM objects WHERE class_name = $1 AND seq >= $2 AND seq <> $3 ORDER BY seq LIMIT 1";
 constexpr const char* OBJECT_BEFORE =
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE class_name = $1 AND seq < $2 AND seq <> $3 ORDER BY seq DESC LIMIT 1";
+    "SELECT " KESTRIX_OBJECT_COLUMNS
+    " FROM objects WHERE class_name = $1 AND seq < $2 AND seq <> $3 ORDER BY seq DESC LIMIT 1";
 constexpr const char* FIND_ACCOUNT =
     "SELECT anon_hash, app_user, user_data FROM accounts WHERE anon_hash = $1";
 constexpr const char* INSERT_ACCOUNT =
     "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3) "
     "ON CONFLICT (anon_hash) DO NOTHING RETURNING 1";
 constexpr const char* INSERT_SESSION =
-    "INSERT INTO sessions (token_hash, user_id, created_at) VALUES ($1, $2, $3)";
-constexpr const char* SESSION_USER = "SELECT user_id FROM sessions WHERE token_hash = $1";
+    "INSERT INTO sessions (token_hash, user_id, created_at, last_used_at) VALUES ($1, $2, $3, $3)";
+// Sessions made before uses were recorded hold 0 as their last use.
+constexpr const char* FIND_SESSION =
+    "SELECT user_id, created_at, last_used_at FROM sessions WHERE token_hash = $1";
+constexpr const char* TOUCH_SESSION = "UPDATE sessions SET last_used_at = $2 WHERE token_hash = $1";
 constexpr const char* DELETE_SESSION = "DELETE FROM sessions WHERE token_hash = $1";
+constexpr const char* DELETE_SESSIONS_OF = "DELETE FROM sessions WHERE user_id = $1";
 constexpr const char* INSERT_RECEIPT =
     "INSERT INTO receipts (receipt_hash, user_id, receipt, created_at) VALUES ($1, $2, $3, $4) "
     "ON CONFLICT (receipt_hash) DO NOTHING RETURNING 1";
@@ -48,7 +56,13 @@ StoredObject ObjectFromRow(const SqlRow& row) {
     object.version = static_cast<int32_t>(ToInt64(row.at(5)));
     object.createdAt = ToInt64(row.at(6));
     object.updatedAt = ToInt64(row.at(7));
+    object.lastSave = row.at(8).value_or("");
     return object;
+}
+
+SqlValue TextOrNull(const std::string& text) {
+    if (text.empty()) return std::monostate{};
+    return text;
 }
 
 std::optional<StoredObject> FirstObject(const std::vector<SqlRow>& rows) {
@@ -61,7 +75,35 @@ int64_t RandomBetween(int64_t low, int64_t high) {
     return std::uniform_int_distribution<int64_t>(low, high)(generator);
 }
 
+// An object id nobody can work out from the ids they have seen: 64 bits from the
+// operating system's secure source, never 0.
+int64_t NewObjectId() {
+    uint64_t bits = 0;
+    while (bits == 0) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&bits);
+        size_t filled = 0;
+        while (filled < sizeof bits) {
+            ssize_t got = getrandom(bytes + filled, sizeof bits - filled, 0);
+            if (got < 0 && errno != EINTR) throw StorageError("getrandom failed");
+            if (got > 0) filled += static_cast<size_t>(got);
+        }
+    }
+    return static_cast<int64_t>(bits);
+}
+
+// A new id meets a taken one about never; a few tries make a failure practically impossible.
+constexpr int INSERT_ATTEMPTS = 4;
+
 }  // namespace
+
+void RequireNoNul(const std::vector<SqlValue>& params) {
+    for (const auto& param : params) {
+        auto* text = std::get_if<std::string>(&param);
+        if (text && text->find('\0') != std::string::npos) {
+            throw StorageError("a text value holds a NUL byte");
+        }
+    }
+}
 
 int64_t ToInt64(const std::optional<std::string>& text) {
     if (!text || text->empty()) return 0;
@@ -96,15 +138,19 @@ std::optional<StoredObject> SqlConnection::GetObject(int64_t id) {
 }
 
 int64_t SqlConnection::InsertObject(const StoredObject& object) {
-    auto rows = Query(INSERT_OBJECT, {object.className, object.data, object.internal, object.acl,
-                                      int64_t{object.version}, object.createdAt, object.updatedAt});
-    if (rows.empty()) throw StorageError("insert returned no id");
-    return ToInt64(rows.front().at(0));
+    for (int attempt = 0; attempt < INSERT_ATTEMPTS; ++attempt) {
+        auto rows =
+            Query(INSERT_OBJECT, {NewObjectId(), object.className, object.data, object.internal,
+                                  object.acl, int64_t{object.version}, object.createdAt,
+                                  object.updatedAt, TextOrNull(object.lastSave)});
+        if (!rows.empty()) return ToInt64(rows.front().at(0));
+    }
+    throw StorageError("no free object id found");
 }
 
 void SqlConnection::UpdateObject(const StoredObject& object) {
     Query(UPDATE_OBJECT, {object.id, object.data, object.internal, object.acl,
-                          int64_t{object.version}, object.updatedAt});
+                          int64_t{object.version}, object.updatedAt, TextOrNull(object.lastSave)});
 }
 
 std::vector<StoredObject> SqlConnection::FindByAttribute(const std::string& className,
@@ -145,14 +191,23 @@ void SqlConnection::InsertSession(const std::string& tokenHash, int64_t userId, 
     Query(INSERT_SESSION, {tokenHash, userId, now});
 }
 
-std::optional<int64_t> SqlConnection::SessionUser(const std::string& tokenHash) {
-    auto rows = Query(SESSION_USER, {tokenHash});
+std::optional<Session> SqlConnection::FindSession(const std::string& tokenHash) {
+    auto rows = Query(FIND_SESSION, {tokenHash});
     if (rows.empty()) return std::nullopt;
-    return ToInt64(rows.front().at(0));
+    const SqlRow& row = rows.front();
+    return Session{ToInt64(row.at(0)), std::max(ToInt64(row.at(1)), ToInt64(row.at(2)))};
+}
+
+void SqlConnection::TouchSession(const std::string& tokenHash, int64_t now) {
+    Query(TOUCH_SESSION, {tokenHash, now});
 }
 
 void SqlConnection::DeleteSession(const std::string& tokenHash) {
     Query(DELETE_SESSION, {tokenHash});
+}
+
+void SqlConnection::DeleteSessionsOf(int64_t userId) {
+    Query(DELETE_SESSIONS_OF, {userId});
 }
 
 bool SqlConnection::InsertReceipt(const std::string& receiptHash, int64_t userId,

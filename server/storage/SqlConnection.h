@@ -18,10 +18,18 @@ namespace Kestrix::Server {
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
 using SqlRow = std::vector<std::optional<std::string>>;  // column texts; nullopt for NULL
 
+// The columns of an object row, in the order ObjectFromRow reads them.
+#define KESTRIX_OBJECT_COLUMNS \
+    "seq, class_name, data, internal, acl, version, created_at, updated_at, last_save"
+
 struct SqlDialect {
     const char* getObjectForUpdate;  // GetObject inside a write transaction
     const char* findByAttribute;     // $1 class, $2 attribute, $3 JSON text, $4 limit
 };
+
+// Refuses text parameters holding a NUL byte: libpq would cut them short where SQLite
+// keeps them whole, and the stores must agree on what they keep. Called by both backends.
+void RequireNoNul(const std::vector<SqlValue>& params);
 
 class SqlConnection : public Connection {
   public:
@@ -38,8 +46,10 @@ class SqlConnection : public Connection {
     std::optional<Account> FindAccount(const std::string& anonHash) override;
     bool InsertAccount(const Account& account) override;
     void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) override;
-    std::optional<int64_t> SessionUser(const std::string& tokenHash) override;
+    std::optional<Session> FindSession(const std::string& tokenHash) override;
+    void TouchSession(const std::string& tokenHash, int64_t now) override;
     void DeleteSession(const std::string& tokenHash) override;
+    void DeleteSessionsOf(int64_t userId) override;
     bool InsertReceipt(const std::string& receiptHash, int64_t userId, const std::string& receipt,
                        int64_t now) override;
     std::optional<std::string> GetSetting(const std::string& key) override;

@@ -14,6 +14,7 @@ namespace Kestrix::Server {
 namespace {
 
 constexpr const char* SCHEMA = R"sql(
+-- seq: the object's id, 64 random bits (objects of the first versions hold small numbers).
 CREATE TABLE IF NOT EXISTS objects (
     seq INTEGER PRIMARY KEY,
     class_name TEXT NOT NULL,
@@ -22,8 +23,10 @@ CREATE TABLE IF NOT EXISTS objects (
     acl TEXT NOT NULL,
     version INTEGER NOT NULL,
     created_at INTEGER NOT NULL,
-    updated_at INTEGER NOT NULL);
+    updated_at INTEGER NOT NULL,
+    last_save TEXT);
 CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name, seq);
+CREATE INDEX IF NOT EXISTS objects_by_age ON objects (class_name, created_at, seq);
 CREATE TABLE IF NOT EXISTS accounts (
     anon_hash TEXT PRIMARY KEY,
     app_user INTEGER NOT NULL,
@@ -31,7 +34,8 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS sessions (
     token_hash TEXT PRIMARY KEY,
     user_id INTEGER NOT NULL,
-    created_at INTEGER NOT NULL);
+    created_at INTEGER NOT NULL,
+    last_used_at INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS receipts (
     receipt_hash TEXT PRIMARY KEY,
     user_id INTEGER NOT NULL,
@@ -42,12 +46,27 @@ CREATE TABLE IF NOT EXISTS settings (
     value TEXT NOT NULL);
 )sql";
 
+// Columns that databases made by earlier versions lack, with the statement that adds each.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* addition;
+};
+constexpr AddedColumn ADDED_COLUMNS[] = {
+    {"objects", "last_save", "ALTER TABLE objects ADD COLUMN last_save TEXT"},
+    {"sessions", "last_used_at",
+     "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0"},
+};
+constexpr const char* HAS_COLUMN = "SELECT 1 FROM pragma_table_info($1) WHERE name = $2";
+// After the columns it indexes exist.
+constexpr const char* INDEXES = "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id)";
+
 // SQLite has no row locks: the process-wide write lock already keeps writers apart.
 const SqlDialect SQLITE_DIALECT{
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE seq = $1",
-    "SELECT seq, class_name, data, internal, acl, version, created_at, updated_at "
-    "FROM objects WHERE class_name = $1 AND data -> $2 = $3 ORDER BY seq LIMIT $4",
+    "SELECT " KESTRIX_OBJECT_COLUMNS " FROM objects WHERE seq = $1",
+    "SELECT " KESTRIX_OBJECT_COLUMNS
+    " FROM objects WHERE class_name = $1 AND data -> $2 = $3 "
+    "ORDER BY created_at, seq LIMIT $4",
 };
 
 class SqliteConnection : public SqlConnection {
@@ -88,6 +107,17 @@ class SqliteConnection : public SqlConnection {
         sqlite3_wal_hook(_db, hook, argument);
     }
 
+    // Creates the schema, or brings one made by an earlier version up to date.
+    void CreateSchema() {
+        Exec(SCHEMA);
+        for (const AddedColumn& added : ADDED_COLUMNS) {
+            if (Query(HAS_COLUMN, {std::string(added.table), std::string(added.column)}).empty()) {
+                Exec(added.addition);
+            }
+        }
+        Exec(INDEXES);
+    }
+
     void Exec(const char* sql) {
         char* error = nullptr;
         if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -107,6 +137,7 @@ class SqliteConnection : public SqlConnection {
                 sqlite3_clear_bindings(s);
             }
         } guard{statement};
+        RequireNoNul(params);
         Bind(statement, params);
         std::vector<SqlRow> rows;
         for (;;) {
@@ -348,7 +379,7 @@ SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto writer = std::make_unique<SqliteConnection>(_path, _durability, nullptr);
-    writer->Exec(SCHEMA);
+    writer->CreateSchema();
     _checkpointer = std::make_unique<Checkpointer>(_path);
     writer->OnCommit(&Checkpointer::AfterCommit, _checkpointer.get());
     _committer = std::make_unique<GroupCommitter>(std::move(writer));

@@ -17,7 +17,7 @@ namespace Kestrix::Server {
 
 // One persistent object as stored. JSON members are kept as compact JSON text.
 struct StoredObject {
-    int64_t id = 0;  // assigned by InsertObject; the wire id is its decimal text
+    int64_t id = 0;  // assigned by InsertObject: 64 random bits, never 0
     std::string className;
     std::string data = "null";  // the object's own data, or "null"
     std::string internal = "{}";
@@ -25,6 +25,7 @@ struct StoredObject {
     int32_t version = 0;
     int64_t createdAt = 0;
     int64_t updatedAt = 0;
+    std::string lastSave;  // what identifies the save that made this version; empty: none
 };
 
 // A registered anonymous identity (kept only as a hash) and the account's two objects.
@@ -32,6 +33,12 @@ struct Account {
     std::string anonHash;
     int64_t appUserId = 0;
     int64_t userDataId = 0;
+};
+
+// A session token's record (the token itself is kept only as a hash).
+struct Session {
+    int64_t userId = 0;
+    int64_t lastUsedAt = 0;  // Unix seconds, recorded coarsely (see TouchSession)
 };
 
 enum class Durability {
@@ -57,12 +64,14 @@ class Connection {
     virtual void Transaction(const std::function<void(Connection&)>& work) = 0;
 
     virtual std::optional<StoredObject> GetObject(int64_t id) = 0;
-    // Stores a new object and returns its id (ignores `object.id`).
+    // Stores a new object under a new random id and returns the id (ignores `object.id`).
     virtual int64_t InsertObject(const StoredObject& object) = 0;
-    // Replaces data, internal, acl, version and updatedAt of object `object.id`.
+    // Replaces data, internal, acl, version, updatedAt and lastSave of object `object.id`.
     virtual void UpdateObject(const StoredObject& object) = 0;
     // Objects of `className` whose top-level data member `attribute` equals the JSON text
-    // `valueJson`, oldest first, at most `limit`. `attribute` is a plain identifier.
+    // `valueJson`, oldest first, at most `limit`. `attribute` is a plain identifier. Data
+    // that one database cannot read as JSON (text holding U+0000, which PostgreSQL's jsonb
+    // refuses) matches nothing there, instead of failing the query.
     virtual std::vector<StoredObject> FindByAttribute(const std::string& className,
                                                       const std::string& attribute,
                                                       const std::string& valueJson, int limit) = 0;
@@ -74,9 +83,15 @@ class Connection {
     // False (and nothing stored) when the identity is already registered.
     virtual bool InsertAccount(const Account& account) = 0;
 
+    // A new session, last used `now`.
     virtual void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) = 0;
-    virtual std::optional<int64_t> SessionUser(const std::string& tokenHash) = 0;
+    virtual std::optional<Session> FindSession(const std::string& tokenHash) = 0;
+    // Records a use of the session at `now`. Callers record uses coarsely (a write per
+    // request would make every read a write).
+    virtual void TouchSession(const std::string& tokenHash, int64_t now) = 0;
     virtual void DeleteSession(const std::string& tokenHash) = 0;
+    // Ends every session of `userId`.
+    virtual void DeleteSessionsOf(int64_t userId) = 0;
 
     // True when the receipt was stored now, false when it was stored before.
     virtual bool InsertReceipt(const std::string& receiptHash, int64_t userId,
@@ -121,7 +136,7 @@ class Database {
 };
 
 // Opens "sqlite:PATH" or a PostgreSQL URL ("postgresql://…" or "postgres://…") and
-// creates the schema when missing. Throws StorageError.
+// creates the schema when missing (or brings an older one up to date). Throws StorageError.
 std::unique_ptr<Database> OpenDatabase(const std::string& url, Durability durability);
 
 }  // namespace Kestrix::Server

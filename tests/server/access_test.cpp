@@ -34,8 +34,8 @@ const char* Name(What what) {
     return names[static_cast<int>(what)];
 }
 
-// Profiles and games are their owner's alone; an account is readable by everybody and
-// writable by its owner; the static data is readable by everybody, token or not.
+// Profiles and games are their owner's alone; an account is readable by every signed-in
+// player and writable by its owner; the static data is readable by everybody, token or not.
 const Case CASES[] = {
     {Who::Owner, What::Profile, Action::Read, 0},
     {Who::Other, What::Profile, Action::Read, 2},
@@ -45,12 +45,13 @@ const Case CASES[] = {
     {Who::NoToken, What::Profile, Action::Write, 2},
     {Who::Owner, What::Account, Action::Read, 0},
     {Who::Other, What::Account, Action::Read, 0},
-    {Who::NoToken, What::Account, Action::Read, 0},
+    {Who::NoToken, What::Account, Action::Read, 2},
     {Who::Owner, What::Account, Action::Write, 0},
     {Who::Other, What::Account, Action::Write, 2},
     {Who::NoToken, What::Account, Action::Write, 2},
     {Who::Owner, What::Game, Action::Read, 0},
     {Who::Other, What::Game, Action::Read, 2},
+    {Who::NoToken, What::Game, Action::Read, 2},
     {Who::Owner, What::Game, Action::Write, 0},
     {Who::Other, What::Game, Action::Write, 2},
     {Who::NoToken, What::StaticData, Action::Read, 0},
@@ -104,6 +105,30 @@ TEST_P(AccessTest, EveryReadAndWriteFollowsTheAccessList) {
         EXPECT_EQ(reply.Error(), c.error) << reply.raw;
         EXPECT_EQ(reply.body.contains("data"), c.error == 0) << reply.raw;
     }
+}
+
+TEST_P(AccessTest, WithoutASessionOnlyTheContentIsReadable) {
+    Player player = Server().Register("walked-device");
+    TestClient anonymous = Server().Client();
+    Reply bulk = anonymous.Call(
+        "object.multi_get",
+        Json{{"objects",
+              Json::array({Json{{"id", player.appUserId}, {"className", "_ZUAppUser"}},
+                           Json{{"id", player.userDataId}, {"className", "_ZUUserData"}}})}});
+    ASSERT_EQ(bulk.Error(), 0) << bulk.raw;
+    EXPECT_EQ(bulk.Data()["objects"], Json::array());
+    Reply random = anonymous.Call(
+        "object.query",
+        Json{{"className", "_ZUAppUser"}, {"attribute", "_Random"}, {"value", ""}, {"auth", true}});
+    ASSERT_EQ(random.Error(), 0) << random.raw;
+    EXPECT_EQ(random.Data(), Json::object());
+
+    Reply config = anonymous.Call("config.get");
+    ASSERT_EQ(config.Error(), 0) << config.raw;
+    const Json& staticData = config.Data()["internal"]["static_data"];
+    Reply content = anonymous.Call(
+        "object.get", Json{{"id", staticData["id"]}, {"className", staticData["className"]}});
+    EXPECT_EQ(content.Error(), 0) << content.raw.substr(0, 300);
 }
 
 TEST_P(AccessTest, OnlyGamesAreMadeByClientsAndOnlyWithASession) {

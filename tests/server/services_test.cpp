@@ -64,11 +64,9 @@ TEST_P(ServiceTest, RegisteringAnIdentityAgainKeepsTheAccountWithANewToken) {
     EXPECT_EQ(again.appUserId, first.appUserId);
     EXPECT_EQ(again.userDataId, first.userDataId);
     EXPECT_NE(again.token, first.token);
-    for (const Player* player : {&first, &again}) {
-        Reply reply = Server().ClientFor(*player).Call(
-            "object.get", GetParams(player->userDataId, "_ZUUserData"));
-        EXPECT_EQ(reply.Error(), 0) << reply.raw;
-    }
+    Reply reply =
+        Server().ClientFor(again).Call("object.get", GetParams(again.userDataId, "_ZUUserData"));
+    EXPECT_EQ(reply.Error(), 0) << reply.raw;
     EXPECT_NE(Server().Register("device-3").appUserId, first.appUserId);
 }
 
@@ -165,6 +163,64 @@ TEST_P(ServiceTest, ASaveWhoseVersionIsNotAboveTheStoredOneIsRefused) {
     Reply stored = client.Call("object.get", GetParams(id, "Game"));
     EXPECT_EQ(stored.Data()["data"], (Json{{"n", 3}}));
     EXPECT_EQ(stored.Data()["version"], 3);
+}
+
+TEST_P(ServiceTest, ASaveRetriedAfterALostAnswerIsAnsweredAsTheFirstTime) {
+    Player owner = Server().Register("retry-owner");
+    Player partner = Server().Register("retry-partner");
+    TestClient client = Server().ClientFor(owner);
+    Json shared{{DEFAULT_APP_ID, {{owner.appUserId, 15}, {partner.appUserId, 3}}}};
+    Reply created = client.Call(
+        "object.set", Json{{"className", "Game"}, {"data", {{"n", 1}}}, {"acls", shared}});
+    ASSERT_EQ(created.Error(), 0) << created.raw;
+    std::string id = created.Data()["id"];
+    Json save{{"className", "Game"}, {"id", id}, {"version", 2}, {"data", {{"n", 2}}}};
+    Reply first = client.Call("object.set", save);
+    ASSERT_EQ(first.Error(), 0) << first.raw;
+
+    Reply retried = client.Call("object.set", save);
+    ASSERT_EQ(retried.Error(), 0) << retried.raw;
+    EXPECT_EQ(retried.Data(), first.Data());
+
+    struct Case {
+        const char* name;
+        TestClient client;
+        Json params;
+    };
+    Json otherData = save;
+    otherData["data"] = {{"n", -2}};
+    Json withAcl = save;
+    withAcl["acls"] = shared;
+    Case cases[] = {
+        {"other data at the same version", Server().ClientFor(owner), otherData},
+        {"the same save with an access list", Server().ClientFor(owner), withAcl},
+        {"the same save from another session", Server().ClientFor(partner), save},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply = c.client.Call("object.set", c.params);
+        EXPECT_EQ(reply.Error(), 7) << reply.raw;
+        EXPECT_NE(reply.Message().find("version conflict"), std::string::npos) << reply.Message();
+    }
+    Reply stored = client.Call("object.get", GetParams(id, "Game"));
+    EXPECT_EQ(stored.Data()["data"], (Json{{"n", 2}}));
+    EXPECT_EQ(stored.Data()["version"], 2);
+    Json next{{"className", "Game"}, {"id", id}, {"version", 3}, {"data", {{"n", 3}}}};
+    EXPECT_EQ(client.Call("object.set", next).Error(), 0);
+    EXPECT_EQ(client.Call("object.set", save).Error(), 7) << "an older save is no replay";
+}
+
+TEST_P(ServiceTest, ObjectIdsAreRandomAndNotNearEachOther) {
+    TestClient client = Server().ClientFor(Server().Register("id-device"));
+    std::set<uint64_t> ids;
+    for (int i = 0; i < 16; ++i) {
+        std::string id = client.Call("object.set", NewGame(Json{{"n", i}})).Data()["id"];
+        ASSERT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+        ids.insert(std::stoull(id));
+    }
+    ASSERT_EQ(ids.size(), 16u);
+    EXPECT_GT(*ids.rbegin() - *ids.begin(), uint64_t{1} << 40)
+        << "ids drawn from 64 bits spread far apart";
 }
 
 TEST_P(ServiceTest, ReferencesTheCallerMayReadAreExpanded) {

@@ -1,12 +1,15 @@
 #include "support/LocalBackend.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <random>
 #include <stdexcept>
+
+#include "server/service/Objects.h"
 
 namespace Kestrix::Server::Testing {
 namespace {
@@ -70,6 +73,25 @@ std::unique_ptr<TestStorage> TestStorage::Create(StorageKind kind) {
     return storage;
 }
 
+void TestStorage::Execute(const std::string& sql) const {
+    if (Kind() == StorageKind::Postgres) {
+        PgExec(_url, sql);
+        return;
+    }
+    sqlite3* db = nullptr;
+    std::string path = _url.substr(std::string("sqlite:").size());
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("SQLite: " + message);
+}
+
 TestStorage::~TestStorage() {
     if (_schema.empty()) return;
     try {
@@ -111,7 +133,7 @@ Player LocalBackend::Register(const std::string& anon, const std::string& name) 
 void BackendTest::SetUp() {
     _storage = TestStorage::Create(GetParam());
     if (!_storage) GTEST_SKIP() << "KESTRIX_TEST_PG names no PostgreSQL database";
-    _server = std::make_unique<LocalBackend>(*_storage);
+    _server = std::make_unique<LocalBackend>(*_storage, Options());
 }
 
 void BackendTest::TearDown() {
@@ -121,6 +143,13 @@ void BackendTest::TearDown() {
 
 Json NewGame(const Json& data) {
     return Json{{"className", "Game"}, {"data", data}};
+}
+
+std::string StoreDirectly(const TestStorage& storage, StoredObject object) {
+    auto database = OpenDatabase(storage.Url(), Durability::Normal);
+    auto lease = database->Acquire();
+    lease->Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
+    return WireId(object.id);
 }
 
 }  // namespace Kestrix::Server::Testing

@@ -36,6 +36,11 @@ class TestStorage {
     static std::unique_ptr<TestStorage> Create(StorageKind kind);
     ~TestStorage();
     const std::string& Url() const { return _url; }
+    StorageKind Kind() const {
+        return _schema.empty() ? StorageKind::Sqlite : StorageKind::Postgres;
+    }
+    // Runs SQL statements straight on the storage's database. Throws std::runtime_error.
+    void Execute(const std::string& sql) const;
 
   private:
     TestStorage() = default;
@@ -73,6 +78,8 @@ class BackendTest : public ::testing::TestWithParam<StorageKind> {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // The options the fixture's service starts with (listen, database and content are set).
+    virtual BackendOptions Options() { return {}; }
     LocalBackend& Server() { return *_server; }
 
     std::unique_ptr<TestStorage> _storage;
@@ -87,5 +94,9 @@ class BackendTest : public ::testing::TestWithParam<StorageKind> {
 
 // A Game object's save parameters for a new game with `data`.
 Json NewGame(const Json& data);
+
+// Stores `object` straight into the database, past the services' checks, as an earlier
+// version of the server may have stored it; returns its wire id.
+std::string StoreDirectly(const TestStorage& storage, StoredObject object);
 
 }  // namespace Kestrix::Server::Testing
