@@ -10,11 +10,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -182,6 +183,92 @@ bool IsLackOfResources(const beast::error_code& ec) {
     return ec.category() == asio::error::get_system_category() && ec.value() == ENFILE;
 }
 
+// Runs jobs on a fixed number of threads. A thread that runs out of jobs keeps looking
+// for a new one for a moment before it sleeps, so under steady load a job seldom waits
+// for a thread to be woken.
+class WorkerPool {
+  public:
+    using Job = std::function<void()>;
+
+    explicit WorkerPool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) _threads.emplace_back([this] { Work(); });
+    }
+    ~WorkerPool() { Join(); }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void Post(Job job) {
+        bool wake = false;
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+            size_t pending = _pending.fetch_add(1) + 1;
+            wake = _sleeping > 0 && pending > _spinning.load();
+        }
+        if (wake) _wake.notify_one();
+    }
+
+    // Runs what was posted, then ends the threads.
+    void Join() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& thread : _threads) thread.join();
+        _threads.clear();
+    }
+
+  private:
+    static constexpr std::chrono::microseconds SPIN{50};
+
+    void Work() {
+        Job job;
+        while (Take(job)) {
+            try {
+                job();
+            } catch (const std::exception& error) {
+                ServerLog::Error(LOG_TAG, std::string("worker: ") + error.what());
+            } catch (...) {
+                ServerLog::Error(LOG_TAG, "worker: unknown exception");
+            }
+            job = nullptr;
+        }
+    }
+
+    bool Take(Job& job) {
+        _spinning.fetch_add(1);
+        auto until = std::chrono::steady_clock::now() + SPIN;
+        for (int i = 1; _pending.load() == 0; ++i) {
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+            __builtin_ia32_pause();
+        }
+        _spinning.fetch_sub(1);
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            if (!_jobs.empty()) {
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+                _pending.fetch_sub(1);
+                return true;
+            }
+            if (_stopping) return false;
+            ++_sleeping;
+            _wake.wait(lock);
+            --_sleeping;
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Job> _jobs;   // guarded by _mutex
+    size_t _sleeping = 0;    // guarded by _mutex
+    bool _stopping = false;  // guarded by _mutex
+    std::atomic<size_t> _pending = 0;
+    std::atomic<size_t> _spinning = 0;
+    std::vector<std::thread> _threads;
+};
+
 // What the front asks of its connections, on the connection's own network thread.
 class SessionControl {
   public:
@@ -258,7 +345,7 @@ struct HttpFront::Impl {
     std::optional<asio::steady_timer> backoff;
     bool backingOff = false;  // on the first loop
     size_t nextLoop = 0;      // on the first loop
-    std::unique_ptr<asio::thread_pool> workers;
+    std::unique_ptr<WorkerPool> workers;
     std::vector<std::thread> threads;
 
     void Run(Loop& loop) {
@@ -480,7 +567,7 @@ class HttpFront::Impl::Session : public SessionControl,
         HttpRequestView view = _parser->View();
         if (_front.RunsInline(view)) return Answer(_front.Answer(view), KeepAlive());
         _state = State::Handling;  // the time the service takes is not the peer's
-        asio::post(*_front.workers, [self = this->shared_from_this()]() mutable {
+        _front.workers->Post([self = this->shared_from_this()]() mutable {
             HttpAnswer answer = self->_front.Answer(self->_parser->View());
             if constexpr (!IS_TLS) {
                 if (self->AnswerFromWorker(answer)) return;
@@ -716,7 +803,7 @@ void HttpFront::Start() {
     impl.sweepEvery = std::clamp<Impl::Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
                                                         std::chrono::seconds(1));
     unsigned workers = impl.options.workers > 0 ? impl.options.workers : 2 * threads;
-    impl.workers = std::make_unique<asio::thread_pool>(workers);
+    impl.workers = std::make_unique<WorkerPool>(workers);
     asio::post(first.io, [&impl] { impl.Accept(); });
     for (auto& loop : impl.loops) {
         impl.Sweep(*loop);
@@ -749,7 +836,7 @@ void HttpFront::Stop() {
     if (!impl.WaitDrained(STOP_GRACE)) {
         impl.OnEveryLoop([](SessionControl& session) { session.CloseNow(); });
     }
-    impl.workers->join();  // a request still with a worker comes back and is closed
+    impl.workers->Join();  // a request still with a worker comes back and is closed
     if (!impl.WaitDrained(STOP_GRACE)) {
         impl.OnEveryLoop([](SessionControl& session) { session.CloseNow(); });
         impl.WaitDrained(STOP_GRACE);

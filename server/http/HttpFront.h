@@ -1,9 +1,12 @@
 #pragma once
-// The HTTP(S) front on Boost.Beast's asynchronous model: a fixed pool of network threads
-// runs every connection (keep-alive, one request at a time per connection), and a separate
-// bounded pool of worker threads runs the handler, so blocking storage work never holds up
-// the network side. Every connection has deadlines: for the headers of a request, for its
-// body (and for the peer to take the answer), and for the idle wait between requests.
+// The HTTP(S) front on Boost.Beast's asynchronous model: a fixed pool of network threads,
+// each with its own event loop, runs every connection (keep-alive, one request at a time
+// per connection), and a separate bounded pool of worker threads runs the handler, so
+// blocking storage work never holds up the network side. A worker sends a kept-alive
+// answer itself when the socket takes it at once. Every connection has deadlines: for the
+// headers of a request (and the first bytes of a new connection), for its body (and for
+// the peer to take the answer), and for the idle wait between requests; each loop sweeps
+// its connections for passed deadlines a few times per shortest deadline.
 //
 // Framing: the request size limit counts the request line and headers as well as the body
 // (long request lines are normal here: whole objects travel in the query). A header field
