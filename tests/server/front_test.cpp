@@ -12,6 +12,7 @@
 #include <future>
 
 #include "server/http/HttpFront.h"
+#include "server/ops/ServerLog.h"
 #include "support/LocalBackend.h"
 
 namespace Kestrix::Server::Testing {
@@ -308,9 +309,33 @@ TEST(FrontHandlerTest, AHandlerThatThrowsIsAnswered500AndTheFrontGoesOn) {
     EXPECT_EQ(next->body(), "ok");
 }
 
-// Out of descriptors, the front pauses accepting; the waiting connection is served once
-// descriptors are free again. (The test runs in its own process: the limit is its own.)
-TEST(FrontHandlerTest, AcceptingResumesOnceDescriptorsAreFreeAgain) {
+// The server's log lines while it lives.
+class CapturedLog {
+  public:
+    CapturedLog() {
+        ServerLog::SetSink([this](std::string_view line) {
+            std::lock_guard lock(_mutex);
+            _lines.emplace_back(line);
+        });
+    }
+    ~CapturedLog() { ServerLog::SetSink(nullptr); }
+    size_t Count(std::string_view fragment) {
+        std::lock_guard lock(_mutex);
+        return std::count_if(_lines.begin(), _lines.end(), [&](const std::string& line) {
+            return line.find(fragment) != std::string::npos;
+        });
+    }
+
+  private:
+    std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+// Out of descriptors, the front pauses accepting (and says so once); the waiting connection
+// is served once descriptors are free again. The limit is the process's own and is
+// restored before the test ends.
+TEST(FrontHandlerTest, AcceptingPausesWithoutDescriptorsAndResumesOnceTheyAreFree) {
+    CapturedLog log;
     FrontOptions options;
     options.threads = 1;
     BareFront front(options, [](const HttpRequestView&) {
@@ -341,6 +366,8 @@ TEST(FrontHandlerTest, AcceptingResumesOnceDescriptorsAreFreeAgain) {
     auto answer = waiting.Read();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body(), "ok");
+    // One line for the pause, not one per failed attempt.
+    EXPECT_EQ(log.Count("accept paused: Too many open files"), 1u);
 }
 
 }  // namespace
