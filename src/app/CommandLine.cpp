@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ui/Localization.h"
+
 namespace Kestrix {
 namespace {
 
@@ -25,6 +27,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 const char* CommandLine::Usage() {
     return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] "
            "[--demo]\n"
+           "               [--language CODE]\n"
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
@@ -35,6 +38,8 @@ const char* CommandLine::Usage() {
            "  --screenshot FILE write a frame as PNG after --after SECONDS of game time (default\n"
            "                    2.5), then quit; needs no display\n"
            "  --software        draw with SDL's software renderer\n"
+           "  --language CODE   the interface language: en de es fr it ja ko pt ru tr zh tl\n"
+           "                    (default: the desktop's locale, LC_ALL / LC_MESSAGES / LANG)\n"
            "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc "
            "pause,\n"
            "                    F11 full screen\n"
@@ -114,6 +119,13 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             if (!value(v)) return std::nullopt;
             if (!ParseSize(v, cl.windowWidth, cl.windowHeight)) {
                 error = "--window must be a size WxH from 320x200 to 8192x8192, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--language") {
+            if (!value(cl.language)) return std::nullopt;
+            if (!Localization::IsSupported(cl.language)) {
+                error = "--language must be one of en de es fr it ja ko pt ru tr zh tl, not " +
+                        cl.language;
                 return std::nullopt;
             }
         } else if (arg == "--demo") {

@@ -18,6 +18,7 @@ struct CommandLine {
     uint32_t seed = 1;
     std::string skill = "perfect";
     std::string content;
+    std::string language;  // --language CODE: the interface language (default: the locale's)
 
     // The window.
     int debugRound = 4;      // cards of the solo round the window opens into

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
+#include "platform/sdl/Fonts.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 
@@ -24,11 +25,6 @@ constexpr float MAX_FRAME_TIME = 0.1f;
 std::filesystem::path SoundDirectory() {
     if (const char* dir = std::getenv("KESTRIX_SOUND_DIR"); dir && *dir) return dir;
     return KESTRIX_SOUND_DIR;
-}
-
-std::filesystem::path FontFile() {
-    if (const char* font = std::getenv("KESTRIX_FONT"); font && *font) return font;
-    return KESTRIX_FONT_FILE;
 }
 
 SdlWindow::Options WindowOptions(const CommandLine& cl) {
@@ -95,6 +91,9 @@ int RunWindow(const CommandLine& cl) {
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
         cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
+    options.language = cl.language.empty()
+                           ? Localization::LanguageForLocale(Localization::DesktopLocale())
+                           : cl.language;
 #ifdef KESTRIX_DEVELOPER_BUILD
     options.debugBuild = true;
 #else
@@ -102,7 +101,7 @@ int RunWindow(const CommandLine& cl) {
 #endif
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
-    look.fontFile = FontFile();
+    look.fontFile = FontFileFor(options.language);
     SdlRenderer renderer(window->Renderer(), look);
 
     // One game per layout: when the player resizes the window into the other shape,

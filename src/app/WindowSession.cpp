@@ -1,7 +1,6 @@
 #include "app/WindowSession.h"
 
 #include "app/window/DemoPlayer.h"
-#include "app/window/DialogOverlay.h"
 #include "app/window/RoundSummary.h"
 
 namespace Kestrix {
@@ -10,7 +9,6 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
                              bool demo, bool followWindowShape)
     : _window(window), _game(game), _renderer(renderer), _followWindowShape(followWindowShape) {
     Node& root = game.scene.Root();
-    DialogOverlay::Install(root);
     RoundSummary& summary = RoundSummary::Install(root);
     summary.PlayAgain = [this, cards] { PlayAgain(cards); };
     summary.Quit = [this] { _quit = true; };

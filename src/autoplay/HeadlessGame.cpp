@@ -4,6 +4,8 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "round/RoundTemplates.h"
+#include "ui/PopupManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 
@@ -12,6 +14,7 @@ HeadlessGame::HeadlessGame(const Options& options) : platform(options.platform) 
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
+    ShellTemplates::Install(platform.scene.Root(), options.platform.tablet);
     RoundTemplates::InstallRound(platform.scene.Root(), options.platform.tablet);
     auto controllers = platform.scene.Root().GetComponentsInChildren<GameController>();
     auto screens = platform.scene.Root().GetComponentsInChildren<GameScreen>();
@@ -25,6 +28,7 @@ HeadlessGame::HeadlessGame(const Options& options) : platform(options.platform) 
 }
 
 HeadlessGame::~HeadlessGame() {
+    PopupManager::Reset();
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
@@ -32,6 +36,11 @@ HeadlessGame::~HeadlessGame() {
 
 void HeadlessGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    // Play again: the round's screen is still current and enters once more.
+    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
+        Screen().EnterAgain();
+        return;
+    }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 

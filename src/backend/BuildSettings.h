@@ -1,7 +1,10 @@
 #pragma once
 // Settings fixed per build, with the run-time overrides the app applies from its
 // command line (the embedded backend's loopback address, a --server URL).
+#include <cstddef>
 #include <string>
+
+#include "platform/net/HttpClient.h"
 
 namespace Kestrix {
 
@@ -14,7 +17,17 @@ struct BuildSettings {
     // Store product ids are this prefix followed by a store record's "item".
     static constexpr const char* PRODUCT_ID_PREFIX = "com.kestrix.bingo.";
 
+    // Pages the interface opens: the game's store page, its rating page, the terms
+    // of service and the advertising partners' privacy page.
+    static constexpr const char* STORE_PAGE_URL = "https://kestrix.invalid/store";
+    static constexpr const char* RATING_PAGE_URL = "https://kestrix.invalid/store/review";
+    static constexpr const char* TERMS_PAGE_URL = "https://kestrix.invalid/terms";
+    static constexpr const char* PARTNER_PRIVACY_PAGE_URL = "https://kestrix.invalid/partners";
+
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
+    // Largest answer body the backend client accepts (16 MiB, far above the largest
+    // static data); a longer answer fails like any transport failure.
+    static inline size_t MaxAnswerBytes = HttpRequest::DEFAULT_MAX_BODY_BYTES;
 };
 
 }  // namespace Kestrix

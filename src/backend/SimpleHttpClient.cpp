@@ -1,5 +1,6 @@
 #include "backend/SimpleHttpClient.h"
 
+#include "backend/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/net/HttpClient.h"
@@ -9,18 +10,31 @@ namespace Kestrix {
 namespace {
 
 // The status is judged here: the platform client reports any answer as an answer.
+// Only 2xx is one; a redirect is never followed, and an error status is a failure.
 bool IsFailure(const HttpResult& result) {
-    return result.failed || result.status >= 400;
+    return result.failed || result.status < 200 || result.status >= 300;
+}
+
+bool IsRedirect(const HttpResult& result) {
+    return !result.failed && result.status >= 300 && result.status < 400;
 }
 
 std::string FailureText(const HttpResult& result) {
     if (result.failed) return result.error;
-    if (!result.statusLine.empty()) return result.statusLine;
-    return "HTTP status " + std::to_string(result.status);
+    std::string text = !result.statusLine.empty() ? result.statusLine
+                                                  : "HTTP status " + std::to_string(result.status);
+    if (IsRedirect(result)) text += " (redirects are not followed)";
+    return text;
 }
 
 std::string BodyText(const std::string& body) {
     return IsValidUtf8(body) ? body : ToValidUtf8(body);
+}
+
+SimpleHttpClient::Result Failure(const HttpResult& result) {
+    SimpleHttpClient::Result out{true, "", FailureText(result), ""};
+    if (!result.failed && result.status >= 400) out.errorBody = BodyText(result.body);
+    return out;
 }
 
 size_t CharacterCount(std::string_view text) {
@@ -54,7 +68,7 @@ void SimpleHttpClient::SendRequest(const std::string& endpoint, const std::strin
         PostData(url, verb, headers, data, std::move(responseCallback));
     } else {
         Log::Tagged(LogLevel::Error, LOG_TAG, "ERROR: Unsupported verb " + verb + ", please fix!");
-        if (responseCallback) responseCallback({true, "", "Unsupported verb " + verb});
+        if (responseCallback) responseCallback({true, "", "Unsupported verb " + verb, ""});
     }
 }
 
@@ -84,33 +98,36 @@ std::string SimpleHttpClient::EscapeQueryValue(std::string_view text) {
 
 void SimpleHttpClient::GetData(const std::string& url, const Headers& headers,
                                ResponseCallback callback) {
-    HttpRequest request{"GET", url, headers, "", GET_TIMEOUT_SECONDS};
+    HttpRequest request{
+        "GET", url, headers, "", GET_TIMEOUT_SECONDS, BuildSettings::MaxAnswerBytes};
     Send(std::move(request), [url, callback = std::move(callback)](HttpResult result) {
         if (IsFailure(result)) {
-            const std::string error = FailureText(result);
-            Log::Tagged(LogLevel::Error, LOG_TAG, "GetData " + url + " failed, error : " + error);
-            if (callback) callback({true, "", error});
+            Result failure = Failure(result);
+            Log::Tagged(LogLevel::Error, LOG_TAG,
+                        "GetData " + url + " failed, error : " + failure.error);
+            if (callback) callback(std::move(failure));
             return;
         }
-        if (callback) callback({false, BodyText(result.body), ""});
+        if (callback) callback({false, BodyText(result.body), "", ""});
     });
 }
 
 void SimpleHttpClient::PostData(const std::string& url, const std::string& verb,
                                 const Headers& headers, const std::string& data,
                                 ResponseCallback callback) {
-    HttpRequest request{verb, url, headers, "", WRITE_TIMEOUT_SECONDS};
+    HttpRequest request{
+        verb, url, headers, "", WRITE_TIMEOUT_SECONDS, BuildSettings::MaxAnswerBytes};
     if (verb == "PUT") {
         request.body = data;
         request.headers.emplace_back("Content-Type", "application/json");
     }
     Send(std::move(request), [data, callback = std::move(callback)](HttpResult result) {
         if (IsFailure(result)) {
-            const std::string error = FailureText(result);
+            Result failure = Failure(result);
             Log::Tagged(LogLevel::Verbose, LOG_TAG,
-                        "PostData failed, error : " + error + " (" +
+                        "PostData failed, error : " + failure.error + " (" +
                             std::to_string(CharacterCount(data)) + ")");
-            if (callback) callback({true, "", error});
+            if (callback) callback(std::move(failure));
             return;
         }
         std::string text = BodyText(result.body);
@@ -121,7 +138,7 @@ void SimpleHttpClient::PostData(const std::string& url, const std::string& verb,
                             "Empty response received, rewriting it as " + text);
             }
         }
-        if (callback) callback({false, std::move(text), ""});
+        if (callback) callback({false, std::move(text), "", ""});
     });
 }
 

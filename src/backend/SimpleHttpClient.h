@@ -8,10 +8,12 @@
 // body. GET has a 10 s time-out; POST and PUT 30 s, so that one hung request cannot
 // stall the one-at-a-time transaction queue for good.
 //
-// A connection failure, a time-out or a status of 400 and above is reported as a
-// failure with the client's error text, never as a body. The callback runs on the
-// main thread, at most once per call: from a later frame, or at once for a verb this
-// client does not send.
+// Only a 2xx answer is passed on as a body. A connection failure, a time-out, an
+// answer longer than BuildSettings::MaxAnswerBytes, a redirect (3xx: never followed)
+// and an error status (400 and above) are reported as a failure with the client's
+// error text; the body of an error status travels beside it (`errorBody`), for the
+// caller to judge. The callback runs on the main thread, at most once per call: from
+// a later frame, or at once for a verb this client does not send.
 //
 // One instance lives in the start-up scene (Instance). Holds no state between
 // requests; the requests themselves run on the platform's HttpClient.
@@ -36,6 +38,9 @@ class SimpleHttpClient : public ProcessWide<SimpleHttpClient> {
         bool failed = false;
         std::string text;   // the body as UTF-8 text (empty for a failure)
         std::string error;  // the client's error text for a failure
+        // A failure with an error status (400 and above): the body it came with
+        // (which may be the server's error envelope); empty otherwise.
+        std::string errorBody;
     };
     using ResponseCallback = std::function<void(Result)>;
 

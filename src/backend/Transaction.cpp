@@ -55,8 +55,8 @@ void Transaction::Start() {
         TransactionManager::Endpoint + _service.Name, _service.Verb, headers, text,
         [self](SimpleHttpClient::Result result) {
             if (result.failed) {
-                self->Complete(TransactionManager::ClientFailure(ErrorCodes::HostNotAvailable,
-                                                                 std::move(result.error)));
+                self->Complete(TransactionManager::FinishProcessingFailure(
+                    result.errorBody, std::move(result.error), self->_service));
                 return;
             }
             self->Complete(

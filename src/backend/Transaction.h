@@ -34,9 +34,9 @@ class Transaction : public std::enable_shared_from_this<Transaction> {
     bool CanRetry() const { return _numRetries < MAX_RETRIES; }
     std::chrono::steady_clock::time_point StartTime() const { return _startTime; }
 
-    // Sends one attempt. The callback gets the decoded response, a transport
-    // failure as HostNotAvailable, or — at once, without sending — no network as
-    // NetworkNotAvailable.
+    // Sends one attempt. The callback gets the decoded response (also the server's
+    // error envelope on an error status), any other failure as HostNotAvailable,
+    // or — at once, without sending — no network as NetworkNotAvailable.
     void Start();
 
   private:

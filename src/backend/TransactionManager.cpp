@@ -61,6 +61,19 @@ std::string RedactTokens(std::string_view text) {
     return out.append(text.substr(copied));
 }
 
+// What an error line shows of an undecodable answer: its first LOGGED_TEXT_BYTES
+// bytes (not cutting a UTF-8 sequence) with the tokens redacted, and the length of a
+// longer one.
+std::string LoggableText(std::string_view text) {
+    constexpr size_t LIMIT = TransactionManager::LOGGED_TEXT_BYTES;
+    if (text.size() <= LIMIT) return RedactTokens(text);
+    size_t cut = LIMIT;
+    for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i)
+        --cut;
+    return RedactTokens(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
+           " bytes in all)";
+}
+
 void ReportFailure(const TransactionResponse& response) {
     if (!response.Error.IsError()) return;
     CrashReporting::ReportNonFatal("Transaction failed: " + response.Error.Message + " (" +
@@ -103,6 +116,12 @@ void TransactionManager::Init(const std::string& endpointInit) {
     _isInitialized = true;
     const KeyValueStore* store = KeyValueStore::TryInstance();
     Token = store ? store->GetString(TOKEN_KEY, "") : "";
+    if (!GenericResponse::IsAcceptableToken(Token)) {
+        Log::Tagged(
+            LogLevel::Warning, LOG_TAG,
+            "Ignoring a stored token that cannot be sent (" + Count(Token.size()) + " bytes)");
+        Token.clear();
+    }
     ValidateConfigurationWithBlock([](bool succeeded, const std::string& message) {
         if (succeeded) {
             Api& api = Api::Instance();
@@ -258,7 +277,7 @@ TransactionResponse TransactionManager::FinishProcessingTransaction(
         Log::Tagged(LogLevel::Error, LOG_TAG,
                     "Error " + reason +
                         " trying to parse response from server. Received string was: " +
-                        RedactTokens(text));
+                        LoggableText(text));
         out.Error = unreadable;
         ReportFailure(out);
         return out;
@@ -268,13 +287,32 @@ TransactionResponse TransactionManager::FinishProcessingTransaction(
         ReportFailure(out);
         return out;
     }
-    if (envelope->Data) {
-        ConvertResponseData(*envelope->Data);
-        out.Data = std::move(envelope->Data);
+    return FromEnvelope(std::move(*envelope));
+}
+
+TransactionResponse TransactionManager::FinishProcessingFailure(
+    std::string_view errorBody, std::string transportError, const TransactionServiceItem& service) {
+    if (!errorBody.empty()) {
+        auto envelope = GenericResponse::Read(errorBody, nullptr);
+        if (envelope && envelope->Error > 0) {
+            Log::Tagged(LogLevel::Verbose, Transaction::LOG_TAG,
+                        "--- Complete: " + service.Verb + " " + service.Name + " ---");
+            return FromEnvelope(std::move(*envelope));
+        }
     }
-    out.Error = Error(envelope->Error, std::move(envelope->Message));
-    out.Token = std::move(envelope->Token);
-    out.Time = envelope->Time;
+    return ClientFailure(ErrorCodes::HostNotAvailable, std::move(transportError));
+}
+
+// A readable envelope with data or an error: the response callers get.
+TransactionResponse TransactionManager::FromEnvelope(GenericResponse envelope) {
+    TransactionResponse out;
+    if (envelope.Data) {
+        ConvertResponseData(*envelope.Data);
+        out.Data = std::move(envelope.Data);
+    }
+    out.Error = Error(envelope.Error, std::move(envelope.Message));
+    out.Token = std::move(envelope.Token);
+    out.Time = envelope.Time;
     if (!out.Token.empty()) TakeOverToken(out.Token);
     ReportFailure(out);
     return out;

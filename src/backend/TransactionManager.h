@@ -17,7 +17,13 @@
 //
 // The session token (`Token`) comes from the local key-value store ("ZULAuthToken")
 // at Init, is replaced by any response that carries one, and is sent in the
-// "X_ZUL_TOKEN" header only when it is not empty.
+// "X_ZUL_TOKEN" header only when it is not empty. A token that could not travel in
+// a header (see GenericResponse::IsAcceptableToken) is never taken: an envelope
+// carrying one is malformed, and a stored one is ignored.
+//
+// An error-status answer (4xx, 5xx) that carries the server's error envelope is that
+// error, retried or raised by its code like any other; one without an envelope, a
+// redirect, or an answer over the size limit is a HostNotAvailable failure.
 //
 // One instance, created on first use. Main thread only: requests are made from game
 // code and callbacks, answers arrive through the frame loop.
@@ -44,6 +50,8 @@ class TransactionManager {
     static constexpr const char* APP_ID_HEADER = "X_ZUL_APP_ID";
     static constexpr const char* TOKEN_HEADER = "X_ZUL_TOKEN";
     static constexpr int32_t MAX_RETRIES = Transaction::MAX_RETRIES;
+    // How much of an undecodable answer the error line shows.
+    static constexpr size_t LOGGED_TEXT_BYTES = 1024;
 
     using Callback = std::function<void(TransactionResponse)>;
     // Outcome of the configuration check: success, or failure with a message.
@@ -80,9 +88,16 @@ class TransactionManager {
     // Decodes the text a service answered with (see the envelope rules in
     // TransactionResponse.h): empty text is DataNotFound, undecodable text or an
     // envelope without data and without an error is Generic. Takes over a token
-    // that the envelope carries. Never throws.
+    // that the envelope carries. Never throws. Undecodable text is logged as its
+    // first LOGGED_TEXT_BYTES bytes and its length.
     static TransactionResponse FinishProcessingTransaction(std::string_view text,
                                                            const TransactionServiceItem& service);
+    // Decodes a failed request: an error-status answer whose body is an envelope
+    // with an error (as the server sends them) is that error, decoded as above;
+    // anything else is HostNotAvailable with `transportError`.
+    static TransactionResponse FinishProcessingFailure(std::string_view errorBody,
+                                                       std::string transportError,
+                                                       const TransactionServiceItem& service);
     // A response the client makes itself (no data, the current time), with its
     // non-fatal crash report.
     static TransactionResponse ClientFailure(ErrorCodes code, std::string message);
@@ -102,6 +117,7 @@ class TransactionManager {
                                const Callback& callerCallback, TransactionResponse response);
     void OnFinalFailure(int32_t code);
     static void TakeOverToken(const std::string& token);
+    static TransactionResponse FromEnvelope(GenericResponse envelope);
 
     bool _isInitialized = false;
     bool _isSuspended = false;

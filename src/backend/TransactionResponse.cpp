@@ -93,7 +93,17 @@ std::optional<GenericResponse> GenericResponse::Read(std::string_view text, std:
         }
         if (!ok) return fail("member \"" + key + "\" holds a " + value.KindName());
     }
+    if (!IsAcceptableToken(out.Token)) {
+        return fail("the token (" + std::to_string(out.Token.size()) + " bytes) is longer than " +
+                    std::to_string(MAX_TOKEN_BYTES) +
+                    " bytes or holds bytes outside printable ASCII");
+    }
     return out;
+}
+
+bool GenericResponse::IsAcceptableToken(std::string_view token) {
+    return token.size() <= MAX_TOKEN_BYTES &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 void ConvertResponseData(ValueMap& data) {

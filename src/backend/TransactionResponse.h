@@ -1,6 +1,7 @@
 #pragma once
 // The records of one backend exchange: the error record, the envelope as read from
 // the wire (GenericResponse) and what callers receive (TransactionResponse).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct Error {
 // The envelope as read. Members are matched without regard to letter case; absent
 // (or null) members keep the defaults below.
 struct GenericResponse {
+    // A session token travels in a header of every later request: one longer than
+    // this, or with a byte outside printable ASCII, makes the envelope malformed.
+    static constexpr size_t MAX_TOKEN_BYTES = 4096;
+
     int32_t Error = -1;
     std::string Message;
     std::string Token;
@@ -32,9 +37,12 @@ struct GenericResponse {
     std::optional<ValueMap> Data;  // the "data" object
 
     // Reads `text` as an envelope: nullopt, with the reason in *error, when the text
-    // is not a JSON object, "data" is present but not an object, or a member has a
-    // kind its field cannot hold.
+    // is not a JSON object, "data" is present but not an object, a member has a
+    // kind its field cannot hold, or the token is not acceptable.
     static std::optional<GenericResponse> Read(std::string_view text, std::string* error);
+    // At most MAX_TOKEN_BYTES bytes, each of them printable ASCII (an empty token
+    // is acceptable: it means none).
+    static bool IsAcceptableToken(std::string_view token);
 };
 
 struct TransactionResponse {

@@ -26,6 +26,17 @@ class Device : public ProcessWide<Device> {
     const Screen& GetScreen() const { return _screen; }
     void SetScreen(const Screen& screen) { _screen = screen; }
 
+    // The part of the screen clear of notches and rounded corners, in pixels; the
+    // whole screen unless the front end reports one.
+    struct SafeArea {
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+    SafeArea GetSafeArea() const {
+        if (_safeArea) return *_safeArea;
+        return {0, 0, static_cast<float>(_screen.width), static_cast<float>(_screen.height)};
+    }
+    void SetSafeArea(std::optional<SafeArea> area) { _safeArea = area; }
+
     // Tablet test: longer side / shorter side below 1.7 and a diagonal above 6.5 inches.
     static bool IsTabletScreen(const Screen& screen);
     bool IsTablet() const { return _tabletOverride ? *_tabletOverride : IsTabletScreen(_screen); }
@@ -55,6 +66,7 @@ class Device : public ProcessWide<Device> {
 
   private:
     Screen _screen;
+    std::optional<SafeArea> _safeArea;
     std::optional<bool> _tabletOverride;
     bool _debugBuild = false;
     std::string _language = "en";

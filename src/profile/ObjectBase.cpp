@@ -487,4 +487,31 @@ void ObjectBase::CheckReadAccess(const Value& value, const std::optional<std::st
     }
 }
 
+// ---- holds on other objects -------------------------------------------------
+
+void ObjectBase::ForEachHeldObject(const std::function<void(const ObjectPtr&)>& visit) const {
+    // Iterative: a data map may nest deeply.
+    std::vector<const Value*> pending;
+    for (const auto* map : {&ObjectData, &Internal})
+        for (const auto& [key, value] : *map) pending.push_back(&value);
+    while (!pending.empty()) {
+        const Value* value = pending.back();
+        pending.pop_back();
+        if (value->IsObject()) {
+            visit(value->AsObject());
+        } else if (const ValueList* list = value->TryList()) {
+            for (const Value& element : *list) pending.push_back(&element);
+        } else if (const ValueMap* map = value->TryMap()) {
+            for (const auto& [key, member] : *map) pending.push_back(&member);
+        }
+    }
+    for (const ObjectPtr& object : _savedObjectStack) visit(object);
+}
+
+void ObjectBase::ReleaseHeldObjects() {
+    ObjectData.clear();
+    Internal.clear();
+    _savedObjectStack.clear();
+}
+
 }  // namespace Kestrix

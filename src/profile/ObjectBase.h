@@ -160,6 +160,16 @@ class ObjectBase : public std::enable_shared_from_this<ObjectBase> {
     // Saves `obj` and, before it, the dirty objects its data holds.
     static void SaveToServer(const ObjectPtr& obj, ServerSaveCallback callback);
 
+    // Visits every object this one holds: in its data and internal maps (at any
+    // depth) and on its save stack, once per hold. A subclass that keeps objects in
+    // fields of its own visits them too, so that the identity cache can tell which
+    // objects only hold each other (see Cache::Clear).
+    virtual void ForEachHeldObject(const std::function<void(const ObjectPtr&)>& visit) const;
+    // Empties the data and internal maps and the save stack (a subclass also lets go
+    // of the objects in its own fields). The identity cache does this to objects that
+    // nothing outside the cache can reach any more, so that cycles among them end.
+    virtual void ReleaseHeldObjects();
+
     // Empties the class-level state (class map, save rounds) for a fresh test world.
     static void ResetClassState();
 

@@ -193,7 +193,7 @@ void BingoCard::CheckBlackoutMode(int bingoNum) {
         auto resume = [] {
             if (GameController* c = GameController::TryInstance()) c->Unpause();
         };
-        dialogs->ShowDialog(DialogScreenType::TutorialBlackout, resume, {}, {}, {}, resume);
+        dialogs->ShowDialog(DialogScreenType::TutorialBlackout, resume, {}, {}, {}, {}, resume);
     }
 }
 

@@ -35,6 +35,11 @@ void BingoCardControls::Start() {
         BingoCardControls* c = self.Get();
         Node* w = c ? c->ScrollWheel.Get() : nullptr;
         if (!w || !w->ActiveInHierarchy() || !w->ContainsWorldPoint(p)) return;
+        // Only a press that reaches the wheel drags it: not one on a dialog above it.
+        Scene* s = Scene::TryInstance();
+        const Node* top = s ? s->NodeAt(p) : nullptr;
+        if (top && top != w && !top->IsDescendantOf(*w) && top->DrawOrder() > w->DrawOrder())
+            return;
         c->_dragging = true;
         c->_dragStart = p;
     });

@@ -212,11 +212,7 @@ BingoBall* GameController::GenerateBall() {
     if (BingoBall* previous = _curBingoBall.Get()) previous->PlayOutro();
     _curBingoBall = ball;
     ball->PlayIntro();
-    if (AudioEngine* audio = Audio()) {
-        std::string call = BingoBall::LetterFor(ball->Number());
-        std::transform(call.begin(), call.end(), call.begin(), ::tolower);
-        audio->PlayAnnouncer(call + std::to_string(ball->Number()));
-    }
+    if (AudioEngine* audio = Audio()) audio->PlayBallCall(ball->Number());
     if (IsSpotlightActive()) DoSpotLight(ball);
     NumberChanged.Raise(ball->Number());
     return ball;
@@ -572,21 +568,29 @@ void GameController::SendRoundCompleted(int squares) {
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
     auto elite = [] { Global::CurrentUserData().AddItem("elite_powerup", 1, false); };
-    auto showElite = [elite](DialogScreenType type) {
-        return [elite, type] {
+    auto show = [](DialogScreenType type, std::function<void()> accept) {
+        return [type, accept] {
             if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-                d->ShowDialog(type, elite);
+                d->ShowDialog(type, accept);
         };
     };
-    PopupManager::QueuePopup({"free_elite_power_with_2_bingos", "main_menu", 3, true,
-                              showElite(DialogScreenType::FreeElitePower2Bingos)});
-    PopupManager::QueuePopup({"rate_app_with_2_bingos", "main_menu", 1, true, [] {
-                                  if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-                                      d->ShowDialog(DialogScreenType::RateApp2Bingos);
-                              }});
+    using P = PopupManager;
+    auto once = [](const char* name, int priority) {
+        P::Options options;
+        options.Name = name;
+        options.Priority = priority;
+        options.Once = true;
+        return options;
+    };
+    const char* group = P::PopupGroup::MAIN_MENU;
+    P::QueueWithOptions(group, once(P::FREE_ELITE_POWER_WITH_2_BINGOS, 3),
+                        show(DialogScreenType::FreeElitePower2Bingos, elite));
+    P::QueueWithOptions(
+        group, once(P::RATE_APP_WITH_2_BINGOS, 1),
+        show(DialogScreenType::RateApp2Bingos, [] { DialogScreenManager::OpenRatingPage(); }));
     if (saw3 && !saw4) {
-        PopupManager::QueuePopup({"post_blackout_messaging", "main_menu", 1, true,
-                                  showElite(DialogScreenType::PostBlackoutMessaging)});
+        P::QueueWithOptions(group, once(P::POST_BLACKOUT_MESSAGING, 1),
+                            show(DialogScreenType::PostBlackoutMessaging, elite));
     }
 }
 
@@ -640,18 +644,18 @@ void GameController::LeaveRound() {
 void GameController::OnApplicationPause(bool paused) {
     if (paused) {
         if (!IsPlaying()) return;
-        if (AudioEngine* audio = Audio()) audio->FadeMusic(0, 0.5f);
+        if (AudioEngine* audio = Audio()) audio->FadeMusicToVolume(0, 0.5f);
         _paused = true;
         if (_tutorial) return;
         auto resume = [this] {
             if (AudioEngine* audio = Audio()) {
                 audio->ResumeMusic();
-                audio->FadeMusic(0.25f, 0.5f);
+                audio->FadeMusicToVolume(0.25f, 0.5f);
             }
             _paused = false;
         };
         if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
-            dialogs->ShowDialog(DialogScreenType::GamePaused, resume, {}, {}, {}, resume);
+            dialogs->ShowDialog(DialogScreenType::GamePaused, resume, {}, {}, {}, {}, resume);
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "round/LastChanceNotification.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
@@ -33,11 +34,17 @@ void GameScreen::Awake() {
     for (auto& ref : CardContainers) {
         _containerHomes.push_back(ref ? ref->position : Vec2{});
     }
-    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->RegisterScreen(*this);
 }
 
-void GameScreen::OnDestroy() {
-    if (ScreenManager* screens = ScreenManager::TryInstance()) screens->UnregisterScreen(*this);
+void GameScreen::EnterAgain() {
+    Ref<GameScreen> self = this;
+    PreLoad([self] {
+        if (GameScreen* screen = self.Get()) screen->Initialize();
+    });
+}
+
+void GameScreen::SetDisplayText(const std::string& text) {
+    ShowText(text);
 }
 
 float GameScreen::GetCardScale(int numCards, bool tablet) {
@@ -123,7 +130,7 @@ void GameScreen::Initialize() {
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
             if (GameScreen* screen = self.Get()) screen->StartIntro();
         };
-        dialogs->ShowDialog(DialogScreenType::TutorialCardWheel, next, {}, {}, {}, next);
+        dialogs->ShowDialog(DialogScreenType::TutorialCardWheel, next, {}, {}, {}, {}, next);
         return;
     }
     StartIntro();
@@ -220,7 +227,7 @@ void GameScreen::EndOfSequence() {
 }
 
 void GameScreen::StartLastChance() {
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0, 0.5f);
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0, 0.5f);
     _messageQueue.clear();
     ++_sequence;
     _gameMessageType = GameMessageType::Outro;
@@ -269,7 +276,10 @@ void GameScreen::FinishGameOutroPerfect() {
 }
 
 void GameScreen::DisplayPostGame() {
-    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+    // The results screen, where the game has one (the window's debug round shows its
+    // own summary panel instead).
+    ScreenManager* screens = ScreenManager::TryInstance();
+    if (screens && screens->GetScreenInstanceByType(KestrixScreenType::PostGame)) {
         screens->ShowScreen(KestrixScreenType::PostGame, TransitionSlideDirection::FromLeft);
     }
     EndOfSequence();

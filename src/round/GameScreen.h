@@ -10,7 +10,8 @@
 #include "platform/FrameLoop.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/Components.h"
-#include "ui/ScreenManager.h"
+#include "ui/KestrixScreen.h"
+#include "ui/Localization.h"
 
 namespace Kestrix {
 
@@ -51,18 +52,28 @@ class GameScreen : public KestrixScreen {
         m.Delay = delay;
         return m;
     }
-    TextPlusAudio Ready = Message("Ready", "ready", 0.5f);
-    TextPlusAudio Go = Message("Go", "go", 0.2f);
+    // Display texts in the interface language; the built-in English where it has none.
+    TextPlusAudio Ready =
+        Message(Localization::GetOr("messaging", "ready", "Ready"), "ready", 0.5f);
+    TextPlusAudio Go = Message(Localization::GetOr("messaging", "go", "Go"), "go", 0.2f);
     TextPlusAudio TimesUp = [] {
-        TextPlusAudio m = Message("TIME'S UP!", "times_up", 0.0f);
+        TextPlusAudio m =
+            Message(Localization::GetOr("messaging", "times_up", "TIME'S UP!"), "times_up", 0.0f);
         m.AnimationSpeed = 4.0f;
         m.KeepOnScreen = true;
         return m;
     }();
-    TextPlusAudio Perfect = Message("Perfect", "perfect", 0.0f);
+    TextPlusAudio Perfect =
+        Message(Localization::GetOr("messaging", "perfect", "Perfect"), "perfect", 0.0f);
     float GoSoundLength = 0.8f;
 
+    GameScreen() { Transition = TransitionType::Slide; }
     KestrixScreenType ScreenType() const override { return KestrixScreenType::Game; }
+    // A new round straight after the last one, with this screen still current: the
+    // entry runs again (pre-load, then the round's set-up) without a screen switch.
+    void EnterAgain();
+    // Puts `text` up as the screen's message (a scripted message's display text).
+    void SetDisplayText(const std::string& text);
     void PreLoad(std::function<void()> loadComplete) override;
     void Initialize() override;
 
@@ -88,7 +99,6 @@ class GameScreen : public KestrixScreen {
 
   protected:
     void Awake() override;
-    void OnDestroy() override;
 
   private:
     void SetUpCardSelector();

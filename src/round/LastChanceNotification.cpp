@@ -118,7 +118,7 @@ void LastChanceNotification::OnBuyPressed() {
     Transparent(Timer.Get());
     if (Global::CurrentUserData().HasItem(TIME_EXTENDER, 1)) {
         controller->UseLastChance();
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.25f, 0.5f);
+        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
         Analytics::SelectContent(TIME_EXTENDER, "used_existing");
         AfterExtension();
         return;
@@ -152,7 +152,7 @@ void LastChanceNotification::UsePurchasedExtender(bool /*succeeded*/) {
     }
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("pickup_key");
     controller->UseLastChance();
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.25f, 0.5f);
+    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
     Analytics::SelectContent(TIME_EXTENDER, "bought_new_and_used");
     AfterExtension();
 }

@@ -16,6 +16,7 @@
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
+#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
@@ -27,7 +28,6 @@ constexpr Color INK{0.14f, 0.11f, 0.29f, 1};
 constexpr Color GOLD{1.0f, 0.78f, 0.24f, 1};
 constexpr Color PENALTY_RED{1.0f, 0.36f, 0.38f, 1};
 constexpr Color PINK{0.9f, 0.19f, 0.48f, 1};
-
 
 // Card geometry, shared with the board pictures (content/art/tools/generate.py).
 constexpr float CARD_WIDTH = 440;
@@ -251,7 +251,7 @@ struct ScreenLayout {
     Vec2 message, selector;
     float counterX, counterSpacing, counterIcon;
     float ballSize, meterWidth;
-    Vec2 hintArrow;  // from the meter's icon
+    Vec2 hintArrow;           // from the meter's icon
     float hintArrowRotation;  // degrees; 0 points down
 };
 
@@ -568,6 +568,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Ref<Node> message;
     Ref<Text> messageText, shadow;
     BuildMessage(*screen, at, message, messageText, shadow);
+    screen->AddComponent<CanvasGroup>();
     screen->AddComponentWith<GameScreen>([&](GameScreen& s) {
         s.CardContainers = {container0.Ref(), container1.Ref()};
         s.BallHolder = ballHolder.Ref();
@@ -655,13 +656,21 @@ void RoundTemplates::InstallRound(Node& root, bool tablet) {
         assets->RegisterTemplate("GameTimerPenalty", BuildPenaltyLabel);
         assets->RegisterTemplate("BingoCardSelectButton", BuildCardSelectButton);
     }
-    Node& screen = root.AddChild(BuildGameScreen(tablet));
-    screen.SetActive(false);
+    // The game screen lives with the other screens (the screen manager built it);
+    // without a screen manager it goes under `root`, hidden until a round shows it.
+    ScreenManager* screens = ScreenManager::TryInstance();
+    KestrixScreen* managed =
+        screens ? screens->GetScreenInstanceByType(KestrixScreenType::Game) : nullptr;
+    Node* screen = managed ? &managed->GetNode() : nullptr;
+    if (!screen) {
+        screen = &root.AddChild(BuildGameScreen(tablet));
+        screen->SetActive(false);
+    }
     Node& controllerNode = root.CreateChild("GameController");
-    controllerNode.AddComponentWith<GameController>([&screen](GameController& c) {
+    controllerNode.AddComponentWith<GameController>([screen](GameController& c) {
         c.Cards.assign(8, BuildCard);
         c.BallTemplate = BuildBall;
-        for (auto* counter : screen.GetComponentsInChildren<ItemCounterButton>()) {
+        for (auto* counter : screen->GetComponentsInChildren<ItemCounterButton>()) {
             c.ItemCounterSubscribers.push_back(counter);
         }
     });

@@ -22,8 +22,9 @@ class RoundTemplates {
     static std::shared_ptr<Node> BuildPenaltyLabel();
     static std::shared_ptr<Node> BuildCardSelectButton();
 
-    // Registers the templates that are loaded by name and builds the game screen
-    // and the round controller (with its 8 card templates) under `root`.
+    // Registers the templates that are loaded by name and builds the round
+    // controller (with its 8 card templates) under `root`, wired to the screen
+    // manager's game screen (built under `root` when there is no screen manager).
     static void InstallRound(Node& root, bool tablet);
 };
 

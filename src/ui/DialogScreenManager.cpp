@@ -1,109 +1,230 @@
 #include "ui/DialogScreenManager.h"
 
+#include "backend/BuildSettings.h"
+#include "platform/Clock.h"
 #include "platform/Device.h"
+#include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/scene/Scene.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
+#include "ui/DialogCatalogue.h"
+#include "ui/Localization.h"
+#include "ui/RootCanvas.h"
 
 namespace Kestrix {
+namespace {
 
-const char* ToString(DialogScreenType type) {
-    static const char* NAMES[] = {"None",
-                                  "Legal",
-                                  "Options",
-                                  "NewSocialGame",
-                                  "MessageGameExit",
-                                  "MessageNoSpins",
-                                  "MessageChests",
-                                  "MessageVideoWatched",
-                                  "NotEnoughChips",
-                                  "NotEnoughCoins",
-                                  "NotEnoughKeys",
-                                  "NoPowerups",
-                                  "NoKeys",
-                                  "ResignGame",
-                                  "SpinForChips",
-                                  "FreeElitePower2Bingos",
-                                  "RateApp2Bingos",
-                                  "RateAppFreeSpin",
-                                  "GooglePlusOne",
-                                  "XpCapReached",
-                                  "NewTitleUpgrade",
-                                  "LevelLockReached",
-                                  "PostBlackoutMessaging",
-                                  "AnalyticsConsent",
-                                  "TutorialWelcome",
-                                  "UpgradeBonusConfirmation",
-                                  "UpgradePrompt",
-                                  "OutOfChips",
-                                  "NeedMoreChips",
-                                  "ShopPowerups",
-                                  "ShopKeys",
-                                  "TutorialBlackout",
-                                  "TutorialDaubMistake",
-                                  "TutorialBingoMistake",
-                                  "TutorialHowToBingo",
-                                  "ItemTypes",
-                                  "Loading",
-                                  "CreatingGame",
-                                  "GamePaused",
-                                  "OutOfDate",
-                                  "ErrorWithServers",
-                                  "NeedToShutdown",
-                                  "TutorialCardWheel",
-                                  "ExitApp"};
-    const int index = static_cast<int>(type);
-    return index >= 0 && index < static_cast<int>(std::size(NAMES)) ? NAMES[index] : "?";
+const std::string TAG = "[DIALOG_SCREEN_MANAGER]";
+
+std::string Resolve(const DialogCatalogue::TextKey& key,
+                    const DialogScreenManager::Replacements& replace) {
+    return DialogCatalogue::Resolve(key, replace);
 }
 
-std::shared_ptr<DialogScreen> DialogScreenManager::ShowDialog(
-    DialogScreenType screenType, Action acceptPressed, Action cancelPressed,
-    std::map<std::string, std::string> stringReplace, Action destructiveCancelPressed,
-    Action closePressed) {
-    const int index = static_cast<int>(screenType);
-    if (index < 1 || index > static_cast<int>(DialogScreenType::ExitApp)) {
-        Log::Error(std::string("[DIALOG_SCREEN_MANAGER]::ShowDialog(") + ToString(screenType) +
-                   "): Failed to create Dialog!");
+// "Active " and how long ago the opponent was last seen.
+std::string ActiveSince(int64_t lastLogin) {
+    const int64_t ago = std::max<int64_t>(0, DateUtil::GetUTCTimeStampInSeconds() - lastLogin);
+    auto say = [](const char* id, int64_t number) {
+        return Localization::Get("social", id, {{"{number}", std::to_string(number)}});
+    };
+    std::string when;
+    if (ago < 60) {
+        when = say("just_now", 0);
+    } else if (ago < 3600) {
+        when = ago < 120 ? say("1_minute_ago", 1) : say("minutes_ago", ago / 60);
+    } else if (ago < 86400) {
+        when = ago < 7200 ? say("1_hour_ago", 1) : say("hours_ago", ago / 3600);
+    } else if (ago < 7 * 86400) {
+        when = ago < 2 * 86400 ? say("1_day_ago", 1) : say("days_ago", ago / 86400);
+    } else {
+        when = ago < 14 * 86400 ? say("1_week_ago", 1) : say("over_a_week", 0);
+    }
+    return "Active " + when;
+}
+
+std::string LicenseText() {
+    const auto text = ReadWholeFile(Paths::ContentDirectory() / "strings" / "license.txt");
+    if (!text)
+        Log::Warning("[LegalDialogScreen] The licence text resource Strings/license is missing");
+    return text.value_or("");
+}
+
+GameController* Round() {
+    return GameController::TryInstance();
+}
+
+}  // namespace
+
+DialogScreenManager::DialogScreenManager() {
+    _buttonClickDelegate = [](KestrixButtonType type) {
+        if (DialogScreenManager* manager = DialogScreenManager::TryInstance())
+            manager->OnDialogButtonClick(type);
+    };
+}
+
+DialogScreen* DialogScreenManager::ShowDialog(DialogScreenType screenType, Action acceptPressed,
+                                              Action cancelPressed, Replacements stringReplace,
+                                              std::any data, Action destructiveCancelPressed,
+                                              Action closePressed) {
+    const DialogCatalogue::Entry& entry = DialogCatalogue::For(screenType);
+    if (screenType == DialogScreenType::MessageGameExit) {
+        if (AudioEngine* audio = AudioEngine::TryInstance())
+            audio->FadeMusicToVolume(0.0625f, 0.5f);
+    }
+    DialogScreen* dialog = entry.known ? CreateDialog(screenType, entry.kind) : nullptr;
+    if (!dialog) {
+        if (!entry.known)
+            Log::Error(TAG + "::ShowDialog(): no template for type " + ToString(screenType));
+        Log::Error(TAG + "::ShowDialog(" + ToString(screenType) + "): Failed to create Dialog!");
         return nullptr;
     }
-    if (screenType == DialogScreenType::MessageGameExit) {
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.0625f, 0.5f);
-    }
-    auto dialog = std::make_shared<DialogScreen>();
-    dialog->Type = screenType;
     dialog->AcceptPressed = std::move(acceptPressed);
     dialog->CancelPressed = std::move(cancelPressed);
     dialog->DestructiveCancelPressed = std::move(destructiveCancelPressed);
     dialog->ClosePressed = std::move(closePressed);
-    dialog->StringReplace = std::move(stringReplace);
-    _activeDialogScreens.push_back(dialog);
-    Log::Tagged(LogLevel::Info, LOG_TAG, std::string("ShowDialog ") + ToString(screenType));
+    ConditionallyPauseRound();
+    Log::Info(TAG + " ShowDialog " + ToString(screenType));
+    Fill(*dialog, data, stringReplace);
     return dialog;
 }
 
-std::shared_ptr<DialogScreen> DialogScreenManager::GetActiveDialog() const {
-    return _activeDialogScreens.empty() ? nullptr : _activeDialogScreens.back();
+DialogScreen* DialogScreenManager::CreateDialog(DialogScreenType type, DialogKind kind) {
+    Scene* scene = Scene::TryInstance();
+    Node* root = scene ? scene->Root().FindDescendant(RootCanvas::NODE_NAME) : nullptr;
+    if (!root) return nullptr;
+    const DialogTemplate* chosen = nullptr;
+    for (const DialogTemplate& t : Templates) {
+        if (t.kind == kind && t.build) {
+            chosen = &t;
+            break;
+        }
+    }
+    if (!chosen) return nullptr;
+    auto node = chosen->build();
+    auto* dialog = node ? node->GetComponent<DialogScreen>() : nullptr;
+    if (!dialog) return nullptr;
+    node->SetName(std::string("Dialog_") + ToString(type));
+    node->SetDrawOrder(DRAW_ORDER + 10 * static_cast<int>(_activeDialogScreens.size()));
+    root->AddChild(std::move(node));
+    dialog->Type = type;
+    dialog->SetVisible(false);
+    _activeDialogScreens.emplace_back(dialog);
+    return dialog;
+}
+
+void DialogScreenManager::Fill(DialogScreen& dialog, const std::any& data,
+                               const Replacements& replace) {
+    const DialogCatalogue::Entry& entry = DialogCatalogue::For(dialog.Type);
+    const std::string title = Resolve(entry.title, replace);
+    const std::string text = Resolve(entry.text, replace);
+    const std::string* dataText = std::any_cast<std::string>(&data);
+    Ref<DialogScreen> ref = &dialog;
+    Replacements kept = replace;
+    auto loaded = [this, ref, kept] {
+        if (DialogScreen* d = ref.Get()) Continue(*d, kept);
+    };
+    if (auto* message = dynamic_cast<MessageDialogScreen*>(&dialog)) {
+        message->Populate(title, text, entry.scrim);
+    } else if (auto* withImage = dynamic_cast<MessageImageDialogScreen*>(&dialog)) {
+        withImage->Populate(title, text, dataText ? *dataText : entry.image, loaded);
+        return;
+    } else if (auto* image = dynamic_cast<ImageDialogScreen*>(&dialog)) {
+        image->Populate(title, dataText ? *dataText : entry.image, loaded);
+        return;
+    } else if (auto* simple = dynamic_cast<SimpleMessageDialogScreen*>(&dialog)) {
+        simple->Populate(text);
+    } else if (auto* social = dynamic_cast<NewSocialGameDialogScreen*>(&dialog)) {
+        const auto* opponent = std::any_cast<SocialOpponent>(&data);
+        if (!opponent) {
+            Log::Error(TAG + " New Social Game - Invalid data type: " +
+                       (data.has_value() ? data.type().name() : "none"));
+        }
+        social->Populate(title, opponent ? opponent->Name : "",
+                         opponent ? ActiveSince(opponent->LastLoginSeconds) : "",
+                         opponent ? opponent->Picture : "");
+    } else if (auto* options = dynamic_cast<OptionsDialogScreen*>(&dialog)) {
+        options->Populate();
+    } else if (auto* legal = dynamic_cast<LegalDialogScreen*>(&dialog)) {
+        legal->Populate(LicenseText());
+    } else if (auto* items = dynamic_cast<ItemTypesDialogScreen*>(&dialog)) {
+        items->Populate(title);
+    } else if (auto* loading = dynamic_cast<LoadingOverlay*>(&dialog)) {
+        loading->Populate(text);
+    } else if (auto* spin = dynamic_cast<SpinForChipsDialogScreen*>(&dialog)) {
+        if (!dataText && data.has_value()) {
+            Log::Error(TAG + " Spin For Chips Dialog - Invalid data type: " + data.type().name() +
+                       ", expecting string");
+        }
+        spin->Populate(dataText ? *dataText : "");
+    } else if (auto* shop = dynamic_cast<ShopDialogScreen*>(&dialog)) {
+        std::string shopTitle;
+        std::string category = "chips";
+        if (dialog.Type == DialogScreenType::NeedMoreChips) {
+            Localization* loc = Localization::TryInstance();
+            shopTitle = loc ? loc->GetString("messaging", "need_more_chips", 0) + "\n" +
+                                  loc->GetString("messaging", "need_more_chips", 1)
+                            : Localization::INVALID;
+        } else {
+            category = dialog.Type == DialogScreenType::ShopKeys ? "keys" : "powerups";
+        }
+        shop->Populate(shopTitle, category);
+    }
+    Continue(dialog, replace);
+}
+
+void DialogScreenManager::Continue(DialogScreen& dialog, const Replacements& replace) {
+    const DialogCatalogue::Entry& entry = DialogCatalogue::For(dialog.Type);
+    for (const DialogCatalogue::ButtonEntry& button : entry.buttons) {
+        std::string label = Resolve(button.label, replace);
+        if (dialog.Type == DialogScreenType::NewSocialGame) {
+            label = "<sprite name=\"chip_icon\">" + label;
+        }
+        dialog.AddButton(button.type, label, _buttonClickDelegate);
+    }
+    dialog.CloseButtonClickDelegate = _buttonClickDelegate;
+    dialog.SetVisible(true);
+    dialog.PlayIntro();
+}
+
+DialogScreen* DialogScreenManager::GetActiveDialog() const {
+    return _activeDialogScreens.empty() ? nullptr : _activeDialogScreens.back().Get();
 }
 
 void DialogScreenManager::CloseDialog() {
     if (_activeDialogScreens.empty()) {
-        Log::Error(
-            "[DIALOG_SCREEN_MANAGER]::CloseDialog(): Tried to close a dialog but "
-            "_activeDialogScreens was null!");
+        Log::Error(TAG +
+                   "::CloseDialog(): Tried to close a dialog but _activeDialogScreens was null!");
         return;
     }
-    auto dialog = _activeDialogScreens.back();
+    DialogScreen* dialog = _activeDialogScreens.back().Get();
     _activeDialogScreens.pop_back();
-    dialog->Open = false;
-    if (dialog->Type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = GameController::TryInstance()) controller->Unpause();
+    if (!dialog) {
+        Log::Error(TAG +
+                   "::CloseDialog(): Tried to close a dialog but _activeDialogScreens was null!");
+        ConditionallyResumeRound();
+        return;
     }
+    dialog->DestroyButtons();
+    if (dialog->Type == DialogScreenType::MessageGameExit) {
+        if (GameController* controller = Round()) controller->Unpause();
+    }
+    dialog->CloseButtonClickDelegate = nullptr;
+    // The closing dialog no longer takes taps: what is under it answers at once.
+    if (auto* group = dialog->GetNode().GetComponent<CanvasGroup>()) {
+        group->interactable = false;
+        group->blocksRaycasts = false;
+    }
+    dialog->PlayOutro();
+    ConditionallyResumeRound();
 }
 
 void DialogScreenManager::OnDialogButtonClick(KestrixButtonType buttonType) {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
-    auto dialog = GetActiveDialog();
-    auto closeThen = [this](const Action& action) {
+    DialogScreen* dialog = GetActiveDialog();
+    // The action outlives the dialog, which closing destroys.
+    auto closeThen = [this](Action action) {
         CloseDialog();
         if (action) action();
     };
@@ -113,58 +234,77 @@ void DialogScreenManager::OnDialogButtonClick(KestrixButtonType buttonType) {
             break;
         case KestrixButtonType::DialogAccept:
             if (!dialog) {
-                Log::Error(
-                    "[DIALOG_SCREEN_MANAGER]::OnDialogAcceptPressed(): Active Dialog Screen is "
-                    "null!");
+                Log::Error(TAG + "::OnDialogAcceptPressed(): Active Dialog Screen is null!");
             } else {
                 closeThen(dialog->AcceptPressed);
             }
             break;
         case KestrixButtonType::DialogDestructive:
             if (!dialog) {
-                Log::Error(
-                    "[DIALOG_SCREEN_MANAGER]::OnDialogDestructPressed(): Active Dialog Screen is "
-                    "null!");
+                Log::Error(TAG + "::OnDialogDestructPressed(): Active Dialog Screen is null!");
             } else if (dialog->DestructiveCancelPressed) {
                 closeThen(dialog->DestructiveCancelPressed);
             } else {
-                DefaultDestructive(dialog->Type);
+                DefaultDestructive(*dialog);
             }
             break;
         case KestrixButtonType::DialogCancel:
             if (!dialog) {
-                Log::Error(
-                    "[DIALOG_SCREEN_MANAGER]::OnDialogCancelPressed(): Active Dialog Screen is "
-                    "null!");
+                Log::Error(TAG + "::OnDialogCancelPressed(): Active Dialog Screen is null!");
             } else if (dialog->CancelPressed) {
                 closeThen(dialog->CancelPressed);
             } else {
-                DefaultCancel(dialog->Type);
+                DefaultCancel(*dialog);
             }
             break;
         case KestrixButtonType::DialogCancelNoClose:
-            if (dialog && dialog->CancelPressed) dialog->CancelPressed();
+            if (dialog && dialog->CancelPressed) {
+                Action action = dialog->CancelPressed;
+                action();
+            }
             break;
         default:
             break;
     }
 }
 
-void DialogScreenManager::DefaultDestructive(DialogScreenType type) {
-    if (type == DialogScreenType::ExitApp) {
+void DialogScreenManager::DefaultDestructive(DialogScreen& dialog) {
+    if (dialog.Type == DialogScreenType::ExitApp) {
         if (Device* device = Device::TryInstance()) device->Quit();
-    } else if (type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = GameController::TryInstance()) controller->LeaveRound();
+    } else if (dialog.Type == DialogScreenType::MessageGameExit) {
+        if (GameController* controller = Round()) controller->LeaveRound();
     }
     CloseDialog();
 }
 
-void DialogScreenManager::DefaultCancel(DialogScreenType type) {
-    if (type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = GameController::TryInstance()) controller->Unpause();
-        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusic(0.25f, 0.5f);
+void DialogScreenManager::DefaultCancel(DialogScreen& dialog) {
+    if (dialog.Type == DialogScreenType::MessageGameExit) {
+        if (GameController* controller = Round()) controller->Unpause();
+        if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
     }
     CloseDialog();
+}
+
+void DialogScreenManager::OpenStorePage() {
+    if (Device* device = Device::TryInstance()) device->OpenUrl(BuildSettings::STORE_PAGE_URL);
+}
+
+void DialogScreenManager::OpenRatingPage() {
+    if (Device* device = Device::TryInstance()) device->OpenUrl(BuildSettings::RATING_PAGE_URL);
+}
+
+void DialogScreenManager::ConditionallyPauseRound() {
+    GameController* controller = Round();
+    if (!controller || !controller->IsPlaying()) return;
+    controller->Pause();
+    _pausedRound = true;
+}
+
+void DialogScreenManager::ConditionallyResumeRound() {
+    if (!_pausedRound || !_activeDialogScreens.empty()) return;
+    _pausedRound = false;
+    GameController* controller = Round();
+    if (controller && controller->HasStarted() && !controller->Finished) controller->Unpause();
 }
 
 }  // namespace Kestrix

@@ -1,112 +1,73 @@
 #pragma once
 // DialogScreenManager: every modal message is a numbered dialog type shown through
-// ShowDialog. Open dialogs form a stack; only the top one receives presses, and each
-// press either runs the caller's action for that outcome or a built-in default.
-#include <functional>
+// ShowDialog. The manager takes the template of the type's kind, fills in the
+// catalogue's localized title, text and buttons, keeps the open dialogs on a stack
+// and routes every press of the top dialog to the caller's action for that outcome
+// or to a built-in default. Actions run after the pressed dialog has left the
+// stack, so an action may open the next dialog.
+//
+// Dialogs are created under the root layout object ("RootCanvas") and drawn above
+// every screen; a dialog's dimmed background takes every tap that misses its panel,
+// so nothing behind it is pressed. A dialog that opens while a round is being
+// played pauses the round's clock until the last dialog has closed.
+//
+// Thread safety: main thread only.
+#include <any>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Singleton.h"
+#include "ui/DialogScreen.h"
 
 namespace Kestrix {
-
-enum class DialogScreenType {
-    None = 0,
-    Legal,
-    Options,
-    NewSocialGame,
-    MessageGameExit,
-    MessageNoSpins,
-    MessageChests,
-    MessageVideoWatched,
-    NotEnoughChips,
-    NotEnoughCoins,
-    NotEnoughKeys,
-    NoPowerups,
-    NoKeys,
-    ResignGame,
-    SpinForChips,
-    FreeElitePower2Bingos,
-    RateApp2Bingos,
-    RateAppFreeSpin,
-    GooglePlusOne,
-    XpCapReached,
-    NewTitleUpgrade,
-    LevelLockReached,
-    PostBlackoutMessaging,
-    AnalyticsConsent,
-    TutorialWelcome,
-    UpgradeBonusConfirmation,
-    UpgradePrompt,
-    OutOfChips,
-    NeedMoreChips,
-    ShopPowerups,
-    ShopKeys,
-    TutorialBlackout,
-    TutorialDaubMistake,
-    TutorialBingoMistake,
-    TutorialHowToBingo,
-    ItemTypes,
-    Loading,
-    CreatingGame,
-    GamePaused,
-    OutOfDate,
-    ErrorWithServers,
-    NeedToShutdown,
-    TutorialCardWheel,
-    ExitApp,
-};
-
-const char* ToString(DialogScreenType type);
-
-enum class KestrixButtonType {
-    MainMenuOnline = 0,
-    MainMenuSolo,
-    MainMenuShop,
-    GameHome,
-    GamePause,
-    GameNextBall,
-    GameBingo,
-    DialogClose,
-    DialogAccept,
-    DialogDestructive,
-    DialogCancel,
-    DialogCancelNoClose,
-};
-
-// One open dialog: its type and the caller's actions for the four outcomes.
-struct DialogScreen {
-    using Action = std::function<void()>;
-    DialogScreenType Type = DialogScreenType::None;
-    Action AcceptPressed, CancelPressed, ClosePressed, DestructiveCancelPressed;
-    std::map<std::string, std::string> StringReplace;
-    bool Open = true;
-};
 
 class DialogScreenManager : public ProcessWide<DialogScreenManager> {
   public:
     static constexpr const char* LOG_TAG = "DIALOG_SCREEN_MANAGER";
+    static constexpr int DRAW_ORDER = 600;  // the first dialog; each one above adds 10
     using Action = DialogScreen::Action;
+    using Replacements = std::map<std::string, std::string>;
+    using Template = std::function<std::shared_ptr<Node>()>;
 
-    std::shared_ptr<DialogScreen> ShowDialog(DialogScreenType screenType, Action acceptPressed = {},
-                                             Action cancelPressed = {},
-                                             std::map<std::string, std::string> stringReplace = {},
-                                             Action destructiveCancelPressed = {},
-                                             Action closePressed = {});
+    struct DialogTemplate {
+        DialogKind kind;
+        Template build;
+    };
+    // Ordered; the first template of the kind a type needs is used.
+    std::vector<DialogTemplate> Templates;
+
+    DialogScreenManager();
+
+    // `data`: the image asset name (std::string) for the image kinds, the title text
+    // (std::string) for SpinForChips, the opponent (SocialOpponent) for NewSocialGame.
+    DialogScreen* ShowDialog(DialogScreenType screenType, Action acceptPressed = {},
+                             Action cancelPressed = {}, Replacements stringReplace = {},
+                             std::any data = {}, Action destructiveCancelPressed = {},
+                             Action closePressed = {});
     // The top dialog, or nullptr.
-    std::shared_ptr<DialogScreen> GetActiveDialog() const;
+    DialogScreen* GetActiveDialog() const;
     // A press on the top dialog's button of that kind (after the "click" sound).
     void OnDialogButtonClick(KestrixButtonType buttonType);
     void CloseDialog();
     size_t OpenCount() const { return _activeDialogScreens.size(); }
 
-  private:
-    void DefaultDestructive(DialogScreenType type);
-    void DefaultCancel(DialogScreenType type);
+    // The pages the catalogue's actions lead to (settings of the build).
+    static void OpenStorePage();
+    static void OpenRatingPage();
 
-    std::vector<std::shared_ptr<DialogScreen>> _activeDialogScreens;
+  private:
+    DialogScreen* CreateDialog(DialogScreenType type, DialogKind kind);
+    void Fill(DialogScreen& dialog, const std::any& data, const Replacements& replace);
+    void Continue(DialogScreen& dialog, const Replacements& replace);
+    void DefaultDestructive(DialogScreen& dialog);
+    void DefaultCancel(DialogScreen& dialog);
+    void ConditionallyPauseRound();
+    void ConditionallyResumeRound();
+
+    std::vector<Ref<DialogScreen>> _activeDialogScreens;
+    KestrixButton::ButtonClickDelegate _buttonClickDelegate;
+    bool _pausedRound = false;  // this manager paused the round for its dialogs
 };
 
 }  // namespace Kestrix

@@ -1,59 +1,83 @@
 #pragma once
-// ScreenManager: switches between the game's full-screen views.
+// ScreenManager: owns the full-screen views, of which exactly one is current, and
+// switches between them. ShowScreen is the only way to change screens: the target
+// pre-loads, becomes visible and comes in with its own transition (slide, fade or
+// cross-fade) under the screen animator, which sits on the object holding all
+// screens; when the switch has finished the old screen is hidden and the new one's
+// entry actions run. Arriving at the main menu raises MainMenuEnter; leaving it
+// raises MainMenuExit when the switch away starts.
 //
-// A screen is a KestrixScreen component registered by its type. ShowScreen asks the
-// new screen to pre-load (it calls back when ready), hides the old one, shows the
-// new one and runs its Initialize. Slide and fade transitions play over that
-// switch; a type with no registered screen is refused with a log line.
+// Thread safety: main thread only. Asynchronous pre-loads complete on it.
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
 
+#include "platform/Event.h"
+#include "platform/FrameLoop.h"
 #include "platform/Singleton.h"
 #include "platform/scene/Node.h"
+#include "ui/KestrixScreen.h"
+#include "ui/UIAnimator.h"
+#include "ui/UITransitionController.h"
 
 namespace Kestrix {
-
-enum class KestrixScreenType {
-    Intro = 0,
-    MainMenu = 1,
-    Game = 2,
-    SocialVs = 3,
-    ModalDialog = 4,
-    NoNextScreen = 5,
-    PostGame = 6,
-};
-
-enum class TransitionSlideDirection { FromLeft = 0, FromRight = 1, FromTop = 2, FromBottom = 3 };
-
-const char* ToString(KestrixScreenType type);
-
-class KestrixScreen : public Component {
-  public:
-    virtual KestrixScreenType ScreenType() const = 0;
-    // Before the screen is shown; must call `loadComplete` (now or later).
-    virtual void PreLoad(std::function<void()> loadComplete) { loadComplete(); }
-    // After the switch to this screen has finished.
-    virtual void Initialize() {}
-    // When another screen replaces this one.
-    virtual void OnHidden() {}
-};
 
 class ScreenManager : public ProcessWide<ScreenManager> {
   public:
     static constexpr const char* LOG_TAG = "ScreenManager";
+    static constexpr float PHONE_REFERENCE_HEIGHT = 640;
+    static constexpr float TABLET_REFERENCE_HEIGHT = 852;
+    static constexpr float REFERENCE_WIDTH = 1136;
+    using TemplateBuilder = std::function<std::shared_ptr<Node>()>;
 
-    void RegisterScreen(KestrixScreen& screen);
-    void UnregisterScreen(KestrixScreen& screen);
+    // The game screen's two layouts; the tablet one is used on a tablet.
+    TemplateBuilder GameScreenPhoneTemplate, GameScreenTabletTemplate;
+    // The main menu's interstitial decision: returns true when an advertisement is
+    // shown, and then calls `closed` when it goes away. Unset: never shown.
+    std::function<bool(std::function<void()> closed)> MainMenuInterstitial;
 
-    // False (after a log line) when no screen of that type exists.
-    bool ShowScreen(KestrixScreenType type,
-                    TransitionSlideDirection slideDirection = TransitionSlideDirection::FromRight);
-    // The type of the screen shown last, or NoNextScreen before the first switch.
-    KestrixScreenType CurrentScreenType() const { return _current; }
+    Event<> MainMenuEnter;
+    Event<> MainMenuExit;
+
+    // Once, with the object that holds every screen (and the screen animator): builds
+    // the game screen under it, registers the screens among its children (one per
+    // type), hides them all and makes the intro screen current and visible.
+    void InitScreens(Node& screenHolder);
+
+    // Starts the switch to `screenType` and returns its screen (the switch finishes
+    // later); none for an unknown type. Already current: returned, nothing else.
+    KestrixScreen* ShowScreen(
+        KestrixScreenType screenType,
+        TransitionSlideDirection slideDir = TransitionSlideDirection::FromRight);
+    // ShowScreen after `seconds`; runs even if the object that asked is gone.
+    void ShowScreenAfter(float seconds, KestrixScreenType screenType,
+                         TransitionSlideDirection slideDir);
+    KestrixScreen* GetScreenInstanceByType(KestrixScreenType screenType) const;
+
+    KestrixScreen* OutgoingScreen() const { return _outgoing.Get(); }
+    KestrixScreen* IncomingScreen() const { return _incoming.Get(); }
+    // The type of the current (or arriving) screen; NoNextScreen before InitScreens.
+    KestrixScreenType CurrentScreenType() const;
+    // A switch is animating.
+    bool Transitioning() const;
+    UIAnimator* ScreenAnimator() const { return _screenAnimator.Get(); }
+
+    // Offsets of every switch: the reference height, and that height scaled to the
+    // screen's aspect.
+    static Vec2 TransitionOffsets();
 
   private:
-    std::map<KestrixScreenType, Ref<KestrixScreen>> _screens;
-    KestrixScreenType _current = KestrixScreenType::NoNextScreen;
+    void StartSwitch(Ref<KestrixScreen> incoming, Ref<KestrixScreen> outgoing,
+                     TransitionSlideDirection slideDir);
+    void OnAnimationComplete();
+    void EnterMainMenu(KestrixScreen& menu);
+
+    Ref<UIAnimator> _screenAnimator;
+    std::vector<Ref<KestrixScreen>> _screenInstances;
+    std::shared_ptr<UITransitionController> _transitionController;
+    Ref<KestrixScreen> _outgoing, _incoming;
+    int _switch = 0;  // bumps per ShowScreen; a stale pre-load completion is dropped
+    std::vector<DelayedCall> _delayed;
 };
 
 }  // namespace Kestrix

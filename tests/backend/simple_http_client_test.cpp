@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "backend/BuildSettings.h"
 #include "backend/SimpleHttpClient.h"
 #include "support/BackendWorld.h"
 
@@ -71,13 +72,14 @@ TEST_F(SimpleHttp, EmptyAnswerWithoutAnIdStaysEmpty) {
     EXPECT_EQ(result->text, "");
 }
 
-TEST_F(SimpleHttp, ErrorStatusIsAFailureAndItsBodyIsDropped) {
+TEST_F(SimpleHttp, ErrorStatusIsAFailureWithItsBodyBeside) {
     Send("GET", "");
     http.AnswerBody(R"({"error":0,"data":{}})", 500);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->failed);
     EXPECT_EQ(result->text, "");
     EXPECT_EQ(result->error, "HTTP/1.1 500");
+    EXPECT_EQ(result->errorBody, R"({"error":0,"data":{}})");  // beside, for the caller
     EXPECT_TRUE(log.Contains("GetData http://h/1.2/svc failed, error : HTTP/1.1 500"));
 
     Send("POST", R"({"a":1})");
@@ -86,12 +88,45 @@ TEST_F(SimpleHttp, ErrorStatusIsAFailureAndItsBodyIsDropped) {
     EXPECT_TRUE(log.Contains("PostData failed, error : Timeout was reached (7)"));
 }
 
-TEST_F(SimpleHttp, StatusBelow400IsPassedOn) {
+TEST_F(SimpleHttp, OnlyA2xxAnswerIsPassedOn) {
+    struct Case {
+        int status;
+        bool passed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {200, true, ""},
+        {204, true, ""},
+        {301, false, "HTTP/1.1 301 (redirects are not followed)"},
+        {302, false, "HTTP/1.1 302 (redirects are not followed)"},
+        {303, false, "HTTP/1.1 303 (redirects are not followed)"},
+        {307, false, "HTTP/1.1 307 (redirects are not followed)"},
+        {308, false, "HTTP/1.1 308 (redirects are not followed)"},
+        {101, false, "HTTP/1.1 101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const char* verb : {"GET", "POST"}) {
+            Send(verb, R"({"id":"x1"})");
+            http.AnswerBody(R"({"error":0,"token":"t","data":{}})", c.status);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->failed, !c.passed);
+            EXPECT_EQ(result->text, c.passed ? R"({"error":0,"token":"t","data":{}})" : "");
+            EXPECT_EQ(result->error, c.error);
+            EXPECT_EQ(result->errorBody, "");  // a redirect's body is nobody's business
+        }
+    }
+}
+
+TEST_F(SimpleHttp, RequestsCarryTheAnswerSizeLimit) {
+    BuildSettings::MaxAnswerBytes = 1234;
     Send("GET", "");
-    http.AnswerBody("{}", 302);
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->failed);
-    EXPECT_EQ(result->text, "{}");
+    EXPECT_EQ(http.LastRequest().maxBodyBytes, 1234u);
+    Send("PUT", "{}");
+    EXPECT_EQ(http.LastRequest().maxBodyBytes, 1234u);
+    BuildSettings::MaxAnswerBytes = HttpRequest::DEFAULT_MAX_BODY_BYTES;
+    Send("POST", "{}");
+    EXPECT_EQ(http.LastRequest().maxBodyBytes, size_t{16} << 20);
 }
 
 TEST_F(SimpleHttp, InvalidUtf8BodyIsPassedOnAsText) {

@@ -70,6 +70,67 @@ TEST_F(TransactionDecoding, UnreadableTextIsLoggedWithoutItsToken) {
     EXPECT_TRUE(log.Contains(R"("token": "***")"));
 }
 
+TEST_F(TransactionDecoding, UnreadableTextIsLoggedAsABoundedPrefixAndItsLength) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(10 << 20, '#')},
+        {"a string that never ends", "{\"data\":{\"a\":\"" + std::string(10 << 20, 'x')},
+        {"a token cut by the prefix", "{\"token\":\"" + std::string(5000, 't') + "\"}x"},
+        {"a cut UTF-8 sequence",
+         std::string(TransactionManager::LOGGED_TEXT_BYTES - 1, '#') + "\xC3\xA9 and more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const TransactionResponse r = Decode(c.text);
+        EXPECT_EQ(r.Error.ErrorCode, 1);
+        std::vector<std::string> errors;
+        for (const auto& line : log.Lines())
+            if (line.level == LogLevel::Error) errors.push_back(line.text);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string& line = errors[0];
+        EXPECT_LT(line.size(), TransactionManager::LOGGED_TEXT_BYTES + 300);
+        EXPECT_NE(line.find(" (" + std::to_string(c.text.size()) + " bytes in all)"),
+                  std::string::npos)
+            << line.substr(0, 200);
+        EXPECT_EQ(line.find("tttt"), std::string::npos);
+        EXPECT_TRUE(IsValidUtf8(line));
+    }
+}
+
+TEST_F(TransactionDecoding, ATokenThatCannotTravelInAHeaderMakesTheAnswerMalformed) {
+    struct Case {
+        const char* name;
+        std::string token;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"4 KiB", std::string(GenericResponse::MAX_TOKEN_BYTES, 'a'), true},
+        {"one byte more", std::string(GenericResponse::MAX_TOKEN_BYTES + 1, 'a'), false},
+        {"1 MiB", std::string(1 << 20, 'a'), false},
+        {"a line break", "abc\r\nX-Other: 1", false},
+        {"a NUL", std::string("ab\0c", 4), false},
+        {"beyond ASCII", "ab\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionManager::Token = "kept";
+        platform.store.SetString(TransactionManager::TOKEN_KEY, "kept");
+        std::string text = R"({"error":0,"data":{"id":"a"},"token":)";
+        AppendJsonString(text, c.token);
+        text += "}";
+        const TransactionResponse r = Decode(text);
+        EXPECT_EQ(r.Error.ErrorCode, c.accepted ? 0 : 1);
+        EXPECT_EQ(r.Data.has_value(), c.accepted);
+        const std::string expected = c.accepted ? c.token : "kept";
+        EXPECT_EQ(TransactionManager::Token, expected);
+        EXPECT_EQ(platform.store.GetString(TransactionManager::TOKEN_KEY), expected);
+    }
+}
+
 TEST_F(TransactionDecoding, TokenIsTakenOverAndStoredEvenWithAnError) {
     Decode(R"({"error":3,"message":"x","token":"t-1"})");
     EXPECT_EQ(TransactionManager::Token, "t-1");

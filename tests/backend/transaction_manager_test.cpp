@@ -141,6 +141,56 @@ TEST_F(Transactions, ServerErrorsAreRetriedThenDropTheWholeQueue) {
     EXPECT_EQ(reports.back(), "Transaction failed. (Generic)");
 }
 
+TEST_F(Transactions, AnErrorStatusGoesByTheCodeOfItsEnvelope) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        Notification notification;
+        bool stalled;  // stays current, waiting for RetryLastTransaction
+    };
+    const Case cases[] = {
+        {"request too large", 413, R"({"error":7,"message":"too large"})",
+         Notification::ErrorUnrecoverable, false},
+        {"bad request", 400, R"({"error":7,"message":"malformed"})",
+         Notification::ErrorUnrecoverable, false},
+        {"server error with an envelope", 500, R"({"error":1,"message":"oops"})",
+         Notification::ErrorUnrecoverable, false},
+        {"no envelope", 404, "<html>not found</html>", Notification::ErrorApiUnavailable, true},
+        {"an envelope without an error", 500, R"({"error":0,"data":{}})",
+         Notification::ErrorApiUnavailable, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Manager().Reset();
+        notifications.clear();
+        answered.clear();
+        Request("first");
+        Request("second");
+        for (int i = 0; i < 5; ++i) http.AnswerBody(c.body, c.status);
+        EXPECT_EQ(notifications, std::vector<Notification>{c.notification});
+        EXPECT_EQ(Manager().CurrentTransaction() != nullptr, c.stalled);
+        EXPECT_EQ(Manager().QueueLength(), c.stalled ? 2u : 0u);
+        EXPECT_TRUE(answered.empty());
+        EXPECT_EQ(http.PendingCount(), 0u);
+    }
+}
+
+TEST_F(Transactions, AnInvalidTokenAnswerWithAnErrorStatusForgetsTheTokenAndGoesOn) {
+    TransactionManager::Token = "old";
+    platform.store.SetString(TransactionManager::TOKEN_KEY, "old");
+    Request("r");
+    Request("next");
+    http.AnswerBody(R"({"error":3,"message":"invalid token"})", 401);
+    EXPECT_EQ(TransactionManager::Token, "");
+    EXPECT_EQ(platform.store.GetString(TransactionManager::TOKEN_KEY, "?"), "");
+    EXPECT_EQ(Header(http.LastRequest(), "X_ZUL_TOKEN"), nullptr);  // the retry, without it
+    AnswerOk();
+    AnswerOk();
+    EXPECT_EQ(answered, (std::vector<std::string>{"r:0", "next:0"}));
+    EXPECT_TRUE(notifications.empty());
+}
+
 TEST_F(Transactions, InvalidTokenForgetsTheLoginBeforeTheRetry) {
     platform.store.SetString(Session::APP_USER_ID_KEY, "u1");
     platform.store.SetString(Session::USER_DATA_ID_KEY, "d1");
@@ -260,6 +310,14 @@ TEST_F(ConfigurationCheck, AnObjectOfAnotherClassIsNoConfiguration) {
     // Suspended: a new request waits.
     Request("later");
     EXPECT_EQ(http.PendingCount(), 0u);
+}
+
+TEST_F(ConfigurationCheck, InitIgnoresAStoredTokenThatCannotBeSent) {
+    platform.store.SetString(TransactionManager::TOKEN_KEY, std::string(1 << 20, 'a'));
+    StartWith({{"api_available", "true"}, {"api_min_version", "1.2"}});
+    EXPECT_EQ(TransactionManager::Token, "");
+    EXPECT_EQ(Header(http.requests[0], "X_ZUL_TOKEN"), nullptr);
+    EXPECT_TRUE(log.Contains("Ignoring a stored token that cannot be sent (1048576 bytes)"));
 }
 
 TEST_F(ConfigurationCheck, InitUsesTheStoredTokenAndTracksTheInstall) {

@@ -29,13 +29,9 @@ struct World {
     }
 };
 
-// Objects may refer to each other (and to themselves); the cache holds them for the
-// life of the process. Between inputs their data is dropped, so nothing is kept.
+// Objects may refer to each other (and to themselves); clearing the cache between
+// inputs frees them all, cycles included, so nothing is kept.
 void ForgetObjects() {
-    Kestrix::Cache::ForEachObject([](const Kestrix::ObjectPtr& object) {
-        object->ObjectData.clear();
-        object->Internal.clear();
-    });
     Kestrix::Cache::Clear();
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NetWorld.h"
 #include "backend/Api.h"
@@ -131,6 +133,112 @@ TEST_F(HttpTransport, SendingAndPollingNeverWaitForThePeer) {
     release.set_value();
     ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->body, "late");
+}
+
+// ---- answers the client must not take -----------------------------------------
+
+// An answer written as these bytes, after which the peer holds the connection open.
+Reply RawReply(std::string bytes) {
+    Reply reply;
+    reply.raw = std::move(bytes);
+    return reply;
+}
+
+class AnswerSizeLimit : public HttpTransport {
+  protected:
+    AnswerSizeLimit() { BuildSettings::MaxAnswerBytes = LIMIT; }
+    ~AnswerSizeLimit() override {
+        BuildSettings::MaxAnswerBytes = HttpRequest::DEFAULT_MAX_BODY_BYTES;
+    }
+    static constexpr size_t LIMIT = 4096;
+};
+
+TEST_F(AnswerSizeLimit, AnAnswerPastTheLimitFailsAsSoonAsItShows) {
+    // The raw answers never end: only giving up early delivers a result at all.
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool passes;
+    };
+    const std::string chunk = std::string(LIMIT + 1, 'x');
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", chunk.size());
+    const Case cases[] = {
+        {"exactly at the limit", Reply{200, std::string(LIMIT, 'x')}, true},
+        {"one byte past the limit", Reply{200, std::string(LIMIT + 1, 'x')}, false},
+        {"200 MB announced",
+         RawReply("HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n{\"error\":0"), false},
+        {"chunked, no length",
+         RawReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+                  "\r\n" + chunk + "\r\n"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.SetScript([reply = c.reply](const auto&) { return reply; });
+        auto result = Send("GET", "");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->failed, !c.passes);
+        if (c.passes) {
+            EXPECT_EQ(result->text.size(), LIMIT);
+        } else {
+            EXPECT_EQ(result->text, "");
+            EXPECT_EQ(result->error, "The answer is larger than the limit of 4096 bytes");
+        }
+    }
+}
+
+TEST_F(HttpTransport, ARedirectIsAFailureAndIsNotFollowed) {
+    ScriptedHttpPeer elsewhere;
+    const std::string envelope = R"({"error":0,"token":"adopted","data":{"id":"x"}})";
+    elsewhere.AnswerAlways(envelope);
+    peer.SetScript([&](const auto&) {
+        Reply reply{302, envelope};
+        reply.headers = {{"Location", elsewhere.BaseUrl() + "1.2/config.get"}};
+        return reply;
+    });
+    UsePeer();
+    std::vector<Api::ErrorNotification> notifications;
+    auto subscription = Api::Instance().ErrorEvent.Subscribe(
+        [&](Api::ErrorNotification n) { notifications.push_back(n); });
+    bool answered = false;
+    TransactionManager::Instance().Request(TransServiceType::ConfigGet, {},
+                                           [&](TransactionResponse) { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return !notifications.empty(); }));
+    EXPECT_EQ(notifications,
+              std::vector<Api::ErrorNotification>{Api::ErrorNotification::ErrorApiUnavailable});
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(peer.RequestCount(), 5u);
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
+    EXPECT_EQ(TransactionManager::Token, "");
+    EXPECT_EQ(platform.store.GetString(TransactionManager::TOKEN_KEY, ""), "");
+    EXPECT_TRUE(log.Contains("302 Found (redirects are not followed)"));
+}
+
+TEST_F(HttpTransport, TheServersErrorAnswersKeepTheQueueGoing) {
+    // The server's own answer to an oversized request: its envelope decides.
+    peer.SetScript([](const ScriptedHttpPeer::Request& request) {
+        if (request.Path() == "/1.2/object.set")
+            return Reply{413, R"({"error":7,"message":"request larger than the limit"})"};
+        return Reply{200, R"({"error":0,"data":{"id":"c"}})"};
+    });
+    UsePeer();
+    std::vector<Api::ErrorNotification> notifications;
+    auto subscription = Api::Instance().ErrorEvent.Subscribe(
+        [&](Api::ErrorNotification n) { notifications.push_back(n); });
+    TransactionManager& manager = TransactionManager::Instance();
+    manager.Request(TransServiceType::ObjectSet, {{"className", "Game"}});
+    ASSERT_TRUE(WaitUntil([&] { return !notifications.empty(); }));
+    EXPECT_EQ(notifications,
+              std::vector<Api::ErrorNotification>{Api::ErrorNotification::ErrorUnrecoverable});
+    EXPECT_EQ(peer.RequestCount(), 5u);
+    EXPECT_EQ(manager.CurrentTransaction(), nullptr);  // not stalled
+
+    std::optional<TransactionResponse> later;
+    manager.Request(TransServiceType::ConfigGet, {},
+                    [&](TransactionResponse r) { later = std::move(r); });
+    ASSERT_TRUE(WaitUntil([&] { return later.has_value(); }));
+    EXPECT_FALSE(later->Error.IsError());
 }
 
 TEST_F(HttpTransport, ProfileSizedRequestArrivesWhole) {

@@ -41,6 +41,11 @@ class GameScreenTest : public RoundTest {
         return seen;
     }
 
+    // Until the switch to the game screen has finished (its entry actions have run).
+    void UntilTheScreenIsIn() {
+        while (game->screens.Transitioning() || !Screen().GetNode().ActiveSelf()) Step();
+    }
+
     std::vector<bool> Visible() {
         std::vector<bool> visible;
         for (BingoCard* card : Controller().AllCards()) visible.push_back(card->IsVisible);
@@ -82,12 +87,14 @@ TEST_F(GameScreenTest, TimeUpWithoutLastChanceShowsItsTextThenFinishesOnce) {
 
 TEST_F(GameScreenTest, AnIntroWhileASequenceRunsIsLogged) {
     game->StartSoloRound(1);
+    UntilTheScreenIsIn();
     Screen().StartIntro();
     EXPECT_TRUE(log.Contains("[GameScreen] Previous _gameMessageType not cleared Intro"));
 }
 
 TEST_F(GameScreenTest, OutrosDoNothingWhileAnotherSequenceRuns) {
     game->StartSoloRound(1);
+    UntilTheScreenIsIn();
     Screen().FinishGameOutro();
     Screen().FinishGameOutroPerfect();
     EXPECT_EQ(Screen().MessageType(), GameScreen::GameMessageType::Intro);

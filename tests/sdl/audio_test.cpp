@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "Offscreen.h"
+#include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/AudioOutput.h"
+#include "ui/AudioEngine.h"
+#include "ui/Localization.h"
 
 namespace Kestrix {
 namespace {
@@ -57,7 +60,7 @@ TEST_F(AudioTest, AnEffectReallyPlays) {
     {
         SdlAudioOutput out(KESTRIX_SOUND_DIR);
         ASSERT_TRUE(out.IsOpen());
-        out.PlayEffect("daub_down", false);
+        out.PlayOneShot("daub_down");
         Play(0.35f);
     }
     EXPECT_GT(Loudest(), 2000);
@@ -74,8 +77,8 @@ TEST_F(AudioTest, SilenceWhenNothingPlays) {
 
 TEST_F(AudioTest, AMissingClipIsLoggedOnceAndSkipped) {
     SdlAudioOutput out(KESTRIX_SOUND_DIR);
-    out.PlayEffect("no_such_clip", false);
-    out.PlayEffect("no_such_clip", false);
+    out.PlayOneShot("no_such_clip");
+    out.PlayVoice("no_such_clip", false);
     out.PlayMusic("no_such_track", 0.5f);
     EXPECT_EQ(log.Count("Sound not found sounds/no_such_clip"), 1);
     EXPECT_EQ(log.Count("Sound not found music/no_such_track"), 1);
@@ -90,6 +93,47 @@ TEST_F(AudioTest, MusicLoopsAtItsVolumeAndPauses) {
     EXPECT_FLOAT_EQ(out.MusicVolume(), 0.0625f);
     out.PauseMusic();
     out.ResumeMusic();
+    EXPECT_EQ(log.Count("Sound not found"), 0);
+}
+
+TEST_F(AudioTest, ClipLengthsComeFromTheWaveFiles) {
+    SdlAudioOutput out(KESTRIX_SOUND_DIR);
+    const float click = out.ClipLength("click");
+    EXPECT_GT(click, 0.03f);
+    EXPECT_LT(click, 0.2f);
+    EXPECT_GT(out.ClipLength("level_up"), click);
+    EXPECT_LT(out.ClipLength("no_such_clip"), 0);
+    EXPECT_LT(out.ClipLength("../CMakeCache"), 0);
+}
+
+TEST_F(AudioTest, AVoicePlaysUntilItIsStopped) {
+    SdlAudioOutput out(KESTRIX_SOUND_DIR);
+    ASSERT_TRUE(out.IsOpen());
+    const int voice = out.PlayVoice("slot_spin", true);
+    ASSERT_NE(voice, 0);
+    Play(0.6f);  // longer than the clip: it loops
+    EXPECT_TRUE(out.VoicePlaying(voice));
+    out.StopVoice(voice);
+    EXPECT_FALSE(out.VoicePlaying(voice));
+    EXPECT_EQ(out.PlayVoice("no_such_clip", false), 0);
+}
+
+TEST_F(AudioTest, TheAnnouncerCallsABallInTheInterfaceLanguage) {
+    if (!std::filesystem::exists(std::filesystem::path(KESTRIX_SOUND_DIR) / "announcer" / "de"))
+        GTEST_SKIP() << "built without espeak-ng";
+    {
+        SdlAudioOutput out(KESTRIX_SOUND_DIR);
+        ASSERT_TRUE(out.IsOpen());
+        Localization localization;
+        localization.SetTables("de", {}, Localization::Table{});
+        AudioEngine audio;
+        Global::StartGame().Raise();
+        audio.PauseMusic();
+        audio.PlayBallCall(12);
+        Play(0.8f);
+        Global::Reset();
+    }
+    EXPECT_GT(Loudest(), 2000);
     EXPECT_EQ(log.Count("Sound not found"), 0);
 }
 
@@ -120,10 +164,15 @@ TEST(AudioSounds, EveryEffectCueAndAnnouncerCallWasMade) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "music" / "main_menu.wav"));
     if (!std::filesystem::exists(dir / "announcer")) GTEST_SKIP() << "built without espeak-ng";
-    for (const char* call : {"b1", "i30", "n31", "g60", "o75", "bingo!", "double bingo!",
-                             "triple bingo!", "blackout!", "ready", "go", "times_up", "perfect"}) {
-        EXPECT_TRUE(std::filesystem::exists(dir / "announcer" / (std::string(call) + ".wav")))
-            << call;
+    // English in announcer/, every other language with a voice in announcer/<code>/.
+    for (const char* language : {"", "de", "es", "fr", "it", "ja", "ko", "pt", "ru", "tr", "zh"}) {
+        for (const char* call :
+             {"b1", "i30", "n31", "g60", "o75", "bingo!", "double bingo!", "triple bingo!",
+              "blackout!", "ready", "go", "times_up", "perfect"}) {
+            EXPECT_TRUE(std::filesystem::exists(dir / "announcer" / language /
+                                                (std::string(call) + ".wav")))
+                << language << " " << call;
+        }
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include "Offscreen.h"
 #include "app/WindowSession.h"
-#include "app/window/DialogOverlay.h"
 #include "app/window/RoundSummary.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
@@ -66,7 +65,6 @@ class WindowPlay : public ::testing::Test {
         session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false,
                                                   FollowWindowShape());
         summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
-        overlay = game->scene.Root().GetComponentsInChildren<DialogOverlay>().front();
         penalties = game->Controller().TimePenalized.Subscribe([this](int) { ++penalized; });
     }
     void TearDown() override {
@@ -94,11 +92,11 @@ class WindowPlay : public ::testing::Test {
         Push(SDL_MOUSEBUTTONUP, pixel);
     }
 
-        // What a person does after a look at the screen; false when there is nothing to do.
+    // What a person does after a look at the screen; false when there is nothing to do.
     bool Act() {
-        if (overlay->Shown()) {
+        if (DialogScreen* top = game->dialogs.GetActiveDialog(); top && top->Shown()) {
             for (auto type : {KestrixButtonType::DialogAccept, KestrixButtonType::DialogClose}) {
-                if (Node* button = overlay->ButtonNode(type)) {
+                if (Node* button = top->ButtonNode(type)) {
                     Click(*button);
                     return true;
                 }
@@ -139,7 +137,6 @@ class WindowPlay : public ::testing::Test {
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<WindowSession> session;
     RoundSummary* summary = nullptr;
-    DialogOverlay* overlay = nullptr;
     Subscription penalties;
     int penalized = 0;
 };

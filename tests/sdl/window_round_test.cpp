@@ -1,9 +1,8 @@
 // The window's round, headless: keys pressing the round's buttons, the back key,
-// the dialog overlay, the end-of-round panel and the demo player.
+// the dialogs, the end-of-round panel and the demo player.
 #include <gtest/gtest.h>
 
 #include "app/window/DemoPlayer.h"
-#include "app/window/DialogOverlay.h"
 #include "app/window/RoundKeys.h"
 #include "app/window/RoundSummary.h"
 #include "autoplay/HeadlessGame.h"
@@ -18,7 +17,6 @@ class WindowRoundTest : public ::testing::Test {
   protected:
     explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        overlay = &DialogOverlay::Install(game.platform.scene.Root());
         summary = &RoundSummary::Install(game.platform.scene.Root());
         penalties =
             game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });
@@ -46,6 +44,13 @@ class WindowRoundTest : public ::testing::Test {
         return frame && !frame->IsDestroyed();
     }
 
+    // The top dialog's button of that kind, once its panel has popped in.
+    Node* TopButton(KestrixButtonType type) {
+        game.platform.Advance(0.3f);
+        DialogScreen* top = game.dialogs.GetActiveDialog();
+        return top ? top->ButtonNode(type) : nullptr;
+    }
+
     std::vector<bool> Visible() {
         std::vector<bool> visible;
         for (BingoCard* card : game.Controller().AllCards()) visible.push_back(card->IsVisible);
@@ -54,7 +59,6 @@ class WindowRoundTest : public ::testing::Test {
 
     MemoryLogSink log;
     HeadlessGame game;
-    DialogOverlay* overlay = nullptr;
     RoundSummary* summary = nullptr;
     RoundKeys keys;
     std::vector<int> penalized;
@@ -114,26 +118,27 @@ TEST_F(WindowRoundTest, BackOutsideARoundOffersToQuit) {
     keys.OnBack();
     ASSERT_NE(game.dialogs.GetActiveDialog(), nullptr);
     EXPECT_EQ(game.dialogs.GetActiveDialog()->Type, DialogScreenType::ExitApp);
-    game.platform.Step();
-    ASSERT_NE(overlay->ButtonNode(KestrixButtonType::DialogDestructive), nullptr);
-    game.platform.scene.TapNode(*overlay->ButtonNode(KestrixButtonType::DialogDestructive));
+    Node* exit = TopButton(KestrixButtonType::DialogDestructive);
+    ASSERT_NE(exit, nullptr);
+    ASSERT_TRUE(game.platform.scene.TapNode(*exit));
     EXPECT_TRUE(game.platform.device.QuitRequested());
 }
 
-TEST_F(WindowRoundTest, TheOverlayShowsTheTopDialogAndItsButtonsAnswerIt) {
+TEST_F(WindowRoundTest, TheTopDialogsButtonsAnswerIt) {
     Play(1);
     game.Controller().OnHomeButton();
-    game.platform.Step();
-    ASSERT_NE(overlay->Shown(), nullptr);
-    EXPECT_EQ(overlay->Shown()->Type, DialogScreenType::MessageGameExit);
-    Node* forfeit = overlay->ButtonNode(KestrixButtonType::DialogDestructive);
+    Node* forfeit = TopButton(KestrixButtonType::DialogDestructive);
+    ASSERT_NE(game.dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game.dialogs.GetActiveDialog()->Type, DialogScreenType::MessageGameExit);
     ASSERT_NE(forfeit, nullptr);
-    ASSERT_NE(overlay->ButtonNode(KestrixButtonType::DialogCancel), nullptr);
-    EXPECT_EQ(overlay->ButtonNode(KestrixButtonType::DialogAccept), nullptr);
+    ASSERT_NE(TopButton(KestrixButtonType::DialogCancel), nullptr);
+    EXPECT_EQ(TopButton(KestrixButtonType::DialogAccept), nullptr);
     ASSERT_TRUE(game.platform.scene.TapNode(*forfeit));
     EXPECT_TRUE(game.Controller().Finished);  // the round was left
-    game.platform.Step();
-    EXPECT_EQ(overlay->Shown(), nullptr);
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
+    game.platform.Advance(0.5f);
+    EXPECT_TRUE(game.platform.scene.Root().GetComponentsInChildren<DialogScreen>().empty())
+        << "the dialog is gone once its outro has played";
 }
 
 TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {

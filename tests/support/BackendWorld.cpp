@@ -15,12 +15,13 @@ namespace Kestrix::Testing {
 void ResetBackendState() {
     TransactionManager::DestroyInstance();
     Api::DestroyInstance();
-    Cache::Clear();
-    ObjectBase::ResetClassState();
     Config::SharedInstance.reset();
     Session::Reset();
     CrashReporting::Reset();
     GameDataManager::Reset();
+    // After the holders above let go: the cache then frees objects in cycles too.
+    Cache::Clear();
+    ObjectBase::ResetClassState();
 }
 
 BackendWorldTest::BackendWorldTest() {

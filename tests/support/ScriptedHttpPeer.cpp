@@ -53,6 +53,8 @@ struct ScriptedHttpPeer::Impl {
     Script script;
     std::vector<Request> records;
     std::atomic<size_t> connections{0};
+    // Connections left open after a raw answer (touched on the peer's thread only).
+    std::vector<std::shared_ptr<void>> heldOpen;
 
     Reply Answer(const Request& request) {
         Script current;
@@ -112,11 +114,13 @@ struct ScriptedHttpPeer::Impl {
             const bool keepAlive = message.keep_alive();
             Reply reply = owner.Answer(request);
             if (reply.hangUp) return Close();
+            if (!reply.raw.empty()) return WriteRaw(std::move(reply.raw));
             response = {};
             response.version(11);
             response.result(static_cast<http::status>(reply.status));
             response.set(http::field::content_type, "application/json");
             response.keep_alive(keepAlive);
+            for (const auto& [name, value] : reply.headers) response.set(name, value);
             response.body() = std::move(reply.body);
             response.prepare_payload();
             if (reply.delay.count() > 0) {
@@ -136,6 +140,16 @@ struct ScriptedHttpPeer::Impl {
                                   self->Read();
                               });
         }
+
+        void WriteRaw(std::string bytes) {
+            raw = std::move(bytes);
+            net::async_write(stream.socket(), net::buffer(raw),
+                             [self = shared_from_this()](beast::error_code, size_t) {
+                                 self->owner.heldOpen.push_back(self);
+                             });
+        }
+
+        std::string raw;
 
         void Close() {
             beast::error_code ignored;

@@ -35,6 +35,11 @@ class ScriptedHttpPeer {
         std::string body;
         std::chrono::milliseconds delay{0};  // wait before answering
         bool hangUp = false;                 // close the connection without answering
+        std::vector<std::pair<std::string, std::string>> headers{};  // added to the answer
+        // When not empty: written verbatim instead of an answer (status, headers and
+        // body are ignored); the connection then stays open with nothing more sent,
+        // so an answer begun here never ends.
+        std::string raw{};
     };
     using Script = std::function<Reply(const Request&)>;
 

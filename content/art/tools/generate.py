@@ -496,6 +496,35 @@ def dialog_images():
     write("tutorial_get_bingo", s)
 
 
+# ---- the interface shell: intro, dialogs, toasts --------------------------------------
+
+def shell_pictures():
+    # Larger dialog panels, so big dialogs need not stretch the small one.
+    panel("dialog_panel_large", 860, 540)
+    panel("toast_panel", 620, 100, top="#3C2C96", bottom=NIGHT_800, border=GOLD)
+    panel("item_row", 800, 92, top=NIGHT_500, bottom=NIGHT_700, border=NIGHT_300)
+
+    # The intro emblem: the five column balls in an arc over a gold ribbon.
+    s = Svg(520, 220)
+    s.add(path("M40 170 Q260 110 480 170 L470 205 Q260 150 50 205 Z", s.linear([(0, GOLD), (1, GOLD_DEEP)])))
+    for i, color in enumerate(COLUMNS):
+        angle = math.radians(200 + i * 35)
+        cx, cy = 260 + 190 * math.cos(angle), 190 + 150 * math.sin(angle)
+        s.add(circle(cx, cy + 4, 38, "#000000", ' opacity="0.3" filter="%s"' % s.blur(3)))
+        s.add(circle(cx, cy, 38, s.radial([(0, shade(color, 0.45)), (0.6, color), (1, shade(color, -0.35))], 0.38, 0.32, 0.75)))
+        s.add(circle(cx, cy, 25, CREAM))
+        s.add(label(cx, cy + 1, 28, "BINGO"[i], INK))
+    write("intro_emblem", s)
+
+    # A stranger's face: the picture of an opponent without a profile picture.
+    s = Svg(160, 160)
+    s.add(circle(80, 80, 76, s.linear([(0, NIGHT_500), (1, NIGHT_700)])))
+    s.add(circle(80, 62, 28, "#C9C1F2"))
+    s.add(path("M30 136 Q80 76 130 136 Q80 160 30 136 Z", "#C9C1F2"))
+    s.add(ring(80, 80, 76, 4, NIGHT_300))
+    write("no_profile", s)
+
+
 # ---- cities ----------------------------------------------------------------------------
 
 def skyline(s, recipe, w, h, base, scale=1.0):
@@ -787,6 +816,7 @@ def main():
     icon_set()
     slot_symbols()
     dialog_images()
+    shell_pictures()
     cities()
     print("wrote %d pictures under %s" % (len(WRITTEN), ART))
 

@@ -1,30 +1,14 @@
 #include "app/window/WindowGame.h"
 
-#include <nlohmann/json.hpp>
-
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
+#include "ui/PopupManager.h"
+#include "ui/ShellTemplates.h"
 
 namespace Kestrix {
-namespace {
-
-// The player's language table, when the content has one.
-void LoadStrings(Localization& localization, const std::filesystem::path& contentDir,
-                 const std::string& language) {
-    const auto text = ReadWholeFile(contentDir / "strings" / (language + ".json"));
-    if (!text) return;
-    auto table = nlohmann::json::parse(*text, nullptr, false);
-    if (table.is_object()) {
-        localization.SetTable(std::move(table));
-    } else {
-        Log::Error("[Localization] The string table for " + language + " is damaged");
-    }
-}
-
-}  // namespace
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
     : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
@@ -36,12 +20,14 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
-    LoadStrings(localization, options.contentDir, device.Language());
+    if (!options.language.empty()) device.SetLanguage(options.language);
+    localization.Load(options.contentDir / "strings", device.Language());
     // A new player's profile and first-time items, the first-time tutorial behind them.
     UserData& profile = Global::CurrentUserData();
     profile.SetDefaultData();
     profile.ConditionallyAddFirstTimeItems();
     profile.SetSeenFlag("finishedFTUI");
+    ShellTemplates::Install(scene.Root(), options.tablet);
     RoundTemplates::InstallRound(scene.Root(), options.tablet);
     _controller = scene.Root().GetComponentsInChildren<GameController>().front();
     _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
@@ -53,6 +39,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
 }
 
 WindowGame::~WindowGame() {
+    PopupManager::Reset();
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
@@ -60,6 +47,11 @@ WindowGame::~WindowGame() {
 
 void WindowGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    // Play again: the round's screen is still current and enters once more.
+    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
+        Screen().EnterAgain();
+        return;
+    }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }
 

@@ -32,6 +32,7 @@ class WindowGame {
         bool debugBuild = true;
         std::filesystem::path contentDir;  // content/: art, strings
         std::string contentFile;           // the static data file
+        std::string language;              // a language code; empty: the device's
     };
 
     // `audio` becomes the game's sound output (it registers itself when made).

@@ -38,13 +38,25 @@ struct CurlHttpClient::Transfer {
     curl_slist* headers = nullptr;
     std::string body;
     std::string statusLine;
+    size_t maxBodyBytes = 0;
+    bool tooLarge = false;  // the body passed maxBodyBytes: the transfer was abandoned
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() { curl_slist_free_all(headers); }
 
+    // Returning less than was given makes libcurl abandon the transfer.
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->body.append(data, size * count);
-        return size * count;
+        auto* transfer = static_cast<Transfer*>(self);
+        const size_t n = size * count;
+        if (n > transfer->maxBodyBytes - transfer->body.size()) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        transfer->body.append(data, n);
+        return n;
+    }
+    std::string TooLargeText() const {
+        return "The answer is larger than the limit of " + std::to_string(maxBodyBytes) + " bytes";
     }
     // Keeps the status line of the final response (a 100 Continue comes first).
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -88,6 +100,7 @@ void CurlHttpClient::Send(HttpRequest request, Completion done) {
     }
     auto transfer = std::make_unique<Transfer>();
     transfer->done = std::move(done);
+    transfer->maxBodyBytes = request.maxBodyBytes;
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -96,6 +109,10 @@ void CurlHttpClient::Send(HttpRequest request, Completion done) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    // An announced length over the limit fails before any of the body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     if (request.timeoutSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(request.timeoutSeconds * 1000));
@@ -145,7 +162,10 @@ void CurlHttpClient::Poll() {
         _transfers.erase(it);
 
         HttpResult result;
-        if (code != CURLE_OK) {
+        if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            result.failed = true;
+            result.error = transfer->TooLargeText();
+        } else if (code != CURLE_OK) {
             result.failed = true;
             result.error = curl_easy_strerror(code);
             if (transfer->errorBuffer[0] != '\0')
@@ -157,6 +177,7 @@ void CurlHttpClient::Poll() {
             result.statusLine = transfer->statusLine;
             result.body = std::move(transfer->body);
         }
+        transfer->body = std::string();  // a failed transfer's partial body goes at once
         curl_multi_remove_handle(multi, easy);
         if (_idle.size() < MAX_IDLE_HANDLES) {
             curl_easy_reset(easy);

@@ -9,7 +9,9 @@
 // sleep until the network has news.
 //
 // HTTPS verifies the peer against the system's certificate store (libcurl's
-// defaults). Redirects are not followed. Connections are kept and reused.
+// defaults). Redirects are not followed. Connections are kept and reused. An answer
+// body longer than the request's maxBodyBytes is abandoned as soon as its
+// Content-Length or its received bytes pass the limit, and the request fails.
 //
 // A completion that throws is contained here (logged at error level): the transfer
 // loop is an engine dispatch point.

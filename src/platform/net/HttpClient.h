@@ -11,9 +11,12 @@
 //   - `done` runs exactly once per request, on the main thread, from a later frame
 //     (never from inside Send), unless the client is destroyed first: then requests
 //     still in flight are dropped without a call.
-//   - A transport failure (no connection, time-out, TLS failure) has `failed` set
-//     and `error` describing it; an answer of any status has `failed` clear, its
-//     status, status line and body. Interpreting the status is the caller's part.
+//   - A transport failure (no connection, time-out, TLS failure, an answer whose
+//     body passes the request's `maxBodyBytes`) has `failed` set and `error`
+//     describing it; an answer of any status has `failed` clear, its status, status
+//     line and body. Interpreting the status is the caller's part.
+//   - Redirects are never followed: a 3xx answer is delivered as it came.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +33,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
     std::string body;
     double timeoutSeconds = 0;  // whole request; 0 = no limit
+    // Largest answer body accepted. A longer one is abandoned as soon as it shows
+    // (by its Content-Length, or while it arrives) and fails the request.
+    static constexpr size_t DEFAULT_MAX_BODY_BYTES = size_t{16} << 20;
+    size_t maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
 };
 
 struct HttpResult {

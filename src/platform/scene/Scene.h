@@ -83,6 +83,8 @@ class Scene : public ProcessWide<Scene> {
     bool TapNode(const Node& node);
     // The button that a tap at `point` would reach, or nullptr.
     Button* ButtonAt(Vec2 point) const;
+    // The topmost node that catches a tap at `point`, or nullptr.
+    const Node* NodeAt(Vec2 point) const { return HitTest(point).node; }
 
     // Raised for every press, with the point (drag and swipe helpers listen).
     Event<Vec2> PointerPressed;

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 
 #include "platform/Log.h"
 
@@ -18,6 +20,42 @@ bool IsSafeClipName(const std::string& name) {
     return !name.empty() && name.find("..") == std::string::npos && name.front() != '/';
 }
 
+constexpr int ONE_SHOT_GROUP = 1;
+constexpr int VOICE_GROUP = 2;
+
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Seconds of PCM sound in a RIFF/WAVE file: data bytes / bytes per second. Negative
+// when the file is missing or is not such a file; at most 64 chunks are looked at.
+float WavSeconds(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[12];
+    if (!in.read(reinterpret_cast<char*>(header), 12) ||
+        std::string(reinterpret_cast<char*>(header), 4) != "RIFF" ||
+        std::string(reinterpret_cast<char*>(header) + 8, 4) != "WAVE")
+        return -1;
+    uint32_t byteRate = 0;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char head[8];
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return -1;
+        const std::string id(reinterpret_cast<char*>(head), 4);
+        const uint32_t size = Le32(head + 4);
+        if (id == "fmt " && size >= 16) {
+            unsigned char fmt[16];
+            if (!in.read(reinterpret_cast<char*>(fmt), 16)) return -1;
+            byteRate = Le32(fmt + 8);
+            in.seekg(size - 16 + (size & 1), std::ios::cur);
+        } else if (id == "data") {
+            return byteRate > 0 ? static_cast<float>(size) / static_cast<float>(byteRate) : -1;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 SdlAudioOutput::SdlAudioOutput(std::filesystem::path soundDir) : _dir(std::move(soundDir)) {
@@ -28,7 +66,9 @@ SdlAudioOutput::SdlAudioOutput(std::filesystem::path soundDir) : _dir(std::move(
         return;
     }
     _open = true;
-    Mix_AllocateChannels(CHANNELS);
+    Mix_AllocateChannels(ONE_SHOT_CHANNELS + VOICE_CHANNELS);
+    Mix_GroupChannels(0, ONE_SHOT_CHANNELS - 1, ONE_SHOT_GROUP);
+    Mix_GroupChannels(ONE_SHOT_CHANNELS, ONE_SHOT_CHANNELS + VOICE_CHANNELS - 1, VOICE_GROUP);
     if (!std::filesystem::exists(_dir / "announcer")) {
         Log::Tagged(LogLevel::Warning, LOG_TAG,
                     "No announcer calls under " + _dir.string() +
@@ -65,35 +105,73 @@ Mix_Chunk* SdlAudioOutput::Clip(const std::string& clip) {
     return _clips.emplace(clip, chunk).first->second;
 }
 
-void SdlAudioOutput::PlayEffect(const std::string& clip, bool loop) {
+float SdlAudioOutput::ClipLength(const std::string& clip) {
+    auto it = _lengths.find(clip);
+    if (it != _lengths.end()) return it->second;
+    const float seconds = IsSafeClipName(clip) ? WavSeconds(_dir / (clip + ".wav")) : -1.0f;
+    return _lengths.emplace(clip, seconds).first->second;
+}
+
+void SdlAudioOutput::PlayOneShot(const std::string& clip) {
     if (!_open) return;
-    if (Mix_Chunk* chunk = Clip(clip)) Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    Mix_Chunk* chunk = Clip(clip);
+    if (!chunk) return;
+    int channel = Mix_GroupAvailable(ONE_SHOT_GROUP);
+    if (channel < 0) channel = Mix_GroupOldest(ONE_SHOT_GROUP);
+    if (channel >= 0) Mix_PlayChannel(channel, chunk, 0);
 }
 
-void SdlAudioOutput::StopEffects() {
-    if (_open) Mix_HaltChannel(-1);
+void SdlAudioOutput::StopOneShots() {
+    if (_open) Mix_HaltGroup(ONE_SHOT_GROUP);
 }
 
-void SdlAudioOutput::PlayMusic(const std::string& track, float volume) {
+int SdlAudioOutput::PlayVoice(const std::string& clip, bool loop) {
+    if (!_open) return 0;
+    Mix_Chunk* chunk = Clip(clip);
+    if (!chunk) return 0;
+    const int channel = Mix_GroupAvailable(VOICE_GROUP);
+    if (channel < 0 || Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) return 0;
+    if (auto old = _channelVoices.find(channel); old != _channelVoices.end())
+        _voiceChannels.erase(old->second);
+    _channelVoices[channel] = ++_lastVoice;
+    _voiceChannels[_lastVoice] = channel;
+    return _lastVoice;
+}
+
+void SdlAudioOutput::StopVoice(int voice) {
+    auto it = _voiceChannels.find(voice);
+    if (it == _voiceChannels.end()) return;
+    if (_open) Mix_HaltChannel(it->second);
+    _channelVoices.erase(it->second);
+    _voiceChannels.erase(it);
+}
+
+bool SdlAudioOutput::VoicePlaying(int voice) const {
+    auto it = _voiceChannels.find(voice);
+    return _open && it != _voiceChannels.end() && Mix_Playing(it->second) != 0;
+}
+
+bool SdlAudioOutput::PlayMusic(const std::string& track, float volume) {
     _volume = volume;
-    if (!_open) return;
+    const std::filesystem::path file = _dir / "music" / (track + ".wav");
+    if (!_open) return IsSafeClipName(track) && std::filesystem::exists(file);
     Mix_VolumeMusic(MixVolume(volume));
     if (track == _track && _music) {
         if (!Mix_PlayingMusic()) Mix_PlayMusic(_music, -1);
-        return;
+        return true;
     }
     Mix_HaltMusic();
     if (_music) Mix_FreeMusic(_music);
     _music = nullptr;
     _track = track;
-    const std::filesystem::path file = _dir / "music" / (track + ".wav");
     if (IsSafeClipName(track) && std::filesystem::exists(file)) _music = Mix_LoadMUS(file.c_str());
     if (!_music) {
         NotFound("music/" + track);
-        return;
+        return false;
     }
     Mix_PlayMusic(_music, -1);
     if (_paused) Mix_PauseMusic();
+    return true;
 }
 
 void SdlAudioOutput::SetMusicVolume(float volume) {

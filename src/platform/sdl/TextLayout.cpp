@@ -23,11 +23,55 @@ size_t ParseSpriteTag(std::string_view text, std::string& name) {
     return close + 1;
 }
 
+// The code point of the UTF-8 sequence at `text[i]` and the sequence's length (a
+// malformed byte counts as itself).
+char32_t DecodeUtf8(std::string_view text, size_t i, size_t& length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    length = lead < 0x80         ? 1
+             : (lead >> 5) == 6  ? 2
+             : (lead >> 4) == 14 ? 3
+             : (lead >> 3) == 30 ? 4
+                                 : 1;
+    if (i + length > text.size()) length = 1;
+    if (length == 1) return lead;
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            length = 1;
+            return lead;
+        }
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    }
+    return cp;
+}
+
+// Chinese and Japanese are written without spaces: a line may break beside any of
+// their characters (Korean puts spaces between words and breaks there).
+bool BreaksAnywhere(char32_t cp) {
+    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+
+// Marks that never begin a line (closing punctuation, small kana, the long vowel
+// mark) and marks that never end one (opening brackets).
+bool NeverStartsALine(char32_t cp) {
+    static constexpr std::u32string_view CLOSING =
+        U"、。，．！？」』）〕］｝〉》ー…・：；ぁぃぅぇぉっゃゅょァィゥェォッャュョ";
+    return CLOSING.find(cp) != std::u32string_view::npos;
+}
+bool NeverEndsALine(char32_t cp) {
+    static constexpr std::u32string_view OPENING = U"「『（〔［｛〈《";
+    return OPENING.find(cp) != std::u32string_view::npos;
+}
+
 }  // namespace
 
 std::vector<TextToken> ParseTextTokens(std::string_view text) {
     std::vector<TextToken> tokens;
     std::string word;
+    bool openPending = false;  // the word ends in an opening bracket
     auto flush = [&] {
         if (!word.empty()) tokens.push_back({TextToken::Kind::Word, std::move(word)});
         word.clear();
@@ -46,10 +90,27 @@ std::vector<TextToken> ParseTextTokens(std::string_view text) {
         if (c == ' ' || c == '\n') {
             flush();
             tokens.push_back({c == ' ' ? TextToken::Kind::Space : TextToken::Kind::Break, ""});
-        } else {
-            word += c;
+            ++i;
+            continue;
         }
-        ++i;
+        size_t length = 1;
+        const char32_t cp = DecodeUtf8(text, i, length);
+        const std::string_view character = text.substr(i, length);
+        i += length;
+        if (!BreaksAnywhere(cp)) {
+            word += character;
+            continue;
+        }
+        // A character of its own, unless it must stay with the one before it.
+        const bool glued = NeverStartsALine(cp) || openPending;
+        if (!glued) flush();
+        word += character;
+        openPending = NeverEndsALine(cp);
+        if (!openPending && i < text.size()) {
+            size_t nextLength = 1;
+            const char32_t next = DecodeUtf8(text, i, nextLength);
+            if (!NeverStartsALine(next)) flush();
+        }
     }
     flush();
     return tokens;

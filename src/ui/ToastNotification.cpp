@@ -1,0 +1,99 @@
+#include "ui/ToastNotification.h"
+
+#include "platform/Log.h"
+#include "platform/scene/Scene.h"
+
+namespace Kestrix {
+
+ToastNotification* ToastNotification::CreateToaster(const std::string& msg, float duration) {
+    ToastNotification* toast = Scene::FindFirst<ToastNotification>();
+    if (!toast) {
+        Log::Error(std::string("[") + LOG_TAG + "] The scene has no toast to show: " + msg);
+        return nullptr;
+    }
+    toast->Show(msg, duration);
+    return toast;
+}
+
+void ToastNotification::Awake() {
+    Connect();
+}
+
+void ToastNotification::Connect() {
+    if (_connected) return;
+    _connected = true;
+    Node& node = GetNode();
+    if (!MessageText) {
+        Log::Warning("AutoConnectPointer: User did not hook up MessageText in " + node.Name());
+        if (Node* found = node.FindDescendant("MessageText"))
+            MessageText = found->GetComponent<Text>();
+    }
+    if (!ContentObject) {
+        Log::Warning("AutoConnectPointer: User did not hook up ContentObject in " + node.Name());
+        ContentObject = node.FindDescendant("Content");
+    }
+    // y grows downwards from the layout's top edge: off screen, the whole banner sits
+    // above that edge.
+    const float height = ContentObject ? ContentObject->size.y : node.size.y;
+    _offscreenPosition = {node.position.x, -height / 2 - 20};
+    _animator = node.GetComponent<UIAnimator>();
+    if (!_animator) {
+        Log::Error(std::string("[") + LOG_TAG + "] " + node.Name() + " has no animator");
+    } else {
+        const Vec2 rest = node.position;
+        const Vec2 away = _offscreenPosition;
+        Ref<ToastNotification> self = this;
+        _animator->OnUpdateProgress = [rest, away](UIAnimator& a) {
+            a.GetNode().position = {rest.x, rest.y + (away.y - rest.y) * a.Position};
+        };
+        _animator->OnNotifyIntroComplete = [self](UIAnimator&) {
+            if (ToastNotification* toast = self.Get()) toast->OnIntroComplete();
+        };
+        _animator->OnNotifyOutroComplete = [self](UIAnimator&) {
+            if (ToastNotification* toast = self.Get()) {
+                toast->_showing = false;
+                toast->GetNode().SetActive(false);
+            }
+        };
+    }
+    node.position = _offscreenPosition;
+    node.SetActive(false);
+}
+
+const std::string& ToastNotification::Message() const {
+    static const std::string NONE;
+    return MessageText ? MessageText->text : NONE;
+}
+
+void ToastNotification::Show(const std::string& msg, float duration) {
+    Connect();
+    _duration = duration;
+    _leave.Cancel();
+    if (Text* text = MessageText.Get()) text->text = msg;
+    GetNode().SetActive(true);
+    _showing = true;
+    if (UIAnimator* animator = _animator.Get()) animator->TriggerIntro(0);
+}
+
+void ToastNotification::OnIntroComplete() {
+    if (_duration == INDEFINITE_WAIT) return;
+    FrameLoop* loop = FrameLoop::TryInstance();
+    if (!loop) return;
+    Ref<ToastNotification> self = this;
+    _leave = loop->Delay(_duration, [self] {
+        if (ToastNotification* toast = self.Get()) toast->Hide();
+    });
+}
+
+void ToastNotification::Hide() {
+    _leave.Cancel();
+    if (!_showing) return;
+    if (UIAnimator* animator = _animator.Get()) {
+        animator->TriggerOutro();
+    } else {
+        _showing = false;
+        GetNode().SetActive(false);
+    }
+}
+
+}  // namespace Kestrix
