@@ -131,7 +131,10 @@ void DialogScreen::HookAnimators() {
         if (auto* animator = window->GetComponent<UIAnimator>()) {
             animator->IntroSpeed = animator->OutroSpeed = INTRO_OUTRO_SPEED;
             animator->OnUpdateProgress = [](UIAnimator& a) {
-                a.GetNode().scale = {a.Scale, a.Scale};
+                // Sizes in steps of 1/16: the pictures and texts of each of the few
+                // steps are drawn once and reused by every later entrance.
+                const float s = std::round(a.Scale * 16) / 16;
+                a.GetNode().scale = {s, s};
             };
             animator->OnNotifyIntroComplete = [self](UIAnimator&) {
                 if (DialogScreen* dialog = self.Get(); dialog && !dialog->_closing)

@@ -148,6 +148,10 @@ void DialogScreenManager::Fill(DialogScreen& dialog, const std::any& data,
         options->Populate();
     } else if (auto* legal = dynamic_cast<LegalDialogScreen*>(&dialog)) {
         legal->Populate(LicenseText());
+        legal->TermsPressed = [] {
+            if (Device* device = Device::TryInstance())
+                device->OpenUrl(BuildSettings::TERMS_PAGE_URL);
+        };
     } else if (auto* items = dynamic_cast<ItemTypesDialogScreen*>(&dialog)) {
         items->Populate(title);
     } else if (auto* loading = dynamic_cast<LoadingOverlay*>(&dialog)) {

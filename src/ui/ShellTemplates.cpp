@@ -72,7 +72,7 @@ Frame MakeFrame(bool tablet, Vec2 panel, bool closeControl, bool buttonRow) {
     f.root->size = canvas;
     f.root->AddComponent<CanvasGroup>();
     Node& background = Child(*f.root, "Background", canvas * 0.5f, canvas);
-    Picture(background, "dialog_scrim", true, {0, 0, 0, 0});
+    Picture(background, Image::FLAT_COLOR, true, {0, 0, 0, 0});
     Animator(background, UIAnimatorCurves::Fade());
     f.background = &background;
     Node& window = Child(*f.root, "DialogWindow", canvas * 0.5f, panel);
@@ -159,7 +159,7 @@ std::shared_ptr<Node> BuildImage(bool tablet) {
 std::shared_ptr<Node> BuildSimpleMessage(bool tablet) {
     const Vec2 panel{760, 420};
     Frame f = MakeFrame(tablet, panel, true, true);
-    Text& text = Label(Child(*f.window, "DialogText", {0, -50}, {panel.x - 120, 230}), "", 30);
+    Text& text = Label(Child(*f.window, "DialogText", {0, -36}, {panel.x - 120, 230}), "", 30);
     return Finish<SimpleMessageDialogScreen>(
         f, [&](SimpleMessageDialogScreen& d) { d.DialogText = &text; });
 }
@@ -276,7 +276,7 @@ std::shared_ptr<Node> BuildLoading(bool tablet) {
     root->size = canvas;
     root->AddComponent<CanvasGroup>();
     Node& background = Child(*root, "Background", canvas * 0.5f, canvas);
-    Picture(background, "dialog_scrim", true, {0, 0, 0, 0});
+    Picture(background, Image::FLAT_COLOR, true, {0, 0, 0, 0});
     UIAnimator& backgroundAnimator = Animator(background, UIAnimatorCurves::Fade());
     backgroundAnimator.IntroSpeed = backgroundAnimator.OutroSpeed = 4;
     Node& content = Child(*root, "Content", canvas * 0.5f, {560, 200});

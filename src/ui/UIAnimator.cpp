@@ -15,7 +15,9 @@ std::shared_ptr<const UIAnimatorCurves> UIAnimatorCurves::ScreenTransition() {
 std::shared_ptr<const UIAnimatorCurves> UIAnimatorCurves::DialogWindow() {
     static const auto curves = [] {
         auto c = std::make_shared<UIAnimatorCurves>();
-        c->IntroCurveScale = AnimationCurve::EaseOutBack(0, 1, 0.07f);
+        // From 70 % to a touch over full size and back: a pop, not a zoom from nothing
+        // (every distinct size is drawn anew, so the range is kept short).
+        c->IntroCurveScale = AnimationCurve::EaseOutBack(0.7f, 1, 0.2f);
         c->IntroCurveAlpha = AnimationCurve::EaseOut(0, 1);
         return c;
     }();

@@ -35,7 +35,7 @@ struct UIAnimatorCurves {
     // The interface's authored sets, shared by every animator that uses them.
     // Screen switches: position eases out 0 -> 1 (slides land softly), alpha 0 -> 1.
     static std::shared_ptr<const UIAnimatorCurves> ScreenTransition();
-    // A dialog's panel pops in: scale 0 -> 1 with a small overshoot.
+    // A dialog's panel pops in: scale 0.7 -> 1 with a small overshoot.
     static std::shared_ptr<const UIAnimatorCurves> DialogWindow();
     // Dimming behind a dialog and other short fades: alpha 0 -> 1, eased out.
     static std::shared_ptr<const UIAnimatorCurves> Fade();

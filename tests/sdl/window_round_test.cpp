@@ -169,6 +169,22 @@ TEST_F(WindowRoundTest, TheEndOfARoundShowsItsSummaryAndPlayAgainStartsAnother) 
     EXPECT_FALSE(game.Controller().Finished);
 }
 
+TEST_F(WindowRoundTest, TheRoundsMultiBingoPopupComesUpOverTheSummary) {
+    Play(1);
+    game.Controller().NumBingosClaimed = 2;
+    game.Controller().FinishGame();
+    game.platform.Advance(RoundSummary::DELAY + 0.5f);
+    ASSERT_TRUE(summary->Showing());
+    DialogScreen* popup = game.dialogs.GetActiveDialog();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Type, DialogScreenType::FreeElitePower2Bingos);
+    Node* claim = TopButton(KestrixButtonType::DialogAccept);
+    ASSERT_NE(claim, nullptr);
+    EXPECT_GT(claim->DrawOrder(), summary->GetNode().DrawOrder()) << "above the summary";
+    ASSERT_TRUE(game.platform.scene.TapNode(*claim));
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
+}
+
 TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {
     DemoPlayer::Install(game.platform.scene.Root());
     game.StartSoloRound(2);

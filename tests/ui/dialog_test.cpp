@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/BuildSettings.h"
 #include "backend/Global.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Paths.h"
@@ -218,6 +219,19 @@ TEST_F(DialogTest, TheShopsFromTheNoItemsDialogsHaveNoTitleAndNoCatalogueButtons
         EXPECT_EQ(shop->ButtonCount(), 0u);
         EXPECT_NE(shop->ButtonNode(B::DialogClose), nullptr) << "its own close control";
     }
+}
+
+TEST_F(DialogTest, TheLegalDialogShowsTheLicenceFromTheTopAndItsTermsButtonOpensTheTerms) {
+    DialogScreen* legal = Show(T::Legal);
+    Advance(0.3f);
+    EXPECT_EQ(TextOf(*legal, "LicenseText").rfind("Kestrix Bingo", 0), 0u);
+    auto* list = legal->GetNode().GetComponentsInChildren<ScrollList>().front();
+    EXPECT_FLOAT_EQ(list->Offset(), 0);
+    list->ScrollBy(100000);
+    EXPECT_GT(list->Offset(), 0) << "the licence is longer than its list";
+    EXPECT_LT(list->Offset(), 100000) << "and scrolls no further than its end";
+    ASSERT_TRUE(game->platform.scene.TapNode(*legal->GetNode().FindDescendant("TermsButton")));
+    EXPECT_TRUE(log.Contains(BuildSettings::TERMS_PAGE_URL));
 }
 
 TEST_F(DialogTest, ALoadingOverlayClosedDuringItsIntroStillLeavesAndGoes) {

@@ -61,10 +61,13 @@ def game_background():
     write("game_background", s)
 
 
-def panel(name, w, h, top=NIGHT_600, bottom=NIGHT_800, border=NIGHT_300, aspect="none"):
+def panel(name, w, h, top=NIGHT_600, bottom=NIGHT_800, border=NIGHT_300, aspect="none", soft_shadow=True):
     s = Svg(w, h, aspect)
     r = min(w, h) * 0.12
-    s.add(rect(4, 8, w - 8, h - 10, r, "#000000", ' opacity="0.35" filter="%s"' % s.blur(4)))
+    if soft_shadow:
+        s.add(rect(4, 8, w - 8, h - 10, r, "#000000", ' opacity="0.35" filter="%s"' % s.blur(4)))
+    else:  # drawn anew at every size of a pop-in animation: no blur, which is slow to draw
+        s.add(rect(4, 9, w - 8, h - 10, r, "#000000", ' opacity="0.3"'))
     s.add(rect(4, 4, w - 8, h - 10, r, s.linear([(0, top), (1, bottom)])))
     s.add(rect(4, 4, w - 8, h - 10, r, "none", ' stroke="%s" stroke-width="3" opacity="0.8"' % border))
     s.add(rect(4 + r * 0.6, 8, w - 8 - r * 1.2, h * 0.18, r * 0.6, s.linear([(0, WHITE, 0.18), (1, WHITE, 0)])))
@@ -500,7 +503,7 @@ def dialog_images():
 
 def shell_pictures():
     # Larger dialog panels, so big dialogs need not stretch the small one.
-    panel("dialog_panel_large", 860, 540)
+    panel("dialog_panel_large", 860, 540, soft_shadow=False)
     panel("toast_panel", 620, 100, top="#3C2C96", bottom=NIGHT_800, border=GOLD)
     panel("item_row", 800, 92, top=NIGHT_500, bottom=NIGHT_700, border=NIGHT_300)
 

@@ -3,6 +3,7 @@
 #include "app/window/UiBuild.h"
 #include "round/GameController.h"
 #include "ui/Localization.h"
+#include "ui/PopupManager.h"
 
 namespace Kestrix {
 
@@ -42,6 +43,9 @@ Node* RoundSummary::PlayAgainButton() const {
 void RoundSummary::Show() {
     GameController* controller = GameController::TryInstance();
     if (!controller) return;
+    // This panel is where the player lands after a round, as on the main menu: the
+    // popups queued for the menu (the round's multi-bingo rewards) come up over it.
+    PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
     Node& root = GetNode();
     Node& layer = Child(root, "Summary", {root.size.x / 2, root.size.y / 2}, root.size);
     _panel = &layer;

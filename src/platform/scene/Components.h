@@ -19,6 +19,9 @@ class CanvasGroup : public Component {
 // A picture by asset name, tinted.
 class Image : public Component {
   public:
+    // The sprite name of a flat rectangle in `color` (no picture): dimming layers and
+    // backdrops, which a renderer fills directly instead of blending a texture.
+    static constexpr const char* FLAT_COLOR = "#flat";
     std::string sprite;  // asset name; empty draws nothing
     Color color = Color::White();
     bool raycastTarget = true;  // catches taps over its rectangle

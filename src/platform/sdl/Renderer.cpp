@@ -138,7 +138,9 @@ class SdlRenderer::Impl {
             const Affine m = toPixels * item.transform;
             Color tint = item.tint;
             tint.a *= item.opacity;
-            if (item.kind == DrawItem::Kind::Image) {
+            if (item.kind == DrawItem::Kind::Image && item.sprite == Image::FLAT_COLOR) {
+                FillFlat(item.rectMin, item.rectMax, m, tint);
+            } else if (item.kind == DrawItem::Kind::Image) {
                 DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats);
             } else {
                 DrawText(item, m, tint, stats);
@@ -166,6 +168,38 @@ class SdlRenderer::Impl {
     }
 
     // ---- pictures ---------------------------------------------------------------
+
+    // A flat rectangle: filled directly (much cheaper than blending a texture over a
+    // large area), or as untextured triangles when rotated.
+    void FillFlat(Vec2 lo, Vec2 hi, const Affine& m, Color tint) {
+        const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
+        if (c.a == 0) return;
+        if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
+            const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
+            const SDL_Rect dst{static_cast<int>(std::lround(std::min(p0.x, p1.x))),
+                               static_cast<int>(std::lround(std::min(p0.y, p1.y))),
+                               static_cast<int>(std::lround(std::fabs(p1.x - p0.x))),
+                               static_cast<int>(std::lround(std::fabs(p1.y - p0.y)))};
+            if (c.r == 0 && c.g == 0 && c.b == 0 && c.a < 255) {
+                // Black at opacity a darkens by (1 - a): the same as a multiply by that grey.
+                const Uint8 keep = static_cast<Uint8>(255 - c.a);
+                SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_MOD);
+                SDL_SetRenderDrawColor(_renderer, keep, keep, keep, 255);
+            } else {
+                SDL_SetRenderDrawBlendMode(_renderer,
+                                           c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
+            }
+            SDL_RenderFillRect(_renderer, &dst);
+            return;
+        }
+        const Vec2 corners[4] = {m.Apply(lo), m.Apply({hi.x, lo.y}), m.Apply(hi),
+                                 m.Apply({lo.x, hi.y})};
+        SDL_Vertex vertices[4];
+        for (int i = 0; i < 4; ++i) vertices[i] = {{corners[i].x, corners[i].y}, c, {0, 0}};
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(_renderer, nullptr, vertices, 4, indices, 6);
+    }
 
     void DrawPicture(const std::string& name, Vec2 lo, Vec2 hi, const Affine& m, Color tint,
                      Stats& stats) {
