@@ -490,9 +490,12 @@ class HttpFront::Impl::Session : public SessionControl,
         }
     }
 
+    // The wait for a next request is cut short; its handler serves a request whose first
+    // bytes have arrived by then and closes the connection otherwise.
     void StopWhenIdle() override {
         std::lock_guard lock(_control);
-        if (_state == State::Idle) Close();
+        beast::error_code ignored;
+        if (_state == State::Idle) Lowest().cancel(ignored);
     }
 
     void CloseNow() override {
@@ -527,17 +530,32 @@ class HttpFront::Impl::Session : public SessionControl,
         }
     }
 
+    // True once bytes of the next request are here: read already, or (while the front
+    // stops) waiting in the socket. Such a request has begun to arrive.
+    bool RequestHasBegun() {
+        if (_buffer.size() > 0 || HasPendingBytes()) return true;
+        beast::error_code ignored;
+        return _front.stopping && Lowest().available(ignored) > 0;
+    }
+
     // Waits for the first bytes of the next request: within the header deadline for the
     // first request, the idle deadline between requests.
     void AwaitRequest() {
         _state = State::Idle;
+        if (RequestHasBegun()) return ReadHeader();
         if (_front.stopping) return Close();
-        if (_buffer.size() > 0 || HasPendingBytes()) return ReadHeader();
         Expire(_answered ? _front.options.idleTimeout : _front.options.headerTimeout);
+        AwaitFirstBytes();
+    }
+
+    // Where the connection is in State::Idle: on its network thread, or on the worker
+    // that holds it.
+    void AwaitFirstBytes() {
         _socket.async_read_some(_buffer.prepare(READ_CHUNK), [self = this->shared_from_this()](
                                                                  beast::error_code ec, size_t got) {
-            if (ec) return self->Close();
             self->_buffer.commit(got);
+            bool stopped = ec == asio::error::operation_aborted && self->_front.stopping;
+            if (ec && !(stopped && self->RequestHasBegun())) return self->Close();
             self->ReadHeader();
         });
     }
@@ -628,13 +646,7 @@ class HttpFront::Impl::Session : public SessionControl,
         }
         _state = State::Idle;
         Expire(_front.options.idleTimeout);
-        _socket.async_read_some(
-            _buffer.prepare(READ_CHUNK),
-            [self = this->shared_from_this()](beast::error_code failed, size_t got) {
-                if (failed) return self->Close();
-                self->_buffer.commit(got);
-                self->ReadHeader();
-            });
+        AwaitFirstBytes();
         return true;
     }
 

@@ -18,7 +18,8 @@
 // at once.
 //
 // Stop() closes the listening socket and the idle connections, lets every request already
-// begun finish and be answered, then closes the rest and joins its threads.
+// begun (its first bytes have reached this host) finish and be answered, then closes the
+// rest and joins its threads.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

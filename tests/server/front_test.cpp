@@ -74,6 +74,12 @@ class RawConnection {
 
 const std::string APP = "X_ZUL_APP_ID: " + std::string(DEFAULT_APP_ID) + "\r\n";
 
+std::string ToHex(size_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", value);
+    return text;
+}
+
 Json Envelope(const http::response<http::string_body>& answer) {
     return Json::parse(answer.body(), nullptr, false);
 }
@@ -90,18 +96,38 @@ class FrontTest : public ::testing::Test {
     std::unique_ptr<LocalBackend> _server;
 };
 
-TEST_F(FrontTest, TheSizeLimitCountsQueryAndBodyTogether) {
+TEST_F(FrontTest, TheSizeLimitCountsTheWholeRequest) {
     StartServer();
-    // Each half is under the limit; the request as a whole is not.
-    std::string half(600 * 1000, 'x');
-    RawConnection connection(Port());
-    connection.Send("PUT /1.2/object.set?data=" + half + " HTTP/1.1\r\nHost: a\r\n" + APP +
-                    "Content-Length: " + std::to_string(half.size()) + "\r\n\r\n" + half);
-    auto answer = connection.Read();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->result_int(), 413);
-    EXPECT_EQ(Envelope(*answer)["error"], 7);
-    EXPECT_FALSE(answer->keep_alive());
+    // Each part is under the limit of 1 MiB; the request as a whole is not.
+    const std::string part(600 * 1000, 'x');
+    std::string fields;
+    for (int i = 0; i < 12; ++i)
+        fields += "X-Pad-" + std::to_string(i) + ": " + part.substr(0, 50'000) + "\r\n";
+    const std::string length = "Content-Length: " + std::to_string(part.size()) + "\r\n\r\n";
+    const std::string chunked =
+        "Transfer-Encoding: chunked\r\n\r\n" + ToHex(part.size()) + "\r\n" + part + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+    };
+    const std::vector<Case> cases{
+        {"a long query and a body",
+         "PUT /1.2/object.set?data=" + part + " HTTP/1.1\r\n" + APP + length + part},
+        {"many header fields and a body",
+         "PUT /1.2/object.set HTTP/1.1\r\n" + APP + fields + length + part},
+        {"a long query and a chunked body",
+         "PUT /1.2/object.set?data=" + part + " HTTP/1.1\r\n" + APP + chunked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(Port());
+        connection.Send(c.request);
+        auto answer = connection.Read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->result_int(), 413);
+        EXPECT_EQ(Envelope(*answer)["error"], 7);
+        EXPECT_FALSE(answer->keep_alive());
+    }
 }
 
 TEST_F(FrontTest, AHeaderFieldOverItsLimitIsAnswered431) {
@@ -205,7 +231,8 @@ TEST_F(FrontTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     // A place that frees up is taken again.
     held.pop_back();
     bool served = false;
-    for (int attempt = 0; attempt < 200 && !served; ++attempt) {
+    for (auto giveUp = std::chrono::steady_clock::now() + 30s;
+         !served && std::chrono::steady_clock::now() < giveUp;) {
         RawConnection again(Port());
         again.Send(request);
         served = again.Read().has_value();
@@ -357,8 +384,16 @@ TEST(FrontHandlerTest, AcceptingPausesWithoutDescriptorsAndResumesOnceTheyAreFre
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     int refused = socket(AF_INET, SOCK_STREAM, 0);  // the limit holds
-    std::this_thread::sleep_for(300ms);             // the front meets the limit meanwhile
+    bool paused = false;
+    for (auto giveUp = std::chrono::steady_clock::now() + 30s;
+         connected && !paused && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(1ms);
+        paused = log.Count("accept paused") > 0;
+    }
+    // Room for further attempts while paused; they must not log again.
+    if (paused) std::this_thread::sleep_for(300ms);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(paused);
     EXPECT_LT(refused, 0);
     ASSERT_TRUE(connected);
     RawConnection waiting(fd);
