@@ -35,7 +35,7 @@ struct BackendOptions {
     std::string tlsKeyFile;
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
     unsigned threads = 0;              // network threads; 0: one per core
-    unsigned workers = 0;              // request-handling threads; 0: twice `threads`
+    unsigned workers = 0;              // request-handling threads; 0: 64
     size_t maxConnections = 10'000;    // beyond it a new connection is closed at once
     std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};  // a request's headers
     std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};    // its body; the answer

@@ -39,7 +39,7 @@ constexpr const char* USAGE =
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
     "--threads: network threads (default: one per core); --workers: request-handling\n"
-    "threads (default: twice --threads); --max-connections (default 10000); deadlines\n"
+    "threads (default 64); --max-connections (default 10000); deadlines\n"
     "for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
 

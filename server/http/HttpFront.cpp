@@ -1,5 +1,7 @@
 #include "server/http/HttpFront.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -40,6 +42,12 @@ constexpr std::chrono::milliseconds ACCEPT_BACKOFF{100};
 constexpr std::chrono::seconds STOP_GRACE{10};
 // After a refused request, what is still read (and dropped) so the peer sees the answer.
 constexpr size_t MAX_DRAIN_BYTES = 16u << 20;
+// How long a worker that has answered waits for the connection's next request (rounded up
+// to the kernel's clock tick) before it gives the connection back to its network thread.
+constexpr std::chrono::microseconds STAY{2000};
+// Handler threads when none are asked for: blocking storage work needs more threads than
+// cores, a waiting one costs no CPU.
+constexpr unsigned DEFAULT_WORKERS = 64;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -183,30 +191,35 @@ bool IsLackOfResources(const beast::error_code& ec) {
     return ec.category() == asio::error::get_system_category() && ec.value() == ENFILE;
 }
 
-// Runs jobs on a fixed number of threads. A thread that runs out of jobs keeps looking
-// for a new one for a moment before it sleeps, so under steady load a job seldom waits
-// for a thread to be woken.
+// Runs jobs on a fixed number of threads.
 class WorkerPool {
   public:
     using Job = std::function<void()>;
 
     explicit WorkerPool(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) _threads.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < threads; ++i) {
+            _threads.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "kx-worker");
+                Work();
+            });
+        }
     }
     ~WorkerPool() { Join(); }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Post(Job job) {
-        bool wake = false;
         {
             std::lock_guard lock(_mutex);
             _jobs.push_back(std::move(job));
-            size_t pending = _pending.fetch_add(1) + 1;
-            wake = _sleeping > 0 && pending > _spinning.load();
+            _queued.store(_jobs.size());
         }
-        if (wake) _wake.notify_one();
+        _wake.notify_one();
     }
+
+    // True while a job posted now starts at once on a waiting thread: a thread may then
+    // stay with its connection for a moment without holding anyone up.
+    bool HasSpareThread() const { return _queued.load() == 0 && _waiting.load() > 0; }
 
     // Runs what was posted, then ends the threads.
     void Join() {
@@ -220,8 +233,6 @@ class WorkerPool {
     }
 
   private:
-    static constexpr std::chrono::microseconds SPIN{50};
-
     void Work() {
         Job job;
         while (Take(job)) {
@@ -237,35 +248,24 @@ class WorkerPool {
     }
 
     bool Take(Job& job) {
-        _spinning.fetch_add(1);
-        auto until = std::chrono::steady_clock::now() + SPIN;
-        for (int i = 1; _pending.load() == 0; ++i) {
-            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-            __builtin_ia32_pause();
-        }
-        _spinning.fetch_sub(1);
         std::unique_lock lock(_mutex);
-        for (;;) {
-            if (!_jobs.empty()) {
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-                _pending.fetch_sub(1);
-                return true;
-            }
-            if (_stopping) return false;
-            ++_sleeping;
-            _wake.wait(lock);
-            --_sleeping;
-        }
+        ++_waiting;
+        _wake.wait(lock, [this] { return !_jobs.empty() || _stopping; });
+        --_waiting;
+        if (_jobs.empty()) return false;
+        job = std::move(_jobs.front());
+        _jobs.pop_front();
+        _queued.store(_jobs.size());
+        return true;
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Job> _jobs;   // guarded by _mutex
-    size_t _sleeping = 0;    // guarded by _mutex
     bool _stopping = false;  // guarded by _mutex
-    std::atomic<size_t> _pending = 0;
-    std::atomic<size_t> _spinning = 0;
+    // Written under _mutex, read without it.
+    std::atomic<size_t> _queued = 0;
+    std::atomic<size_t> _waiting = 0;
     std::vector<std::thread> _threads;
 };
 
@@ -554,6 +554,7 @@ class HttpFront::Impl::Session : public SessionControl,
         _socket.async_read_some(_buffer.prepare(READ_CHUNK), [self = this->shared_from_this()](
                                                                  beast::error_code ec, size_t got) {
             self->_buffer.commit(got);
+            self->_quickPeer = self->_answered && Clock::now() - self->_answeredAt <= STAY;
             bool stopped = ec == asio::error::operation_aborted && self->_front.stopping;
             if (ec && !(stopped && self->RequestHasBegun())) return self->Close();
             self->ReadHeader();
@@ -585,25 +586,38 @@ class HttpFront::Impl::Session : public SessionControl,
         HttpRequestView view = _parser->View();
         if (_front.RunsInline(view)) return Answer(_front.Answer(view), KeepAlive());
         _state = State::Handling;  // the time the service takes is not the peer's
-        _front.workers->Post([self = this->shared_from_this()]() mutable {
-            HttpAnswer answer = self->_front.Answer(self->_parser->View());
-            if constexpr (!IS_TLS) {
-                if (self->AnswerFromWorker(answer)) return;
+        _front.workers->Post([self = this->shared_from_this()] { self->Serve(); });
+    }
+
+    // What a worker did with its answer.
+    enum class Answered { ByNetwork, Released, NextRequest };
+
+    // On the worker: handles the request, and the next ones while the peer sends them at
+    // once (a peer on this host or close by is then served by one thread, as it would be
+    // by a thread of its own).
+    void Serve() {
+        for (;;) {
+            HttpAnswer answer = _front.Answer(_parser->View());
+            Answered answered = Answered::ByNetwork;
+            if constexpr (!IS_TLS) answered = AnswerFromWorker(answer);
+            if (answered == Answered::NextRequest) continue;
+            if (answered == Answered::ByNetwork) {
+                SetBlocking(false);
+                PostToLoop([answer = std::move(answer)](Session& session) mutable {
+                    session.Answer(std::move(answer), session.KeepAlive());
+                });
             }
-            Loop& loop = self->_loop;
-            asio::post(loop.io, [self = std::move(self), answer = std::move(answer)]() mutable {
-                self->Answer(std::move(answer), self->KeepAlive());
-            });
-        });
+            return;
+        }
     }
 
     // On the worker, while the connection is still its alone (nothing pending on it, no
-    // deadline running): sends a kept-alive answer without blocking and waits for the next
-    // request from here, saving the trip back to the network thread. What does not fit the
-    // socket's buffer at once is written from the network thread. False when the network
-    // thread is to answer instead.
-    bool AnswerFromWorker(HttpAnswer& answer) {
-        if (!KeepAlive()) return false;
+    // deadline running): sends a kept-alive answer without blocking, then stays for the next
+    // request or waits for it from here, saving the trip back to the network thread. What
+    // does not fit the socket's buffer at once is written from the network thread, as is
+    // an answer after which the connection closes.
+    Answered AnswerFromWorker(HttpAnswer& answer) {
+        if (!KeepAlive()) return Answered::ByNetwork;
         _response = ToResponse(std::move(answer), _parser->version == 10 ? 10 : 11, true);
         http::response_serializer<http::string_body> serializer(_response);
         beast::error_code ec;
@@ -634,20 +648,79 @@ class HttpFront::Impl::Session : public SessionControl,
         _response = {};
         if (sent < 0 || !whole) {
             PostToLoop([](Session& session) { session.Close(); });
-            return true;
+            return Answered::Released;
         }
-        std::lock_guard lock(_control);
         _answered = true;
+        _answeredAt = Clock::now();
+        if (rest.empty() && _buffer.size() == 0 && StayForNextRequest()) {
+            return Answered::NextRequest;
+        }
+        SetBlocking(false);
+        std::lock_guard lock(_control);
         if (!rest.empty() || _buffer.size() > 0 || _front.stopping) {
             PostToLoop([rest = std::move(rest)](Session& session) mutable {
                 session.WriteRest(std::move(rest));
             });
-            return true;
+        } else {
+            _state = State::Idle;
+            Expire(_front.options.idleTimeout);
+            AwaitFirstBytes();
         }
-        _state = State::Idle;
-        Expire(_front.options.idleTimeout);
-        AwaitFirstBytes();
+        return Answered::Released;
+    }
+
+    // Waits up to STAY on this worker for the peer's next request, when the peer sent its
+    // last one that quickly and a job posted meanwhile would not wait for this thread. True
+    // when a whole request has arrived and is in `_parser`; whatever else came is left in
+    // `_buffer` for the network thread.
+    bool StayForNextRequest() {
+        if (!_quickPeer || _front.stopping || !_front.workers->HasSpareThread()) return false;
+        int fd = Lowest().native_handle();
+        if (!_stayLimitSet) {
+            timeval limit{0, static_cast<suseconds_t>(STAY.count())};
+            _stayLimitSet = ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+            if (!_stayLimitSet) return false;
+        }
+        SetBlocking(true);
+        auto space = _buffer.prepare(READ_CHUNK);
+        ssize_t got = -1;
+        do {
+            got = ::recv(fd, space.data(), space.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            _quickPeer = got == 0;  // a timeout; the end of the connection is seen later
+            return false;
+        }
+        _buffer.commit(static_cast<size_t>(got));
+        return ParseBuffered();
+    }
+
+    // Reads a whole request from `_buffer` into a new `_parser`; false, with the buffer
+    // untouched, when the request is not all there or is malformed.
+    bool ParseBuffered() {
+        _parser.emplace(_front.options.maxRequestBytes);
+        _parser->eager(true);
+        auto bytes = _buffer.data();
+        beast::error_code ec;
+        size_t used = 0;
+        while (!ec && !_parser->is_done() && used < bytes.size()) {
+            used += _parser->put(
+                asio::buffer(static_cast<const char*>(bytes.data()) + used, bytes.size() - used),
+                ec);
+        }
+        if (ec || !_parser->is_done()) return false;
+        _buffer.consume(used);
         return true;
+    }
+
+    // The socket blocks only while a worker stays with it; the event loop needs it not to.
+    void SetBlocking(bool blocking) {
+        if (_blocking == blocking) return;
+        int fd = Lowest().native_handle();
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0) return;
+        ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+        _blocking = blocking;
     }
 
     template <class Action>
@@ -686,6 +759,7 @@ class HttpFront::Impl::Session : public SessionControl,
                               if (self->_refused) return self->Drain();
                               if (!self->_keepAlive) return self->Finish();
                               self->_answered = true;
+                              self->_answeredAt = Clock::now();
                               self->AwaitRequest();
                           });
     }
@@ -757,6 +831,10 @@ class HttpFront::Impl::Session : public SessionControl,
     bool _answered = false;  // at least one request answered
     bool _refused = false;
     size_t _drained = 0;
+    Clock::time_point _answeredAt;  // when the last answer went out
+    bool _quickPeer = false;        // the last request came within STAY of the answer before
+    bool _stayLimitSet = false;     // SO_RCVTIMEO is STAY
+    bool _blocking = false;         // a worker has made the socket blocking
 };
 
 void HttpFront::Impl::StartSession(Loop& loop, tcp::socket socket) {
@@ -814,12 +892,15 @@ void HttpFront::Start() {
         std::min({impl.options.headerTimeout, impl.options.bodyTimeout, impl.options.idleTimeout});
     impl.sweepEvery = std::clamp<Impl::Clock::duration>(shortest / 4, std::chrono::milliseconds(5),
                                                         std::chrono::seconds(1));
-    unsigned workers = impl.options.workers > 0 ? impl.options.workers : 2 * threads;
+    unsigned workers = impl.options.workers > 0 ? impl.options.workers : DEFAULT_WORKERS;
     impl.workers = std::make_unique<WorkerPool>(workers);
     asio::post(first.io, [&impl] { impl.Accept(); });
     for (auto& loop : impl.loops) {
         impl.Sweep(*loop);
-        impl.threads.emplace_back([&impl, &loop = *loop] { impl.Run(loop); });
+        impl.threads.emplace_back([&impl, &loop = *loop] {
+            pthread_setname_np(pthread_self(), "kx-network");
+            impl.Run(loop);
+        });
     }
     impl.started = true;
 }

@@ -3,7 +3,9 @@
 // each with its own event loop, runs every connection (keep-alive, one request at a time
 // per connection), and a separate bounded pool of worker threads runs the handler, so
 // blocking storage work never holds up the network side. A worker sends a kept-alive
-// answer itself when the socket takes it at once. Every connection has deadlines: for the
+// answer itself when the socket takes it at once, and stays a moment for the next request
+// of a peer that sent its last one that quickly (while other workers are free), so a busy
+// nearby peer is served by one thread without hand-offs. Every connection has deadlines: for the
 // headers of a request (and the first bytes of a new connection), for its body (and for
 // the peer to take the answer), and for the idle wait between requests; each loop sweeps
 // its connections for passed deadlines a few times per shortest deadline.
@@ -65,7 +67,7 @@ struct FrontOptions {
     std::string tlsCertFile;  // both set: HTTPS
     std::string tlsKeyFile;
     unsigned threads = 0;  // network threads; 0: one per core
-    unsigned workers = 0;  // handler threads; 0: twice the network threads
+    unsigned workers = 0;  // handler threads; 0: 64
     size_t maxConnections = 10'000;
     std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};  // first byte to headers
     std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};    // the body; the answer

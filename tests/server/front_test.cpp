@@ -319,6 +319,46 @@ TEST(FrontHandlerTest, AHandlerThatBlocksDoesNotHoldUpOtherConnections) {
     EXPECT_EQ(late->body(), "/slow");
 }
 
+// A worker that has answered may stay for the connection's next request; whatever part of
+// a request reaches it, every request is answered once, in order.
+TEST(FrontHandlerTest, AKeptAliveConnectionIsAnsweredHoweverItsRequestsArrive) {
+    FrontOptions options;
+    options.threads = 1;
+    BareFront front(options, [](const HttpRequestView& request) {
+        return HttpAnswer{200, "text/plain",
+                          std::string(request.target) + std::string(request.body)};
+    });
+    const std::string put = "PUT /p HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nbody";
+    struct Case {
+        const char* name;
+        std::vector<std::string> sends;
+        std::vector<std::string> answers;
+    };
+    const std::vector<Case> cases{
+        {"whole", {Get("/a")}, {"/a"}},
+        {"headers in two pieces", {"GET /b HTTP/1.1\r\nHo", "st: a\r\n\r\n"}, {"/b"}},
+        {"the body after the headers", {put.substr(0, put.size() - 4), "body"}, {"/pbody"}},
+        {"two at once", {Get("/c") + Get("/d")}, {"/c", "/d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(front.Port());
+        for (int i = 0; i < 3; ++i) {  // a peer that sends at once
+            connection.Send(Get("/warm"));
+            ASSERT_TRUE(connection.Read());
+        }
+        for (const std::string& part : c.sends) {
+            connection.Send(part);
+            std::this_thread::yield();
+        }
+        for (const std::string& expected : c.answers) {
+            auto answer = connection.Read();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->body(), expected);
+        }
+    }
+}
+
 TEST(FrontHandlerTest, AHandlerThatThrowsIsAnswered500AndTheFrontGoesOn) {
     FrontOptions options;
     options.threads = 1;
