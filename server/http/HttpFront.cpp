@@ -1,8 +1,8 @@
 #include "server/http/HttpFront.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -336,6 +336,7 @@ struct HttpFront::Impl {
     std::atomic<bool> stopping = false;
     bool started = false;
     uint16_t port = 0;
+    tcp protocol = tcp::v4();  // of the listening address
     Clock::duration sweepEvery{};
 
     std::unique_ptr<asio::ssl::context> tls;
@@ -453,7 +454,8 @@ struct HttpFront::Impl {
 };
 
 // One connection. Its handlers run on its loop's thread; while a worker handles its
-// request, nothing else is pending on it and no deadline runs.
+// request (and while it stays for the next one, holding the descriptor out of the loop),
+// nothing else is pending on it and no deadline runs.
 template <class Socket>
 class HttpFront::Impl::Session : public SessionControl,
                                  public std::enable_shared_from_this<Session<Socket>> {
@@ -466,6 +468,7 @@ class HttpFront::Impl::Session : public SessionControl,
           _buffer(front.options.maxRequestBytes + 4 * READ_CHUNK) {}
 
     ~Session() override {
+        if (_heldFd >= 0) ::close(_heldFd);  // a worker's hold ended by an exception
         {
             std::lock_guard lock(_loop.mutex);
             _loop.sessions.erase(this);
@@ -589,40 +592,50 @@ class HttpFront::Impl::Session : public SessionControl,
         _front.workers->Post([self = this->shared_from_this()] { self->Serve(); });
     }
 
-    // What a worker did with its answer.
-    enum class Answered { ByNetwork, Released, NextRequest };
-
     // On the worker: handles the request, and the next ones while the peer sends them at
     // once (a peer on this host or close by is then served by one thread, as it would be
-    // by a thread of its own).
+    // by a thread of its own), then gives the connection back to its network thread.
+    // Only a plain connection's answers are sent from here; the connection is the worker's
+    // alone meanwhile (nothing pending on it, no deadline running).
     void Serve() {
         for (;;) {
             HttpAnswer answer = _front.Answer(_parser->View());
-            Answered answered = Answered::ByNetwork;
-            if constexpr (!IS_TLS) answered = AnswerFromWorker(answer);
-            if (answered == Answered::NextRequest) continue;
-            if (answered == Answered::ByNetwork) {
-                SetBlocking(false);
-                PostToLoop([answer = std::move(answer)](Session& session) mutable {
+            if (IS_TLS || !KeepAlive()) {
+                return BackToLoop([answer = std::move(answer)](Session& session) mutable {
                     session.Answer(std::move(answer), session.KeepAlive());
                 });
             }
-            return;
+            std::string rest;
+            if (!SendFromWorker(std::move(answer), rest)) {
+                return BackToLoop([](Session& session) { session.Close(); });
+            }
+            _answered = true;
+            _answeredAt = Clock::now();
+            if (!rest.empty() || _buffer.size() > 0 || _front.stopping) {
+                return BackToLoop([rest = std::move(rest)](Session& session) mutable {
+                    session.WriteRest(std::move(rest));
+                });
+            }
+            if (!StayForNextRequest()) break;
         }
+        if (_buffer.size() > 0) {  // part of a request: the network thread reads the rest
+            return BackToLoop([](Session& session) { session.WriteRest({}); });
+        }
+        // Waits for the next request from here, saving a trip to the network thread.
+        if (!GiveDescriptorBack()) return PostToLoop([](Session& session) { session.Close(); });
+        std::lock_guard lock(_control);
+        _state = State::Idle;
+        Expire(_front.options.idleTimeout);
+        AwaitFirstBytes();
     }
 
-    // On the worker, while the connection is still its alone (nothing pending on it, no
-    // deadline running): sends a kept-alive answer without blocking, then stays for the next
-    // request or waits for it from here, saving the trip back to the network thread. What
-    // does not fit the socket's buffer at once is written from the network thread, as is
-    // an answer after which the connection closes.
-    Answered AnswerFromWorker(HttpAnswer& answer) {
-        if (!KeepAlive()) return Answered::ByNetwork;
+    // Sends a kept-alive answer without blocking; what the socket did not take at once is
+    // left in `rest`. False when the connection broke.
+    bool SendFromWorker(HttpAnswer&& answer, std::string& rest) {
         _response = ToResponse(std::move(answer), _parser->version == 10 ? 10 : 11, true);
         http::response_serializer<http::string_body> serializer(_response);
         beast::error_code ec;
         ssize_t sent = -1;
-        std::string rest;
         serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
             std::vector<iovec> parts;
             for (auto buffer : beast::buffers_range_ref(buffers)) {
@@ -632,7 +645,7 @@ class HttpFront::Impl::Session : public SessionControl,
             message.msg_iov = parts.data();
             message.msg_iovlen = parts.size();
             do {
-                sent = ::sendmsg(Lowest().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+                sent = ::sendmsg(Descriptor(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
             } while (sent < 0 && errno == EINTR);
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) sent = 0;
             if (sent < 0) return;
@@ -646,49 +659,24 @@ class HttpFront::Impl::Session : public SessionControl,
         });
         bool whole = !ec && serializer.is_done();
         _response = {};
-        if (sent < 0 || !whole) {
-            PostToLoop([](Session& session) { session.Close(); });
-            return Answered::Released;
-        }
-        _answered = true;
-        _answeredAt = Clock::now();
-        if (rest.empty() && _buffer.size() == 0 && StayForNextRequest()) {
-            return Answered::NextRequest;
-        }
-        SetBlocking(false);
-        std::lock_guard lock(_control);
-        if (!rest.empty() || _buffer.size() > 0 || _front.stopping) {
-            PostToLoop([rest = std::move(rest)](Session& session) mutable {
-                session.WriteRest(std::move(rest));
-            });
-        } else {
-            _state = State::Idle;
-            Expire(_front.options.idleTimeout);
-            AwaitFirstBytes();
-        }
-        return Answered::Released;
+        return sent >= 0 && whole;
     }
 
     // Waits up to STAY on this worker for the peer's next request, when the peer sent its
     // last one that quickly and a job posted meanwhile would not wait for this thread. True
     // when a whole request has arrived and is in `_parser`; whatever else came is left in
-    // `_buffer` for the network thread.
+    // `_buffer`.
     bool StayForNextRequest() {
+        if constexpr (IS_TLS) return false;
         if (!_quickPeer || _front.stopping || !_front.workers->HasSpareThread()) return false;
-        int fd = Lowest().native_handle();
-        if (!_stayLimitSet) {
-            timeval limit{0, static_cast<suseconds_t>(STAY.count())};
-            _stayLimitSet = ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
-            if (!_stayLimitSet) return false;
-        }
-        SetBlocking(true);
+        if (!HoldDescriptor()) return false;
         auto space = _buffer.prepare(READ_CHUNK);
         ssize_t got = -1;
         do {
-            got = ::recv(fd, space.data(), space.size(), 0);
+            got = ::recv(_heldFd, space.data(), space.size(), 0);
         } while (got < 0 && errno == EINTR);
         if (got <= 0) {
-            _quickPeer = got == 0;  // a timeout; the end of the connection is seen later
+            _quickPeer = got == 0;  // not after a timeout; the end of the stream is seen later
             return false;
         }
         _buffer.commit(static_cast<size_t>(got));
@@ -713,14 +701,40 @@ class HttpFront::Impl::Session : public SessionControl,
         return true;
     }
 
-    // The socket blocks only while a worker stays with it; the event loop needs it not to.
-    void SetBlocking(bool blocking) {
-        if (_blocking == blocking) return;
-        int fd = Lowest().native_handle();
-        int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0) return;
-        ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
-        _blocking = blocking;
+    // While a worker stays with a connection, its descriptor is out of the event loop (whose
+    // poll would otherwise wake the network thread for every request as well) and blocks,
+    // with STAY as its receive limit.
+    bool HoldDescriptor() {
+        if (_heldFd >= 0) return true;
+        beast::error_code ec;
+        int fd = Lowest().release(ec);
+        if (ec) return false;
+        _heldFd = fd;
+        int off = 0;
+        ::ioctl(fd, FIONBIO, &off);
+        timeval limit{0, static_cast<suseconds_t>(STAY.count())};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        return true;
+    }
+
+    // Back into the event loop (which makes it non-blocking again); false when that failed
+    // and the descriptor is closed.
+    bool GiveDescriptorBack() {
+        if (_heldFd < 0) return true;
+        int fd = std::exchange(_heldFd, -1);
+        beast::error_code ec;
+        Lowest().assign(_front.protocol, fd, ec);
+        if (!ec) return true;
+        ::close(fd);
+        return false;
+    }
+
+    int Descriptor() { return _heldFd >= 0 ? _heldFd : Lowest().native_handle(); }
+
+    template <class Action>
+    void BackToLoop(Action action) {
+        if (!GiveDescriptorBack()) return PostToLoop([](Session& session) { session.Close(); });
+        PostToLoop(std::move(action));
     }
 
     template <class Action>
@@ -833,8 +847,7 @@ class HttpFront::Impl::Session : public SessionControl,
     size_t _drained = 0;
     Clock::time_point _answeredAt;  // when the last answer went out
     bool _quickPeer = false;        // the last request came within STAY of the answer before
-    bool _stayLimitSet = false;     // SO_RCVTIMEO is STAY
-    bool _blocking = false;         // a worker has made the socket blocking
+    int _heldFd = -1;               // the descriptor while a worker holds it out of the loop
 };
 
 void HttpFront::Impl::StartSession(Loop& loop, tcp::socket socket) {
@@ -879,6 +892,7 @@ void HttpFront::Start() {
     if (ec)
         throw std::runtime_error("cannot listen on \"" + impl.options.host + "\": " + ec.message());
     tcp::endpoint endpoint(address, impl.options.port);
+    impl.protocol = endpoint.protocol();
     impl.acceptor->open(endpoint.protocol());
     impl.acceptor->set_option(asio::socket_base::reuse_address(true));
     impl.acceptor->bind(endpoint, ec);
