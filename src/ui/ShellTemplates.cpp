@@ -11,6 +11,7 @@
 #include "ui/MainMenuTemplates.h"
 #include "ui/RootCanvas.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialTemplates.h"
 #include "ui/ToastNotification.h"
 
 namespace Kestrix {
@@ -413,6 +414,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     screens.AddChild(BuildIntroScreen(tablet));
     screens.AddChild(MainMenuTemplates::BuildMainMenuScreen(tablet));
     screens.AddChild(ResultsTemplates::BuildPostGameScreen(tablet));
+    screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
     rootCanvas.AddComponentWith<RootCanvas>(
