@@ -32,6 +32,7 @@ HeadlessGame::~HeadlessGame() {
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
+    GameController::ResetClassState();
 }
 
 void HeadlessGame::StartSoloRound(int numCards) {

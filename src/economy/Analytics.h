@@ -17,6 +17,15 @@ class Analytics {
     static bool RoundCompleted(const Parameters& parameters);
     static bool SelectContent(const std::string& contentType, const std::string& itemId);
     static bool UseTimeExtender(int numTimeExtenderUsed);
+    // The first-time tutorial's steps and its end.
+    static bool TutorialBegin();
+    static bool TutorialComplete();
+    static bool FirstSquareHighlighted();
+    static bool NextButtonHighlighted();
+    static bool PowerBarHighlighted();
+    static bool BingoButtonHighlighted();
+    static bool BingoCallMistakeMade();
+    static bool NextBallMistakeMade();
 
   private:
     static bool Send(const std::string& event, const Parameters& parameters);

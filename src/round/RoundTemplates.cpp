@@ -251,8 +251,6 @@ struct ScreenLayout {
     Vec2 message, selector;
     float counterX, counterSpacing, counterIcon;
     float ballSize, meterWidth;
-    Vec2 hintArrow;           // from the meter's icon
-    float hintArrowRotation;  // degrees; 0 points down
 };
 
 ScreenLayout LayoutFor(bool tablet) {
@@ -273,9 +271,7 @@ ScreenLayout LayoutFor(bool tablet) {
                 .counterSpacing = 132,
                 .counterIcon = 36,
                 .ballSize = 170,
-                .meterWidth = 250,
-                .hintArrow = {0, -55},  // above the icon, below the next-ball button
-                .hintArrowRotation = 0};
+                .meterWidth = 250};
     }
     return {.canvas = {1136, 640},
             .container = {450, 372},
@@ -293,10 +289,14 @@ ScreenLayout LayoutFor(bool tablet) {
             .counterSpacing = 136,
             .counterIcon = 30,
             .ballSize = 150,
-            .meterWidth = 290,
-            .hintArrow = {-53, 0},  // left of the meter: the next-ball button is above
-            .hintArrowRotation = -90};
+            .meterWidth = 290};
 }
+
+Vec2 NextBallSize(bool tablet) {
+    return tablet ? Vec2{256, 82} : Vec2{240, 76};
+}
+
+constexpr Vec2 BINGO_BUTTON_SIZE{272, 102};
 
 GameTimer& BuildTimer(Node& screen, Vec2 at) {
     Node& node = Child(screen, "GameTimer", at, {200, 64});
@@ -372,7 +372,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     containerOut = buttons.Ref();
 
     // Phones share one bingo button for the card shown; tablets give every card its own.
-    Node& bingo = Child(buttons, "BingoButton", at.bingo, {272, 102});
+    Node& bingo = Child(buttons, "BingoButton", at.bingo, BINGO_BUTTON_SIZE);
     AddButton(bingo, "button_bingo", "button_bingo_pressed");
     auto& bingoFace = *bingo.GetComponent<Image>();
     AddLabel(bingo, "BINGO!", 44);
@@ -380,8 +380,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
         [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
     bingo.SetActive(!tablet);
 
-    Node& next =
-        Child(buttons, "NextBallButton", at.nextBall, tablet ? Vec2{256, 82} : Vec2{240, 76});
+    Node& next = Child(buttons, "NextBallButton", at.nextBall, NextBallSize(tablet));
     const std::string nextSprite = tablet ? "tablet/button_next_ball" : "button_next_ball";
     AddButton(next, nextSprite, nextSprite + "_pressed");
     Text& nextLabel = AddLabel(next, "NEXT BALL", tablet ? 26 : 28);
@@ -412,28 +411,15 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     Node& icon = Child(meter, "Icon", {-w / 2 + 27, -1}, {54, 54});
     auto& iconImage = AddImage(icon, "");
     AddPopClips(icon.AddComponent<Animation>(), 0.3f);
-    // A full meter glows; after a while an arrow points at it.
+    // A full meter glows; after a while the hint arrow overlay points at it.
     Node& glow = Child(meter, "Glow", {0, 0}, {w + 20, 84});
     AddImage(glow, "powerup_meter_glow");
     glow.SetActive(false);
-    const Vec2 arrowHome = Vec2{-w / 2 + 27, -1} + at.hintArrow;
-    Node& arrow = Child(meter, "HintArrow", arrowHome, {40, 45});
-    arrow.rotation = at.hintArrowRotation;
-    AddImage(arrow, "hint_arrow");
-    // It bobs back and forth along the way it points.
-    const float turn = at.hintArrowRotation * 3.14159265f / 180;
-    const Vec2 back = Vec2{std::sin(turn), -std::cos(turn)} * 10;
-    arrow.AddComponent<Animation>().AddClip(
-        "bob", {0.9f, [home = arrowHome, back](Node& n, float t) {
-                    n.position = home + back * std::sin(t * 3.14159265f);
-                }});
-    arrow.SetActive(false);
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
         m.IncomingIcon = &iconImage;
         m.OutgoingIcon = &outgoingImage;
         m.Particles = glow.Ref();
-        m.HintArrow = arrow.Ref();
     });
     Ref<GamePowerUpMeter> meterRef = &powerMeter;
     meter.GetComponent<Button>()->onClick = [meterRef] {
@@ -450,6 +436,7 @@ BingoCardControls& BuildSelector(Node& screen, Vec2 at) {
     return selector.AddComponentWith<BingoCardControls>([&](BingoCardControls& c) {
         c.ButtonContainer = buttons.Ref();
         c.ScrollWheel = wheel.Ref();
+        c.Panel = selector.Ref();
     });
 }
 
@@ -473,6 +460,21 @@ void BuildMessage(Node& screen, const ScreenLayout& at, Ref<Node>& containerOut,
 }
 
 }  // namespace
+
+RoundTemplates::Places RoundTemplates::ControlPlaces(bool tablet) {
+    const ScreenLayout at = LayoutFor(tablet);
+    Places p;
+    p.ball = at.ball;
+    p.ballSize = at.ballSize;
+    p.bingo = at.bingo;
+    p.bingoSize = BINGO_BUTTON_SIZE;
+    p.nextBall = at.nextBall;
+    p.nextBallSize = NextBallSize(tablet);
+    p.meter = at.meter;
+    p.meterWidth = at.meterWidth;
+    p.meterIcon = at.meter + Vec2{-at.meterWidth / 2 + 27, -1};
+    return p;
+}
 
 std::shared_ptr<Node> RoundTemplates::BuildCard() {
     auto card = Node::Create("BingoCard");

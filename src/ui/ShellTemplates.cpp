@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "round/RoundTemplates.h"
+#include "tutorial/TutorialTemplates.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
 #include "ui/Localization.h"
@@ -473,6 +474,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
                 {kind, [kind, tablet] { return BuildDialog(kind, tablet); }});
         }
     }
+    TutorialTemplates::Register(tablet);
     if (ScreenManager* manager = ScreenManager::TryInstance()) {
         manager->GameScreenPhoneTemplate = [] { return RoundTemplates::BuildGameScreen(false); };
         manager->GameScreenTabletTemplate = [] { return RoundTemplates::BuildGameScreen(true); };

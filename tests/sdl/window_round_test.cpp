@@ -16,6 +16,7 @@ namespace {
 class WindowRoundTest : public ::testing::Test {
   protected:
     explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
+        Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
         summary = &RoundSummary::Install(game.platform.scene.Root());
         penalties =
