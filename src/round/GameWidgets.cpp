@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 
@@ -103,7 +104,11 @@ void GamePowerUpMeter::SetPowerUpProgress(float value) {
 void GamePowerUpMeter::OnFull() {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("powerup_recharge");
     _particlesOn = true;
-    if (Node* particles = Particles.Get()) particles->SetActive(true);
+    if (Node* particles = Particles.Get()) {
+        particles->SetActive(true);
+        for (auto* sparkles : particles->GetComponentsInChildren<UIParticleEmitter>())
+            sparkles->ResetAndStartParticles();
+    }
     FrameLoop* loop = FrameLoop::TryInstance();
     if (!loop) return;
     CancelHintTimers();
@@ -124,7 +129,11 @@ void GamePowerUpMeter::OnFull() {
 
 void GamePowerUpMeter::OnEmpty() {
     _particlesOn = false;
-    if (Node* particles = Particles.Get()) particles->SetActive(false);
+    if (Node* particles = Particles.Get()) {
+        for (auto* sparkles : particles->GetComponentsInChildren<UIParticleEmitter>())
+            sparkles->StopAndResetParticles();
+        particles->SetActive(false);
+    }
     ShowHint(false);
     CancelHintTimers();
 }

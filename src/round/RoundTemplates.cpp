@@ -16,6 +16,8 @@
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
+#include "ui/ParticleEffects.h"
+#include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -311,7 +313,20 @@ GameTimer& BuildTimer(Node& screen, Vec2 at) {
     penalties.SetDrawOrder(70);
     Node& snow =
         Child(screen, "GameTimeFreezeSnow", {screen.size.x / 2, screen.size.y / 2}, screen.size);
-    AddImage(snow, "freeze_frost");
+    // Frost along the edges, in four bands: the clear middle is not drawn over.
+    const float band = 140, w = screen.size.x, h = screen.size.y;
+    const struct {
+        const char* side;
+        Vec2 at, size;
+    } frost[] = {{"top", {0, -h / 2 + band / 2}, {w, band}},
+                 {"bottom", {0, h / 2 - band / 2}, {w, band}},
+                 {"left", {-w / 2 + band / 2, 0}, {band, h - 2 * band}},
+                 {"right", {w / 2 - band / 2, 0}, {band, h - 2 * band}}};
+    for (const auto& f : frost) {
+        AddImage(Child(snow, std::string("Frost_") + f.side, f.at, f.size),
+                 std::string("freeze_frost_") + f.side);
+    }
+    ParticleEffects::FreezeSnow(snow, screen.size);
     snow.SetActive(false);
     return node.AddComponentWith<GameTimer>([&](GameTimer& timer) {
         timer.TimerText = &timerText;
@@ -414,6 +429,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     // A full meter glows; after a while the hint arrow overlay points at it.
     Node& glow = Child(meter, "Glow", {0, 0}, {w + 20, 84});
     AddImage(glow, "powerup_meter_glow");
+    ParticleEffects::MeterSparkles(glow, {0, -10}, {w, 60});
     glow.SetActive(false);
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
@@ -495,10 +511,9 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
         for (int c = 0; c < 5; ++c) slots.push_back(&BuildSlot(slotsNode, c, r));
     }
     BuildPatterns(*card, slots);
-    Node& spotlight = Child(*card, "SpotlightEmitter", {}, {1, 1});
+    Node& spotlight = ParticleEffects::SpotlightSparks(*card, card->size).GetNode();
     spotlight.SetActive(false);
-    Node& drop = Child(*card, "PickupDropEmitter", {}, {1, 1});
-    drop.SetActive(false);
+    Node& drop = ParticleEffects::PickupBurst(*card).GetNode();
     // Tablets: the card's own bingo button, on the card's lower edge.
     Node& ownButton = Child(*card, "BingoButton", {0, 276}, {256, 76});
     AddButton(ownButton, "button_bingo", "button_bingo_pressed");
@@ -558,6 +573,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Node& background =
         Child(*screen, "BackgroundImage", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
     AddImage(background, "game_background");
+    background.AddComponent<SafeAreaBleed>();
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
     Node& ballHolder = Child(*screen, "BallHolder", at.ball, {at.ballSize, at.ballSize});

@@ -12,8 +12,8 @@ namespace {
 // Puts `piece` over the canvas rectangle [lo, hi] (clamped to nothing when inverted).
 void Cover(Node* piece, Vec2 lo, Vec2 hi) {
     if (!piece || !piece->Parent()) return;
-    const Vec2 a = Overlays::CanvasToLocal(*piece->Parent(), lo);
-    const Vec2 b = Overlays::CanvasToLocal(*piece->Parent(), hi);
+    const Vec2 a = piece->Parent()->WorldToLocal(lo);
+    const Vec2 b = piece->Parent()->WorldToLocal(hi);
     piece->pivot = {0, 0};
     piece->position = {std::min(a.x, b.x), std::min(a.y, b.y)};
     piece->size = {std::max(0.0f, std::abs(b.x - a.x)), std::max(0.0f, std::abs(b.y - a.y))};
@@ -43,11 +43,11 @@ void HighlighterOverlay::Awake() {
 void HighlighterOverlay::SetHighlightTarget(const Node& target, std::optional<Vec2> anchor) {
     GetNode().SetActive(true);
     const Vec2 a = anchor.value_or(Vec2{target.pivot.x, 1 - target.pivot.y});
-    const Vec2 scale = Overlays::WorldScale(target);
+    const Vec2 scale = target.WorldScale();
     const float w = target.size.x * scale.x;
     const float h = target.size.y * scale.y;
     const float m = HIGHLIGHT_MARGIN / 2;  // on each side of the target
-    const Vec2 p = Overlays::CanvasPosition(target);
+    const Vec2 p = target.WorldPosition();
     Scene* scene = Scene::TryInstance();
     const Vec2 screen = scene ? scene->Root().size : GetNode().size;
     // The hole on the canvas (y down): `a` measures y from the bottom of the target.
@@ -61,6 +61,11 @@ void HighlighterOverlay::SetHighlightTarget(const Node& target, std::optional<Ve
     Cover(Highlight.Get(), {left, top}, {right, bottom});
     Cover(ScrimMiddleRight.Get(), {right, top}, {screen.x, bottom});
     Cover(ScrimBottom.Get(), {0, bottom}, {screen.x, screen.y});
+    if (Node* outline = Outline.Get(); outline && Highlight) {
+        outline->pivot = {0, 0};
+        outline->position = {0, 0};
+        outline->size = Highlight->size;
+    }
 }
 
 }  // namespace Kestrix

@@ -25,6 +25,7 @@ class HighlighterOverlay : public Component {
     static constexpr float HIGHLIGHT_MARGIN = 20;  // canvas units added to each dimension
 
     Ref<Node> ScrimTop, MiddleContainer, ScrimMiddleLeft, Highlight, ScrimMiddleRight, ScrimBottom;
+    Ref<Node> Outline;  // a glowing frame over the hole, sized with it (optional)
 
     // Loads the overlay, puts it under the root layout object and hands it over; none
     // (after a log line) when it cannot be loaded or placed. Completes on a later frame.

@@ -144,12 +144,12 @@ void HintArrowOverlay::SetArrow(const Node& target, Hint hint, Vec2 offset) {
         if (entry.hint == hint) Apply(entry);
     }
     // From the target's position to its edge on the side the arrow comes from.
-    const Vec2 scale = Overlays::WorldScale(target);
+    const Vec2 scale = target.WorldScale();
     const Vec2 half{target.size.x * scale.x / 2, target.size.y * scale.y / 2};
     const Vec2 way = arrow->PointingVector();
     const Vec2 edge{-way.x * half.x, -way.y * half.y};
-    const Vec2 at = Overlays::CanvasPosition(target) + edge + offset;
-    arrow->GetNode().position = Overlays::CanvasToLocal(GetNode(), at);
+    const Vec2 at = target.WorldPosition() + edge + offset;
+    arrow->GetNode().position = GetNode().WorldToLocal(at);
     arrow->FadeIn();
 }
 

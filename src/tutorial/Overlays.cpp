@@ -1,7 +1,5 @@
 #include "tutorial/Overlays.h"
 
-#include <cmath>
-
 #include "platform/Assets.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
@@ -31,17 +29,6 @@ void Load(const std::string& name, const std::string& tag, std::function<void(No
         Node& added = root->GetNode().AddChild(std::move(node));
         if (placed) placed(&added);
     });
-}
-
-Vec2 WorldScale(const Node& node) {
-    const Affine w = node.WorldTransform();
-    return {std::hypot(w.a, w.b), std::hypot(w.c, w.d)};
-}
-
-Vec2 CanvasToLocal(const Node& node, Vec2 canvasPoint) {
-    Affine inverse;
-    if (!node.WorldTransform().Invert(inverse)) return canvasPoint;
-    return inverse.Apply(canvasPoint);
 }
 
 }  // namespace Kestrix::Overlays

@@ -129,6 +129,7 @@ std::shared_ptr<Node> TutorialTemplates::BuildHighlighterOverlay(bool tablet) {
     middle->pivot = {0, 0};
     Node* left = piece(*middle, "ScrimMiddleLeft", Image::FLAT_COLOR);
     Node* highlight = piece(*middle, "Highlight", "highlight_frame");
+    Node* outline = piece(*highlight, "Outline", "highlight_outline");
     Node* right = piece(*middle, "ScrimMiddleRight", Image::FLAT_COLOR);
     Node* bottom = piece(*overlay, "ScrimBottom", Image::FLAT_COLOR);
     overlay->AddComponentWith<HighlighterOverlay>([&](HighlighterOverlay& h) {
@@ -138,6 +139,7 @@ std::shared_ptr<Node> TutorialTemplates::BuildHighlighterOverlay(bool tablet) {
         h.Highlight = highlight;
         h.ScrimMiddleRight = right;
         h.ScrimBottom = bottom;
+        h.Outline = outline;
     });
     return overlay;
 }

@@ -4,10 +4,13 @@
 #include "platform/scene/Components.h"
 #include "round/RoundTemplates.h"
 #include "tutorial/TutorialTemplates.h"
+#include "ui/DebugOutput.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
 #include "ui/Localization.h"
+#include "ui/ParticleEffects.h"
 #include "ui/RootCanvas.h"
+#include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 #include "ui/ToastNotification.h"
 
@@ -350,6 +353,22 @@ Node& Logo(Node& screen, const std::string& name, Vec2 canvas, const std::string
     return logo;
 }
 
+// The debug builds' error console, low on the left, above everything and untouchable.
+void BuildDebugOutput(Node& rootCanvas, Vec2 canvas) {
+    Node& console = Child(rootCanvas, "DebugOutput", {16, canvas.y - 16}, {720, 300});
+    console.pivot = {0, 1};
+    console.SetDrawOrder(950);
+    const Vec2 centre{360, -150};
+    Text& shadow = Label(Child(console, "OnScreenTextShadow", centre + Vec2{2, 2}, {720, 300}), "",
+                         16, {0, 0, 0, 0.8f}, Text::Align::Left);
+    Text& text =
+        Label(Child(console, "OnScreenText", centre, {720, 300}), "", 16, PAPER, Text::Align::Left);
+    console.AddComponentWith<DebugOutput>([&](DebugOutput& d) {
+        d.OnScreenText = &text;
+        d.OnScreenTextShadow = &shadow;
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<Node> ShellTemplates::BuildDialogButton() {
@@ -452,14 +471,17 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     rootCanvas.pivot = {0, 0};
     Node& background = Child(rootCanvas, "IntroBackground", canvas * 0.5f, canvas);
     Picture(background, "game_background");
-    Child(background, "Particles", {0, 0}, canvas).AddComponent<IntroParticles>();
+    background.AddComponent<SafeAreaBleed>();
+    ParticleEffects::IntroBubbles(background, canvas);
     Node& screens = Child(rootCanvas, SCREEN_HOLDER, {0, 0}, canvas);
     screens.pivot = {0, 0};
+    screens.AddComponent<LayoutForeground>();
     UIAnimator& animator = Animator(screens, UIAnimatorCurves::ScreenTransition());
     animator.IntroSpeed = 2.4f;  // a switch takes about 0.4 s
     screens.AddChild(BuildIntroScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
+    BuildDebugOutput(rootCanvas, canvas);
     rootCanvas.AddComponentWith<RootCanvas>(
         [&](RootCanvas& r) { r.IntroBackground = &background; });
 

@@ -12,7 +12,6 @@
 #include "support/RoundWorld.h"
 #include "tutorial/HighlighterOverlay.h"
 #include "tutorial/HintArrowOverlay.h"
-#include "tutorial/Overlays.h"
 #include "tutorial/TutorialTemplates.h"
 #include "ui/RootCanvas.h"
 
@@ -90,7 +89,7 @@ TEST_P(ArrowDirections, SetArrowPointsFromTheSideItComesFrom) {
     HintArrow& arrow = *overlay.Arrow.Get();
     EXPECT_FLOAT_EQ(HintArrow::AngleFor(GetParam().dir), GetParam().angle);
     EXPECT_EQ(arrow.PointingVector(), GetParam().pointing);
-    const Vec2 at = Overlays::CanvasPosition(arrow.GetNode());
+    const Vec2 at = arrow.GetNode().WorldPosition();
     EXPECT_NEAR(at.x, centre.x + GetParam().from.x + 3, 0.01f);
     EXPECT_NEAR(at.y, centre.y + GetParam().from.y + 4, 0.01f);
     EXPECT_FLOAT_EQ(arrow.GetNode().scale.x, HintArrowOverlay::SMALL_SCALE);
@@ -194,7 +193,7 @@ TEST_P(RoundPlaces, APredefinedArrowTouchesItsControlFromOutside) {
     HintArrow& arrow = *overlay.Arrow.Get();
     const Vec2 way = arrow.PointingVector();
     const float half = TutorialTemplates::ARROW_LENGTH * arrow.GetNode().scale.x / 2;
-    const Vec2 tip = Overlays::CanvasPosition(arrow.GetNode()) + way * half;
+    const Vec2 tip = arrow.GetNode().WorldPosition() + way * half;
     // The tip is just outside the control's edge it points at, within its span.
     if (way.x != 0) {
         const float edge = way.x > 0 ? box.x0 : box.x1;

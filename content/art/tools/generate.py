@@ -81,17 +81,33 @@ def scrim():
 
 
 def freeze_frost():
-    """The frozen clock's frost: icy edges around the whole screen."""
-    s = Svg(1136, 852, "none")
-    s.add(rect(0, 0, 1136, 852, 0, s.radial([(0, ICE, 0), (0.62, ICE, 0), (0.9, ICE, 0.28), (1, WHITE, 0.55)], 0.5, 0.5, 0.72)))
+    """The frozen clock's frost: icy bands along the four edges of the screen, in four
+    pictures so that the clear middle of the screen is not drawn over at all."""
+    band, w, h = 140, 1136, 852
+    side_h = h - 2 * band
+    pieces = {
+        "top": (Svg(w, band, "none"), 0, 0, (0, 0, 0, 1)),
+        "bottom": (Svg(w, band, "none"), 0, h - band, (0, 1, 0, 0)),
+        "left": (Svg(band, side_h, "none"), 0, band, (0, 0, 1, 0)),
+        "right": (Svg(band, side_h, "none"), w - band, band, (1, 0, 0, 0)),
+    }
+    for name, (s, _, _, axis) in pieces.items():
+        fade = s.linear([(0, WHITE, 0.55), (0.3, ICE, 0.3), (1, ICE, 0)], *axis)
+        s.add(rect(0, 0, s.width, s.height, 0, fade))
     rng = random.Random(11)
     for _ in range(60):
         edge = rng.choice(("top", "bottom", "left", "right"))
-        x = rng.uniform(0, 1136) if edge in ("top", "bottom") else (rng.uniform(0, 60) if edge == "left" else rng.uniform(1076, 1136))
-        y = rng.uniform(0, 852) if edge in ("left", "right") else (rng.uniform(0, 50) if edge == "top" else rng.uniform(800, 852))
+        x = rng.uniform(0, w) if edge in ("top", "bottom") else (rng.uniform(0, 60) if edge == "left" else rng.uniform(w - 60, w))
+        y = rng.uniform(0, h) if edge in ("left", "right") else (rng.uniform(0, 50) if edge == "top" else rng.uniform(h - 52, h))
         n = rng.uniform(14, 30)
-        s.add(group([icons.snowflake(s, x - n / 2, y - n / 2, n)], ' opacity="%.2f"' % rng.uniform(0.35, 0.8)))
-    write("freeze_frost", s)
+        if y < band:
+            edge = "top"
+        elif y > h - band:
+            edge = "bottom"
+        s, ox, oy, _ = pieces[edge]
+        s.add(group([icons.snowflake(s, x - ox - n / 2, y - oy - n / 2, n)], ' opacity="%.2f"' % rng.uniform(0.35, 0.8)))
+    for name, (s, _, _, _) in pieces.items():
+        write("freeze_frost_" + name, s)
 
 
 def card_focus():
@@ -793,6 +809,30 @@ def city_pictures(key, recipe):
     write("cities/%s_title" % key, s)
 
 
+# ---- effects and hints ---------------------------------------------------------------
+
+def effects():
+    """The interface particles (drawn additively, so dark means clear) and the
+    highlighter's soft-edged hole."""
+    s = Svg(32, 32)
+    s.add(circle(16, 16, 16, s.radial([(0, WHITE, 1), (0.25, WHITE, 0.85), (1, WHITE, 0)])))
+    write("particle_sparkle", s)
+    s = Svg(32, 32)
+    s.add(icons.snowflake(s, 2, 2, 28))
+    write("particle_snowflake", s)
+    s = Svg(32, 32)
+    s.add(star(16, 16, 15, 6.5, s.linear([(0, "#FFF1A8"), (1, GOLD)])))
+    write("particle_star", s)
+    # Tinted with the scrim colour: dark at the rim, clear in the middle.
+    s = Svg(96, 96, "none")
+    s.add(rect(0, 0, 96, 96, 0, "none", ' stroke="%s" stroke-width="28" filter="%s"' % (WHITE, s.blur(6))))
+    write("highlight_frame", s)
+    s = Svg(96, 96, "none")
+    s.add(rect(5, 5, 86, 86, 16, "none", ' stroke="%s" stroke-width="7" opacity="0.45" filter="%s"' % (GOLD, s.blur(3))))
+    s.add(rect(6, 6, 84, 84, 15, "none", ' stroke="#FFE37A" stroke-width="3"'))
+    write("highlight_outline", s)
+
+
 def cities():
     with open(os.path.join(ART, "cities.json")) as f:
         recipes = json.load(f)
@@ -820,6 +860,7 @@ def main():
     slot_symbols()
     dialog_images()
     shell_pictures()
+    effects()
     cities()
     print("wrote %d pictures under %s" % (len(WRITTEN), ART))
 

@@ -30,8 +30,10 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    Vec2 rectMin, rectMax;  // local rectangle
-    Affine transform;       // local to canvas
+    Image::Blend blend = Image::Blend::Alpha;  // Image
+    bool resizes = false;                      // Image: any nearby picture size will do
+    Vec2 rectMin, rectMax;                     // local rectangle
+    Affine transform;                          // local to canvas
     Color tint;
     float opacity = 1;     // product of the opacity groups above
     int order = 0;         // drawing order; ties keep tree order
