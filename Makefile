@@ -1,13 +1,13 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
-#   make play       the window, straight into a solo round (PLAY_ARGS to change it)
+#   make play       the game in its window on its own in-process backend (PLAY_ARGS)
 #   make autoplay   one solo round played headless by itself, reported as JSON
 JOBS      ?= $(shell nproc)
 WERROR    ?= OFF
 BUILD     ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE_ARGS ?=
-PLAY_ARGS ?= --debug-round 4
+PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
 .PHONY: all bootstrap build play autoplay test sanitize bench fuzz format clean

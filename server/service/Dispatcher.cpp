@@ -22,7 +22,7 @@ struct ServiceEntry {
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
 };
 
-constexpr std::array<ServiceEntry, 24> SERVICES{{
+constexpr std::array<ServiceEntry, 25> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
@@ -47,6 +47,8 @@ constexpr std::array<ServiceEntry, 24> SERVICES{{
     {"leaderboard.track", nullptr},
     {"leaderboard.global", nullptr},
     {"leaderboard.query", nullptr},
+    // This server's own: the game's analytics and crash reports.
+    {"analytics.add", Services::AnalyticsAdd},
 }};
 
 const ServiceEntry* FindService(std::string_view name) {

@@ -18,6 +18,8 @@ inline constexpr const char* STATIC_OBJECT = "_StaticObject";
 inline constexpr const char* APP_USER = "_ZUAppUser";
 inline constexpr const char* USER_DATA = "_ZUUserData";
 inline constexpr const char* GAME = "Game";
+// Analytics records and crash reports (analytics.add): not a class of the protocol.
+inline constexpr const char* ANALYTICS_RECORD = "_AnalyticsRecord";
 }  // namespace ClassNames
 
 // The classes the game stores. Only games are made by clients; the server makes the rest.

@@ -40,6 +40,7 @@ std::string UserRegister(const SortedJson& params, RequestContext& context);
 std::string SessionLogout(const SortedJson& params, RequestContext& context);
 std::string MessageGet(const SortedJson& params, RequestContext& context);
 std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context);
+std::string AnalyticsAdd(const SortedJson& params, RequestContext& context);
 }  // namespace Services
 
 // Settings under which the configuration and static data objects' ids are kept.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/AppSettings.h"
 #include "ui/Localization.h"
 
 namespace Kestrix {
@@ -25,13 +26,25 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: kestrix [--debug-round N] [--phone|--tablet] [--window WxH] [--seed S] "
+    return "usage: kestrix [--server URL] [--link URL] [--config KEY=VALUE] [--start-only]\n"
+           "               [--phone|--tablet] [--window WxH] [--seed S] [--software]\n"
+           "       kestrix --debug-round N [--phone|--tablet] [--window WxH] [--seed S] "
            "[--demo]\n"
            "               [--language CODE]\n"
            "               [--screenshot FILE [--after SECONDS]] [--software] [--content FILE]\n"
            "       kestrix --headless --autoplay [--cards N] [--seed S] [--skill perfect|sloppy]\n"
            "               [--tablet] [--json] [--content FILE]\n"
-           "  --debug-round N   open the window straight into a solo round of N cards (default 4)\n"
+           "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
+           "N]\n"
+           "               [--seed S] [--skill perfect|sloppy] [--content FILE]\n"
+           "  --server URL      play on a running kestrix-server (http or https); default: the\n"
+           "                    game's own backend, in-process, its data in the XDG data folder\n"
+           "  --link URL        follow a deep link once signed in (spinforchips, visitstore)\n"
+           "  --config K=V      a remote-configuration value, over the config file's\n"
+           "                    (XDG config folder, kestrix/config.json)\n"
+           "  --start-only      quit as soon as the game has started (with --headless too)\n"
+           "  --debug-round N   open the window straight into a solo round of N cards, without\n"
+           "                    a backend\n"
            "  --phone, --tablet the phone or tablet layout (default: the window's shape decides)\n"
            "  --window WxH      the window's starting size, e.g. 1024x768\n"
            "  --demo            the round plays itself\n"
@@ -50,7 +63,13 @@ const char* CommandLine::Usage() {
            "  --skill K         perfect (default) or sloppy\n"
            "  --tablet          the tablet layout\n"
            "  --json            print the report as one JSON object\n"
-           "  --content FILE    game content (default content/static_data.json)\n";
+           "  --content FILE    game content (default content/static_data.json)\n"
+           "  --rounds N        a career: N solo rounds in a row as one player against a\n"
+           "                    backend, one JSON line per round and a final profile line\n"
+           "  --server URL      the backend (default: one started in this process on a\n"
+           "                    loopback port, with its database in a temporary folder)\n"
+           "  --player ID       the career's device identity, to go on with a player\n"
+           "                    (default: a new player)\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
@@ -99,10 +118,44 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "--skill must be perfect or sloppy, not " + cl.skill;
                 return std::nullopt;
             }
+        } else if (arg == "--rounds") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.rounds) || cl.rounds < 0 || cl.rounds > 100000) {
+                error = "--rounds must be a number from 0 to 100000, not " + v;
+                return std::nullopt;
+            }
+            cl.career = true;
+        } else if (arg == "--server") {
+            if (!value(v)) return std::nullopt;
+            cl.server = NormalizeServerUrl(v);
+            if (cl.server.empty()) {
+                error = "--server must be an http:// or https:// URL, not " + v;
+                return std::nullopt;
+            }
+        } else if (arg == "--player") {
+            if (!value(cl.player)) return std::nullopt;
+            if (cl.player.empty() || cl.player.size() > 128) {
+                error = "--player must be an identity of 1 to 128 characters";
+                return std::nullopt;
+            }
         } else if (arg == "--content") {
             if (!value(cl.content)) return std::nullopt;
+        } else if (arg == "--link") {
+            if (!value(v)) return std::nullopt;
+            cl.links.push_back(v);
+        } else if (arg == "--config") {
+            if (!value(v)) return std::nullopt;
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--config needs KEY=VALUE, not " + v;
+                return std::nullopt;
+            }
+            cl.config[v.substr(0, eq)] = v.substr(eq + 1);
+        } else if (arg == "--start-only") {
+            cl.startOnly = true;
         } else if (arg == "--debug-round") {
             if (!value(v)) return std::nullopt;
+            cl.offlineRound = true;
             if (!ParseNumber(v, cl.debugRound) || cl.debugRound < 1 || cl.debugRound > 8) {
                 error = "--debug-round must be a number of cards from 1 to 8, not " + v;
                 return std::nullopt;
@@ -136,6 +189,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             error = "unknown option " + arg;
             return std::nullopt;
         }
+    }
+    if (!cl.player.empty() && !cl.career) {
+        error = "--player belongs to a career: add --rounds N";
+        return std::nullopt;
     }
     return cl;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The game's command line.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,22 @@ struct CommandLine {
     std::string content;
     std::string language;  // --language CODE: the interface language (default: the locale's)
 
+    // Autoplay with a career: --rounds N rounds as one player against a backend.
+    bool career = false;
+    int rounds = 0;
+    std::string server;  // --server URL; empty: the embedded backend in a temporary folder
+    std::string player;  // --player ID, the device identity; empty: a new player
+    // The start-up (also --server above).
+    std::vector<std::string> links;             // --link URL: deep links to follow
+    std::map<std::string, std::string> config;  // --config KEY=VALUE
+    bool startOnly = false;                     // quit once the game has started
+
     // The window.
-    int debugRound = 4;      // cards of the solo round the window opens into
-    std::string screenshot;  // write a frame as PNG, then quit
-    float after = 2.5f;      // ... after this much game time, seconds
-    int windowWidth = 0;     // --window WxH; 0: the layout's reference size
+    bool offlineRound = false;  // --debug-round given: straight into a round, no backend
+    int debugRound = 4;         // cards of the solo round the window opens into
+    std::string screenshot;     // write a frame as PNG, then quit
+    float after = 2.5f;         // ... after this much game time, seconds
+    int windowWidth = 0;        // --window WxH; 0: the layout's reference size
     int windowHeight = 0;
     bool demo = false;      // the round plays itself
     bool software = false;  // SDL's software renderer

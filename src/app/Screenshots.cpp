@@ -1,7 +1,8 @@
 // kestrix-screenshots: writes the pictures of the interface shell that the README
-// shows — the intro screen and one dialog of every kind over a round — for the phone
-// and the tablet layout, in one language. No display is needed (SDL draws offscreen
-// with its software renderer, so the pictures are the same on every machine).
+// shows — the intro screen and one dialog of every kind over a round, and the house
+// advertisement — for the phone and the tablet layout, in one language. No display is
+// needed (SDL draws offscreen with its software renderer, so the pictures are the same
+// on every machine).
 //
 //   kestrix-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
+#include "economy/AdController.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -66,6 +68,7 @@ std::vector<Shot> Shots() {
         {"dialog_shop", [](WindowGame& g) { Show(g, T::NeedMoreChips); }},
         {"toast",
          [](WindowGame&) { ToastNotification::CreateToaster("+1 key from the chest!", 999); }},
+        {"house_interstitial", [](WindowGame&) { InterstitialAdController().Show(nullptr); }},
     };
 }
 

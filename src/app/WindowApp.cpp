@@ -6,9 +6,15 @@
 #include <iostream>
 #include <thread>
 
+#include "app/DeveloperBuild.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
+#include "backend/Login.h"
+#include "backend/Main.h"
+#include "backend/StartupScene.h"
+#include "platform/DeepLinks.h"
 #include "platform/Paths.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
 #include "platform/sdl/Fonts.h"
@@ -59,9 +65,27 @@ int WriteScreenshot(const SdlWindow& window, const std::string& file) {
     return 0;
 }
 
+// Waits for the next frame's time without a display's vertical sync. While answers
+// from the backend are awaited, an answer ends the wait early: the next frame takes
+// it at once instead of up to a frame later, so a start-up of several requests in a
+// row is not paced by the frame rate. Frames still come at most every 4 ms, however
+// busy the network is.
+void WaitForNextFrame(std::chrono::steady_clock::time_point frameStart, CurlHttpClient* http) {
+    using namespace std::chrono;
+    const auto next = frameStart + microseconds(16'667);
+    if (http && http->InFlight() > 0) {
+        const auto left = duration_cast<milliseconds>(next - steady_clock::now());
+        if (left.count() > 0) http->WaitForActivity(static_cast<int>(left.count()));
+        std::this_thread::sleep_until(frameStart + milliseconds(4));
+        return;
+    }
+    std::this_thread::sleep_until(next);
+}
+
 // Frames in real time until the player quits; with --screenshot, fixed frames as fast
 // as they draw (the same picture every time) until the frame is written.
-int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session) {
+int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session,
+        CurlHttpClient* http) {
     const bool capturing = !cl.screenshot.empty();
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -71,19 +95,22 @@ int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSessio
         if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
         if (capturing && game.loop.Time() >= cl.after)
             return WriteScreenshot(window, cl.screenshot);
-        window.Present();
-        if (!capturing && !window.VSync()) {
-            std::this_thread::sleep_until(now + std::chrono::microseconds(16'667));
+        if (cl.startOnly && Main::StartGameSent()) {
+            std::cout << "kestrix: started" << std::endl;
+            return 0;
         }
+        window.Present();
+        if (!capturing && !window.VSync()) WaitForNextFrame(now, http);
     }
 }
 
 }  // namespace
 
-int RunWindow(const CommandLine& cl) {
+int RunWindow(const CommandLine& cl, const AppSettings* startup) {
     auto window = OpenWindow(cl);
     if (!window) return 1;
-    const bool forced = cl.tablet || cl.phone;
+    // A started-up game keeps its layout: the profile and content live in the game.
+    const bool forced = cl.tablet || cl.phone || startup;
 
     WindowGame::Options options;
     options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
@@ -94,11 +121,9 @@ int RunWindow(const CommandLine& cl) {
     options.language = cl.language.empty()
                            ? Localization::LanguageForLocale(Localization::DesktopLocale())
                            : cl.language;
-#ifdef KESTRIX_DEVELOPER_BUILD
-    options.debugBuild = true;
-#else
-    options.debugBuild = false;
-#endif
+    options.startUp = startup != nullptr;
+    if (startup) options.dataDirectory = startup->dataDirectory;
+    options.debugBuild = IsDeveloperBuild();
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);
@@ -114,8 +139,19 @@ int RunWindow(const CommandLine& cl) {
         }
         game.device.SetScreen(window->Screen());
         WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
-        game.StartSoloRound(cl.debugRound);
-        const int result = Run(cl, *window, game, session);
+        std::unique_ptr<CurlHttpClient> http;
+        std::unique_ptr<StartupScene> scene;
+        if (startup) {
+            http = std::make_unique<CurlHttpClient>();
+            scene = std::make_unique<StartupScene>(startup->StartupOptions());
+            // Until the game has a main menu, the round is where a player goes.
+            Login::MainMenuUnavailable = [&game, &cl] { game.StartSoloRound(cl.debugRound); };
+            for (const auto& link : startup->links) DeepLinks::Receive(link);
+            scene->Start();
+        } else {
+            game.StartSoloRound(cl.debugRound);
+        }
+        const int result = Run(cl, *window, game, session, http.get());
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
     }

@@ -2,6 +2,7 @@
 
 #include "app/window/DemoPlayer.h"
 #include "app/window/RoundSummary.h"
+#include "backend/Main.h"
 
 namespace Kestrix {
 
@@ -13,7 +14,10 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
     summary.PlayAgain = [this, cards] { PlayAgain(cards); };
     summary.Quit = [this] { _quit = true; };
     if (demo) DemoPlayer::Install(root);
-    _back = game.device.BackKey.Subscribe([this] { _keys.OnBack(); });
+    // With the start-up running, Main has the back key.
+    _back = game.device.BackKey.Subscribe([this] {
+        if (!Main::TryInstance()) _keys.OnBack();
+    });
     _pause = game.device.ApplicationPause.Subscribe(
         [&game](bool paused) { game.Controller().OnApplicationPause(paused); });
 }

@@ -1,38 +1,127 @@
-// kestrix: the game. It opens the window straight into a solo round (the start-up
-// sequence and the menus take over that entry as they are built), or plays solo
-// rounds headless by itself; the backend joins it as it is built.
+// kestrix: the game. It starts its own backend in-process (or talks to --server),
+// signs the player in and opens the window; --debug-round opens the window straight
+// into a solo round without a backend, and --headless --autoplay plays solo rounds by
+// itself.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "app/CommandLine.h"
+#include "app/DeveloperBuild.h"
+#include "app/EmbeddedBackend.h"
+#include "app/HeadlessApp.h"
+#include "backend/BuildSettings.h"
 #ifdef KESTRIX_WINDOW
 #include "app/WindowApp.h"
 #endif
 #include "autoplay/Autoplayer.h"
+#include "autoplay/Career.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/net/CurlHttpClient.h"
 
 using namespace Kestrix;
 
 namespace {
 
-#ifdef KESTRIX_DEVELOPER_BUILD
-constexpr bool DEVELOPER_BUILD = true;
-#else
-constexpr bool DEVELOPER_BUILD = false;
-#endif
+constexpr bool DEVELOPER_BUILD = IsDeveloperBuild();
 
-int RunAutoplay(const CommandLine& cl) {
+std::string ContentFile(const CommandLine& cl) {
+    return cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string()
+                              : cl.content;
+}
+
+Autoplayer::Options RoundOptions(const CommandLine& cl) {
     Autoplayer::Options options;
     options.cards = cl.cards;
     options.seed = cl.seed;
     options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
     options.tablet = cl.tablet;
     options.debugBuild = DEVELOPER_BUILD;
-    options.contentFile =
-        cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string() : cl.content;
+    options.contentFile = ContentFile(cl);
+    options.stringsDir = (Paths::ContentDirectory() / "strings").string();
+    return options;
+}
+
+// 32 hexadecimal digits from the system's entropy.
+std::string NewIdentity() {
+    std::random_device entropy;
+    static const char* digits = "0123456789ABCDEF";
+    std::string id;
+    for (int i = 0; i < 32; ++i) id += digits[entropy() % 16];
+    return id;
+}
+
+// A folder of its own under the system's temporary folder, removed when done.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    TemporaryFolder() {
+        std::error_code ec;
+        path = std::filesystem::temp_directory_path(ec) / ("kestrix-" + NewIdentity());
+    }
+    ~TemporaryFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// A career of --rounds N rounds: one JSON line per round and a final profile line.
+int RunCareer(const CommandLine& cl) {
+    std::unique_ptr<TemporaryFolder> folder;
+    std::unique_ptr<Server::Backend> backend;
+    std::string url = cl.server;
+    if (url.empty()) {
+        folder = std::make_unique<TemporaryFolder>();
+        std::string error;
+        backend = StartEmbeddedBackend(folder->path, ContentFile(cl), error);
+        if (!backend) {
+            std::cerr << "kestrix: " << error << "\n";
+            return 1;
+        }
+        url = backend->BaseUrl();
+    }
+    CurlHttpClient* curl = nullptr;
+    Career::Options options;
+    options.round = RoundOptions(cl);
+    options.rounds = cl.rounds;
+    options.baseUrl = url;
+    options.player = cl.player.empty() ? NewIdentity() : cl.player;
+    options.makeHttpClient = [&curl] {
+        auto client = std::make_unique<CurlHttpClient>();
+        curl = client.get();
+        return client;
+    };
+    options.waitForNetwork = [&curl] {
+        if (curl) curl->WaitForActivity(5);
+    };
+    Career career(options);
+    std::string error;
+    if (!career.Login(error)) {
+        std::cerr << "kestrix: login failed: " << error << "\n";
+        return 1;
+    }
+    int played = 0;
+    for (; played < cl.rounds; ++played) {
+        auto line = career.PlayRound(error);
+        if (!line) break;
+        std::cout << line->dump() << std::endl;
+    }
+    Career::Line final;
+    final["rounds"] = played;
+    if (played < cl.rounds) final["stopped"] = error;
+    final["profile"] = career.ProfileJson();
+    std::cout << final.dump() << std::endl;
+    return played == cl.rounds ? 0 : 1;
+}
+
+int RunAutoplay(const CommandLine& cl) {
+    if (cl.career) return RunCareer(cl);
+    Autoplayer::Options options = RoundOptions(cl);
     Autoplayer player(options);
     if (!player.Game().ContentLoaded()) {
         std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";
@@ -65,18 +154,33 @@ int main(int argc, char** argv) {
         std::cout << CommandLine::Usage();
         return 0;
     }
-    Log::SetMinimumLevel(cl->json ? LogLevel::Warning : LogLevel::Info);
+    Log::SetMinimumLevel(cl->json || cl->career ? LogLevel::Warning : LogLevel::Info);
     Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
-    if (cl->headless) {
-        if (!cl->autoplay) {
-            std::cerr << "kestrix: --headless plays rounds by itself only; add --autoplay\n"
-                      << CommandLine::Usage();
-            return 2;
-        }
-        return RunAutoplay(*cl);
+    if (cl->headless && cl->autoplay) return RunAutoplay(*cl);
+    if (cl->headless && !cl->startOnly) {
+        std::cerr << "kestrix: --headless runs with --autoplay or --start-only\n"
+                  << CommandLine::Usage();
+        return 2;
     }
 #ifdef KESTRIX_WINDOW
-    return RunWindow(*cl);
+    if (cl->offlineRound) return RunWindow(*cl, nullptr);
+#endif
+    const AppSettings settings = AppSettings::From(*cl);
+    std::unique_ptr<Server::Backend> embedded;
+    if (settings.serverUrl.empty()) {
+        std::string why;
+        embedded = StartEmbeddedBackend(settings.dataDirectory, settings.contentFile.string(), why);
+        if (!embedded) {
+            std::cerr << "kestrix: " << why << "\n";
+            return 1;
+        }
+        BuildSettings::BaseUrl = embedded->BaseUrl();
+    } else {
+        BuildSettings::BaseUrl = settings.serverUrl;
+    }
+    if (cl->headless) return RunHeadlessStartup(*cl, settings);
+#ifdef KESTRIX_WINDOW
+    return RunWindow(*cl, &settings);
 #else
     std::cerr << "kestrix: this build has no window; try --headless --autoplay\n"
               << CommandLine::Usage();

@@ -35,6 +35,7 @@ HeadlessGame::Options GameOptions(const Autoplayer::Options& options) {
     game.platform.tablet = options.tablet;
     game.platform.debugBuild = options.debugBuild;
     game.contentFile = options.contentFile;
+    game.stringsDir = options.stringsDir;
     return game;
 }
 
@@ -44,8 +45,14 @@ const char* Autoplayer::ToString(Skill skill) {
     return skill == Skill::Perfect ? "perfect" : "sloppy";
 }
 
+Autoplayer::Autoplayer(const Options& options, HeadlessGame& game)
+    : _options(options), _game(game), _player(options.seed ^ 0x9E3779B9u) {}
+
 Autoplayer::Autoplayer(const Options& options)
-    : _options(options), _game(GameOptions(options)), _player(options.seed ^ 0x9E3779B9u) {
+    : _options(options),
+      _ownGame(std::make_unique<HeadlessGame>(GameOptions(options))),
+      _game(*_ownGame),
+      _player(options.seed ^ 0x9E3779B9u) {
     // A new player's profile and first-time items, with the first-time tutorial
     // behind them.
     UserData& profile = Global::CurrentUserData();
@@ -68,7 +75,8 @@ bool Autoplayer::Tap(const Node& node) {
     return _game.platform.scene.TapNode(node);
 }
 
-Autoplayer::Result Autoplayer::PlayRound() {
+Autoplayer::Result Autoplayer::PlayRound(int cards) {
+    _result = Result();
     GameController& controller = _game.Controller();
     Subscription balls =
         controller.NumberChanged.Subscribe([this](int n) { _result.balls.push_back(n); });
@@ -78,8 +86,10 @@ Autoplayer::Result Autoplayer::PlayRound() {
         [this](const std::string& name) { ++_result.powerupsUsed[name]; });
     Subscription pickups = controller.PickupCollected.Subscribe(
         [this](Pickup::PickupType type) { ++_result.pickups[PickupName(type)]; });
-    _game.StartSoloRound(_options.cards);
-    while (!controller.Finished && _game.platform.loop.Time() < controller.TotalTime() + 120.0) {
+    _game.StartSoloRound(cards);
+    const double start = _game.platform.loop.Time();
+    while (!controller.Finished &&
+           _game.platform.loop.Time() - start < controller.TotalTime() + 120.0) {
         Act();
         if (!controller.Finished && controller.ActiveCards() > 0 && controller.IsPerfect()) {
             _result.perfect = true;
@@ -89,7 +99,7 @@ Autoplayer::Result Autoplayer::PlayRound() {
     // Let the outro and the cards' clean-up run.
     _game.platform.Advance(3.0f);
     _result.finished = controller.Finished;
-    _result.cards = _options.cards;
+    _result.cards = cards;
     if (const City* city = controller.GetCity()) _result.city = city->CityName;
     _result.seed = _options.seed;
     _result.skill = _options.skill;

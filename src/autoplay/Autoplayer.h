@@ -9,6 +9,7 @@
 // deck and the cards are the same for both skills.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -32,6 +33,7 @@ class Autoplayer {
         bool tablet = false;
         bool debugBuild = false;  // developer switches count only in debug builds
         std::string contentFile;
+        std::string stringsDir;  // the string tables; empty: no texts
     };
 
     struct Result {
@@ -52,16 +54,23 @@ class Autoplayer {
         std::map<std::string, int> pickups;       // collected, by kind
     };
 
+    // Plays in a game of its own, as a new player.
     explicit Autoplayer(const Options& options);
+    // Plays in `game` (whose round is installed) with the current profile as it is.
+    Autoplayer(const Options& options, HeadlessGame& game);
 
-    // Plays the round to its end (or gives up after the round's length plus two
-    // minutes of game time) and reports it.
-    Result PlayRound();
+    // Plays a round of `Options::cards` cards to its end (or gives up after the
+    // round's length plus two minutes of game time) and reports it. May be called
+    // again for the next round.
+    Result PlayRound() { return PlayRound(_options.cards); }
+    Result PlayRound(int cards);
 
     static nlohmann::ordered_json ToJson(const Result& result);
     static const char* ToString(Skill skill);
 
     HeadlessGame& Game() { return _game; }
+    // The run's own generator of the player's choices.
+    std::mt19937& Choices() { return _player; }
 
   private:
     void Act();
@@ -78,7 +87,8 @@ class Autoplayer {
     bool Chance(double p);
 
     Options _options;
-    HeadlessGame _game;
+    std::unique_ptr<HeadlessGame> _ownGame;
+    HeadlessGame& _game;
     std::mt19937 _player;
     double _nextActionTime = 0;
     Result _result;

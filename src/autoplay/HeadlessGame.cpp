@@ -9,13 +9,20 @@
 
 namespace Kestrix {
 
-HeadlessGame::HeadlessGame(const Options& options) : platform(options.platform) {
+HeadlessGame::HeadlessGame(const Options& options)
+    : platform(options.platform), _tablet(options.platform.tablet) {
     GameDataManager::ClearSessionData();
     if (!options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
-    ShellTemplates::Install(platform.scene.Root(), options.platform.tablet);
-    RoundTemplates::InstallRound(platform.scene.Root(), options.platform.tablet);
+    if (!options.stringsDir.empty()) localization.Load(options.stringsDir, "en");
+    if (options.installRound) InstallRound();
+}
+
+void HeadlessGame::InstallRound() {
+    if (_controller) return;
+    ShellTemplates::Install(platform.scene.Root(), _tablet);
+    RoundTemplates::InstallRound(platform.scene.Root(), _tablet);
     auto controllers = platform.scene.Root().GetComponentsInChildren<GameController>();
     auto screens = platform.scene.Root().GetComponentsInChildren<GameScreen>();
     _controller = controllers.front();

@@ -20,8 +20,14 @@ class HeadlessGame {
   public:
     struct Options {
         HeadlessPlatform::Options platform;
-        // A file of the static data's shape; empty: none (tests set globals).
+        // A file of the static data's shape; empty: none (tests set globals, or the
+        // caller loads the data from a backend).
         std::string contentFile;
+        // False: the round's scene waits for InstallRound (after the caller has
+        // loaded the game data some other way).
+        bool installRound = true;
+        // The string tables' folder (English is read); empty: no texts.
+        std::string stringsDir;
     };
 
     explicit HeadlessGame(const Options& options);
@@ -35,6 +41,10 @@ class HeadlessGame {
     GameController& Controller() const { return *_controller; }
     GameScreen& Screen() const { return *_screen; }
 
+    // Builds the round's scene and lets its components start. Once.
+    void InstallRound();
+    bool RoundInstalled() const { return _controller != nullptr; }
+
     // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
 
@@ -45,6 +55,7 @@ class HeadlessGame {
     Localization localization;
 
   private:
+    bool _tablet = false;
     bool _contentLoaded = true;
     GameController* _controller = nullptr;
     GameScreen* _screen = nullptr;

@@ -3,6 +3,7 @@
 #include "backend/BuildSettings.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "economy/AppEvent.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 
@@ -41,10 +42,7 @@ void Api::Init(std::string appId, std::function<void()> apiLoadedCallback) {
     Cache::Init();
     TransactionManager::Instance().Init(BuildSettings::BaseUrl);
     Log::Tagged(LogLevel::Verbose, LOG_TAG, "SDK Initialized");
-    // The analytics event for an initialized API belongs to the analytics service,
-    // which is not part of this build yet.
-    Log::Once(LogLevel::Info, "analytics.initialized_zu_api",
-              "[ZUAPI] Analytics is not available: event initialized_zu_api not sent");
+    AppEvent::Instance().InitializedZuApi();
     Session::ConditionallyTrackInstall();
     _isInitialized = true;
 }

@@ -23,6 +23,8 @@ struct BuildSettings {
     static constexpr const char* RATING_PAGE_URL = "https://kestrix.invalid/store/review";
     static constexpr const char* TERMS_PAGE_URL = "https://kestrix.invalid/terms";
     static constexpr const char* PARTNER_PRIVACY_PAGE_URL = "https://kestrix.invalid/partners";
+    // Deep links are this base followed by the link's name ("spinforchips", ...).
+    static constexpr const char* DEEP_LINK_BASE_URL = "https://kestrix.invalid/link/";
 
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
     // Largest answer body the backend client accepts (16 MiB, far above the largest

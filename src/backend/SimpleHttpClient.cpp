@@ -98,8 +98,7 @@ std::string SimpleHttpClient::EscapeQueryValue(std::string_view text) {
 
 void SimpleHttpClient::GetData(const std::string& url, const Headers& headers,
                                ResponseCallback callback) {
-    HttpRequest request{
-        "GET", url, headers, "", GET_TIMEOUT_SECONDS, BuildSettings::MaxAnswerBytes};
+    HttpRequest request{"GET", url, headers, "", _getTimeoutSeconds, BuildSettings::MaxAnswerBytes};
     Send(std::move(request), [url, callback = std::move(callback)](HttpResult result) {
         if (IsFailure(result)) {
             Result failure = Failure(result);
@@ -116,7 +115,7 @@ void SimpleHttpClient::PostData(const std::string& url, const std::string& verb,
                                 const Headers& headers, const std::string& data,
                                 ResponseCallback callback) {
     HttpRequest request{
-        verb, url, headers, "", WRITE_TIMEOUT_SECONDS, BuildSettings::MaxAnswerBytes};
+        verb, url, headers, "", _writeTimeoutSeconds, BuildSettings::MaxAnswerBytes};
     if (verb == "PUT") {
         request.body = data;
         request.headers.emplace_back("Content-Type", "application/json");

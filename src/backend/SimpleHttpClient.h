@@ -53,11 +53,21 @@ class SimpleHttpClient : public ProcessWide<SimpleHttpClient> {
     // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~.
     static std::string EscapeQueryValue(std::string_view text);
 
+    // Replaces the time-outs above for this client (tests of a backend that never
+    // answers); both in seconds, above 0.
+    void SetTimeouts(double getSeconds, double writeSeconds) {
+        _getTimeoutSeconds = getSeconds;
+        _writeTimeoutSeconds = writeSeconds;
+    }
+
   private:
     void GetData(const std::string& url, const Headers& headers, ResponseCallback callback);
     void PostData(const std::string& url, const std::string& verb, const Headers& headers,
                   const std::string& data, ResponseCallback callback);
     static std::string EmptyResponseRewrite(const std::string& data);
+
+    double _getTimeoutSeconds = GET_TIMEOUT_SECONDS;
+    double _writeTimeoutSeconds = WRITE_TIMEOUT_SECONDS;
 };
 
 }  // namespace Kestrix

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Device.h"
+
 namespace Kestrix {
 namespace {
 
@@ -32,7 +34,31 @@ std::vector<int64_t> Components(const std::string& version) {
     return out;
 }
 
+std::optional<Util::EnvironmentInfo>& CachedEnvironment() {
+    static std::optional<Util::EnvironmentInfo> info;
+    return info;
+}
+
 }  // namespace
+
+const Util::EnvironmentInfo& Util::GetEnvironmentInfo() {
+    auto& cached = CachedEnvironment();
+    if (!cached) {
+        EnvironmentInfo info;
+        const Device* device = Device::TryInstance();
+        info.IsTablet = device ? Device::IsTabletScreen(device->GetScreen()) : false;
+        cached = info;
+    }
+    return *cached;
+}
+
+Util::Resolution Util::GetReferenceResolution() {
+    return GetEnvironmentInfo().IsTablet ? Resolution{1136, 852} : Resolution{1136, 640};
+}
+
+void Util::ResetEnvironmentInfo() {
+    CachedEnvironment().reset();
+}
 
 int Util::CompareVersions(const std::optional<std::string>& a,
                           const std::optional<std::string>& b) {

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
+#include "profile/UserData.h"
 
 namespace Kestrix {
 namespace {
@@ -65,6 +66,7 @@ void GameDataManager::LoadFromCloud(std::function<void()> callback) {
 }
 
 void GameDataManager::GetData(const std::function<void()>& callback) {
+    UserData::ResetClassState();  // new cities and levels: the XP cap is worked out anew
     struct Step {
         std::initializer_list<std::pair<const char*, SetDataFunction>> sets;
         Flag flag;

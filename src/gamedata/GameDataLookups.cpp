@@ -102,6 +102,10 @@ const CollectionItem* GameDataManager::GetCollectionItemById(const std::string& 
     return record;
 }
 
+const CollectionItem* GameDataManager::FindCollectionItem(const std::string& id) {
+    return FindRecord(_collectionItems, id);
+}
+
 const City& GameDataManager::GetCityById(const std::string& id) {
     const City* city = FindRecord(GetAllCities(), id);
     if (!city) throw std::out_of_range("No city " + id + " in the loaded cities");

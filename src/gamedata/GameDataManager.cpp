@@ -7,6 +7,7 @@
 
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "profile/ValueJson.h"
 
 namespace Kestrix {
@@ -234,6 +235,7 @@ void GameDataManager::Reset() {
     _socialBotDetails.clear();
     _store.clear();
     _citiesDisplayOrder.clear();
+    UserData::ResetClassState();  // the XP cap follows the cities and levels
 }
 
 }  // namespace Kestrix

@@ -149,6 +149,9 @@ class GameDataManager {
     static const Collection* GetCollectionById(const std::string& id);
     static const Powerup* GetPowerupById(const std::string& id);
     static const CollectionItem* GetCollectionItemById(const std::string& id);
+    // The collection item `id`, or nullptr without a log line (most item keys are
+    // not collection items).
+    static const CollectionItem* FindCollectionItem(const std::string& id);
     // The city under `id`, which must exist: throws std::out_of_range otherwise.
     static const City& GetCityById(const std::string& id);
     // The city at display place `index` (from 1), or nullptr after an error line.

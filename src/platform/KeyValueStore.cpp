@@ -79,18 +79,38 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::string& conte
     return true;
 }
 
+std::filesystem::path MoveAside(const std::filesystem::path& path) {
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path aside = path;
+        aside += ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        std::error_code ec;
+        if (std::filesystem::exists(aside, ec)) continue;
+        std::filesystem::rename(path, aside, ec);
+        return ec ? std::filesystem::path() : aside;
+    }
+    return {};
+}
+
 FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {
     Load();
 }
 
 void FileKeyValueStore::Load() {
-    auto text = ReadWholeFile(_path);
-    if (!text) return;  // first run: nothing stored yet
+    std::error_code ec;
+    if (!std::filesystem::exists(_path, ec)) return;  // first run: nothing stored yet
     auto damaged = [&](const std::string& why) {
+        // Kept beside it for a look, never overwritten by the next save.
+        const std::filesystem::path aside = MoveAside(_path);
         Log::Tagged(LogLevel::Error, LOG_TAG,
-                    "Damaged store " + _path.string() + " (" + why + "); starting from defaults");
+                    "Damaged store " + _path.string() + " (" + why + "); starting from defaults" +
+                        (aside.empty() ? "" : ", the damaged file kept as " + aside.string()));
         _values.clear();
     };
+    const auto size = std::filesystem::file_size(_path, ec);
+    if (ec || size > MAX_FILE_BYTES)
+        return damaged("larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
+    auto text = ReadWholeFile(_path);
+    if (!text) return damaged("cannot be read");
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return damaged("not a JSON object");
     for (auto& [key, value] : json.items()) {

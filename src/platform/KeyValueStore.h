@@ -51,9 +51,13 @@ class MemoryKeyValueStore final : public KeyValueStore {
     int _saveCount = 0;
 };
 
-// A JSON file, e.g. <data dir>/preferences.json.
+// A JSON file, e.g. <data dir>/preferences.json. A file larger than MAX_FILE_BYTES is
+// not read: it counts as damaged.
 class FileKeyValueStore final : public KeyValueStore {
   public:
+    // Far above what the game keeps (ids, a token, flags and switches).
+    static constexpr uintmax_t MAX_FILE_BYTES = 1024 * 1024;
+
     explicit FileKeyValueStore(std::filesystem::path path);
     bool Save() override;
     const std::filesystem::path& Path() const { return _path; }
@@ -68,5 +72,8 @@ class FileKeyValueStore final : public KeyValueStore {
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& contents,
                      std::string* error = nullptr);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// Renames a damaged file to "<name>.damaged" (or "<name>.damaged-N" when that is taken),
+// so that nothing writes over it. The new path, or empty when it could not be moved.
+std::filesystem::path MoveAside(const std::filesystem::path& path);
 
 }  // namespace Kestrix

@@ -5,10 +5,13 @@
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "platform/Log.h"
+#include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ClassMap.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
+#include "profile/UserData.h"
+#include "social/Game.h"
 
 namespace Kestrix {
 namespace {
@@ -72,8 +75,9 @@ void ObjectBase::Load(const ValueMap&) {}
 void ObjectBase::RegisterClasses() {
     ClassMap::Register<Config>(Config::CLASS_NAME);
     ClassMap::Register<StaticObject>(StaticObject::CLASS_NAME);
-    // "Game", "_ZUAppUser" and "_ZUUserData" are registered here by their classes'
-    // owners as those classes come to derive from ObjectBase.
+    ClassMap::Register<Game>(Game::CLASS_NAME);
+    ClassMap::Register<AppUser>(AppUser::CLASS_NAME);
+    ClassMap::Register<UserData>(UserData::CLASS_NAME);
 }
 
 void ObjectBase::ResetClassState() {

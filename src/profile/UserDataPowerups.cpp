@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "profile/AppUser.h"
 #include "profile/Preferences.h"
 #include "profile/UserData.h"
 
@@ -81,11 +83,10 @@ std::string UserData::GetRandomPowerup(const std::string& weightLevel) {
     return result;
 }
 
-void UserData::UsePowerup(const std::string& powerupName) {
-    const Powerup* record = GameDataManager::GetPowerupById(powerupName);
-    if (HasItem(powerupName, 1)) {
-        RemoveItem(powerupName, 1);
-    } else if (record && record->Premium) {
+void UserData::UsePowerup(const Powerup& powerup) {
+    if (HasItem(powerup.Name, 1)) {
+        RemoveItem(powerup.Name, 1);
+    } else if (powerup.Premium) {
         if (HasItem(ELITE, 1)) RemoveItem(ELITE, 1);
     } else if (HasItem(NORMAL, 1)) {
         RemoveItem(NORMAL, 1);
@@ -107,36 +108,12 @@ void UserData::AddPowerups(int32_t quantity, bool elite) {
 }
 
 void UserData::UpdatePowerupCounts() {
-    Log::Once(
-        LogLevel::Warning, "appuser-unavailable",
-        "[USER_DATA] The application user is not available; power-up counts are not published");
-}
-
-bool UserData::Save() {
-    Log::Once(LogLevel::Warning, "profile-save-unavailable",
-              "[USER_DATA] The profile has no backend object yet; it is kept in memory only");
-    return false;
-}
-
-void UserData::SetDefaultData() {
-    _coins = 100;
-    _chips = 25;
-    _level = 1;
-    _xp = 0;
-    _gameStats.clear();
-    _inventory.clear();
-    _seenFlags.clear();
-    _inventory["key"] = GameDataManager::GetGlobal<int32_t>("starting_keys");
-    InventoryChanged.Raise();
-}
-
-void UserData::ConditionallyAddFirstTimeItems() {
-    if (HasSeenFlag("installed")) return;
-    AddItem(NORMAL, GameDataManager::GetGlobal<int32_t>("starting_powerups"), false);
-    AddItem(ELITE, GameDataManager::GetGlobal<int32_t>("starting_elite_powerups"), false);
-    UpdatePowerupCounts();
-    AddItem("time_extender", GameDataManager::GetGlobal<int32_t>("starting_time_extenders"), false);
-    SetSeenFlag("installed");
+    AppUser* user = User ? User.get() : Global::CurrentAppUser();
+    if (!user) return;  // not logged in: nothing to publish on
+    const int32_t elite = GetNumPowerups(true);
+    user->NumNormalPowerups = GetNumPowerups(false) - elite;
+    user->NumElitePowerups = elite;
+    user->Save(nullptr);
 }
 
 }  // namespace Kestrix

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "backend/Global.h"
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Shuffle.h"
@@ -307,6 +307,8 @@ void GameController::Tick(float dt) {
     if (TimeFrozen) dt = 0;
     TickClock(dt);
     GameSceneUpdate();
+    // The header counters follow the profile's chips, coins and power-ups.
+    Global::CurrentUserData().RefreshUI();
 }
 
 void GameController::TickClock(float dt) {
@@ -397,7 +399,7 @@ void GameController::UseLastChance() {
     _numTimeExtends += 1;
     if (HasLastChance())
         _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
-    Analytics::UseTimeExtender(static_cast<int>(_numTimeExtends));
+    AppEvent::Instance().UseTimeExtender(_numTimeExtends);
 }
 
 const City* GameController::GetCity() {
@@ -521,6 +523,10 @@ void GameController::FinishGame() {
     profile.AddCoins(_totalCoins);
     for (auto& [key, amount] : _gameStats) profile.IncrementStat(key, amount);
     for (auto& [id, count] : _items) profile.AddItem(id, count, false);
+    // What the round earned (and the chips it cost) reaches the server now, not
+    // with some later save: a player who quits after the round keeps it.
+    profile.MarkDirty();
+    profile.Save();
     int best = 0, squares = 0;
     bool saw3 = false, saw4 = false;
     for (BingoCard* card : AllCards()) {
@@ -546,28 +552,29 @@ void GameController::FinishGame() {
 
 void GameController::SendRoundCompleted(int squares) {
     // Social rounds add their match details once social games exist.
-    Analytics::RoundCompleted({
-        {"xpAwarded", int64_t{_totalXp}},
-        {"coinsAwarded", int64_t{_totalCoins}},
-        {"score", int64_t{_score}},
-        {"numCards", int64_t{ActiveCards()}},
-        {"numPowerUpsUsed", int64_t{_numPowerupsUsed}},
-        {"numChestsDaubed", int64_t{_numChestsDaubed}},
-        {"numCoinsDaubed", int64_t{_numCoinsDaubed}},
-        {"numBingosClaimed", int64_t{NumBingosClaimed}},
-        {"numSquaresDaubed", int64_t{squares}},
-        {"bot", false},
-        {"typeOfGame", std::string("solo")},
-        {"isOriginator", true},
-        {"round", int64_t{0}},
-        {"won", false},
-        {"isRematch", false},
-        {"isSocialBotGame", false},
-    });
+    AppEvent::RoundCompletedParams params;
+    params.xpAwarded = _totalXp;
+    params.coinsAwarded = _totalCoins;
+    params.score = _score;
+    params.numberCards = ActiveCards();
+    params.powerUpsUsed = _numPowerupsUsed;
+    params.chestsDaubed = _numChestsDaubed;
+    params.coinsDaubed = _numCoinsDaubed;
+    params.bingosClaimed = NumBingosClaimed;
+    params.squaresDaubed = squares;
+    params.originator = true;
+    params.typeOfGame = "solo";
+    AppEvent::Instance().RoundCompleted(params);
 }
 
 void GameController::QueueRoundPopups(bool saw3, bool saw4) {
-    auto elite = [] { Global::CurrentUserData().AddItem("elite_powerup", 1, false); };
+    // Accepting an elite offer gives one elite power-up and saves the profile.
+    auto elite = [] {
+        UserData& profile = Global::CurrentUserData();
+        profile.AddPowerups(1, true);
+        profile.MarkDirty();
+        profile.Save();
+    };
     auto show = [](DialogScreenType type, std::function<void()> accept) {
         return [type, accept] {
             if (DialogScreenManager* d = DialogScreenManager::TryInstance())

@@ -113,7 +113,11 @@ bool GameController::UsePowerUp() {
     PowerUpMeter = 0;
     const PowerUpEntry entry = *_currentPowerUp;
     ApplyPowerUp(entry);
-    Global::CurrentUserData().UsePowerup(entry.Name);
+    // Consumed through the record that was drawn: its specific item, or a generic one
+    // of the record's own kind (a premium record's key may differ from its name).
+    Powerup fired;
+    fired.Name = entry.Name;
+    Global::CurrentUserData().UsePowerup(entry.ServerPowerup ? *entry.ServerPowerup : fired);
     IncrementStat("use_powerup", 1);
     ++_numPowerupsUsed;
     PowerUpUsed.Raise(entry.Name);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "backend/Global.h"
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "platform/Assets.h"
 #include "platform/scene/Scene.h"
@@ -119,7 +119,7 @@ void LastChanceNotification::OnBuyPressed() {
     if (Global::CurrentUserData().HasItem(TIME_EXTENDER, 1)) {
         controller->UseLastChance();
         if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
-        Analytics::SelectContent(TIME_EXTENDER, "used_existing");
+        AppEvent::Instance().SelectContent(TIME_EXTENDER, "used_existing");
         AfterExtension();
         return;
     }
@@ -153,7 +153,7 @@ void LastChanceNotification::UsePurchasedExtender(bool /*succeeded*/) {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("pickup_key");
     controller->UseLastChance();
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
-    Analytics::SelectContent(TIME_EXTENDER, "bought_new_and_used");
+    AppEvent::Instance().SelectContent(TIME_EXTENDER, "bought_new_and_used");
     AfterExtension();
 }
 
@@ -197,7 +197,7 @@ void LastChanceNotification::OnSlidOut() {
     Node::Destroy(&GetNode());
     _instance = nullptr;
     if (!ended) return;
-    Analytics::SelectContent(TIME_EXTENDER, "declined");
+    AppEvent::Instance().SelectContent(TIME_EXTENDER, "declined");
     if (GameController* controller = GameController::TryInstance()) controller->FinishGame();
 }
 

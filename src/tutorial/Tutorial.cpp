@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "backend/Global.h"
-#include "economy/Analytics.h"
+#include "economy/AppEvent.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
@@ -120,7 +120,7 @@ void Tutorial::OnNumberChanged(int number) {
 }
 
 void Tutorial::OnFirstMatch() {
-    Analytics::FirstSquareHighlighted();
+    AppEvent::Instance().FirstSquareHighlighted();
     BingoCard* card = _gameController.CardAt(0);
     BingoCardSlot* slot = card ? card->Contains(24) : nullptr;
     if (!slot) Log::Error(std::string(LOG_TAG) + " BingoCardSlot for 24 not found!");
@@ -154,7 +154,7 @@ void Tutorial::OnNoMatch() {
     const std::string lines =
         loc ? loc->GetTwoLines("tutorial", "no_match") : std::string(Localization::INVALID_STRING);
     ShowTextInstruction(lines, ToastNotification::INDEFINITE_WAIT);
-    Analytics::NextButtonHighlighted();
+    AppEvent::Instance().NextButtonHighlighted();
 }
 
 void Tutorial::OnTryYourOwn() {
@@ -169,7 +169,7 @@ void Tutorial::OnPowerReady() {
     Highlight(meter ? &meter->GetNode() : nullptr);
     ShowTextInstruction(Localization::Get("tutorial", "power_ready"),
                         ToastNotification::INDEFINITE_WAIT);
-    Analytics::PowerBarHighlighted();
+    AppEvent::Instance().PowerBarHighlighted();
 }
 
 void Tutorial::OnHowToBingo() {
@@ -183,7 +183,7 @@ void Tutorial::OnHowToBingo() {
         dialogs->ShowDialog(DialogScreenType::TutorialHowToBingo, next, {}, {},
                             std::string("tutorial_get_bingo"), {}, next);
     }
-    Analytics::BingoButtonHighlighted();
+    AppEvent::Instance().BingoButtonHighlighted();
 }
 
 void Tutorial::HighlightBingoButton() {
@@ -222,13 +222,13 @@ void Tutorial::OnTimePenalized(int number) {
         if (_penalizedBingo) return;
         _penalizedBingo = true;
         ShowMistakeDialog(static_cast<int>(DialogScreenType::TutorialBingoMistake));
-        Analytics::BingoCallMistakeMade();
+        AppEvent::Instance().BingoCallMistakeMade();
         return;
     }
     if (_penalizedNextBall) return;
     _penalizedNextBall = true;
     ShowMistakeDialog(static_cast<int>(DialogScreenType::TutorialDaubMistake));
-    Analytics::NextBallMistakeMade();
+    AppEvent::Instance().NextBallMistakeMade();
 }
 
 void Tutorial::ShowMistakeDialog(int dialogType) {
@@ -301,8 +301,10 @@ void Tutorial::HideTextInstruction() {
 void Tutorial::MarkFinished() {
     UserData& profile = Global::CurrentUserData();
     if (profile.HasSeenFlag(FINISHED_FLAG)) return;
-    Analytics::TutorialComplete();
+    AppEvent::Instance().TutorialComplete();
     profile.SetSeenFlag(FINISHED_FLAG);
+    profile.ResetTimeStamp(STRAIGHT_TO_GAME_STAMP);
+    profile.MarkDirty();  // a flag alone would wait for the next change to travel
     profile.Save();
 }
 

@@ -36,6 +36,7 @@ class Tutorial {
   public:
     static constexpr const char* LOG_TAG = "[Tutorial]";
     static constexpr const char* FINISHED_FLAG = "finishedFTUI";
+    static constexpr const char* STRAIGHT_TO_GAME_STAMP = "straight_to_game_flow_d1_flag";
     static constexpr float SHORT_TOAST = 3;
 
     // The fixed card, row-major; 0 is the free centre.
@@ -68,7 +69,8 @@ class Tutorial {
     void HideHighlighter();
     void ShowTextInstruction(const std::string& instruction, float duration);
     void HideTextInstruction();
-    // Sets "finishedFTUI" once (with its analytics event) and saves the profile.
+    // Once: sets "finishedFTUI" (with its analytics event), stamps the straight-to-game
+    // time as now, and saves the profile.
     void MarkFinished();
     // Hides the toast, unsubscribes, destroys the overlays and leaves the clock running.
     void CleanUp();

@@ -51,6 +51,20 @@ TEST_F(FileStore, DamagedFileIsReportedOnceAndReplacedByDefaults) {
     FileKeyValueStore again(path);
     EXPECT_EQ(again.GetInt("a"), 1);
     EXPECT_EQ(log.Count("Damaged store"), 1);
+    // The damaged file is kept beside it, not written over.
+    EXPECT_EQ(ReadWholeFile(path.string() + ".damaged"), "{ not json");
+}
+
+TEST_F(FileStore, AnOversizedFileIsNotReadButKeptAside) {
+    std::filesystem::create_directories(path.parent_path());
+    {
+        std::ofstream out(path);
+        out << "{\"a\": \"" << std::string(FileKeyValueStore::MAX_FILE_BYTES, 'x') << "\"}";
+    }
+    FileKeyValueStore store(path);
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_TRUE(log.Contains("larger than"));
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".damaged"));
 }
 
 TEST_F(FileStore, WrongKindsReadAsTheDefault) {

@@ -13,7 +13,7 @@ namespace Kestrix {
 namespace {
 
 class ProfilePowerups : public Testing::HeadlessWorldTest {
-protected:
+  protected:
     ProfilePowerups() {
         const std::string path = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
         EXPECT_TRUE(GameDataManager::LoadFromFile(path, nullptr));
@@ -82,12 +82,13 @@ TEST_F(ProfilePowerups, DrawFollowsTheColumnsWeights) {
 TEST_F(ProfilePowerups, FiringConsumesTheSpecificItemFirstThenAGenericOne) {
     profile.AddItem("daub2", 1, false);
     profile.AddItem("normal_powerup", 1, false);
-    profile.UsePowerup("daub2");
+    profile.UsePowerup(*GameDataManager::GetPowerupById("daub2"));
     EXPECT_EQ(profile.GetItemCount("daub2"), 0);
     EXPECT_EQ(profile.GetItemCount("normal_powerup"), 1);
-    profile.UsePowerup("daub2");
+    profile.UsePowerup(*GameDataManager::GetPowerupById("daub2"));
     EXPECT_EQ(profile.GetItemCount("normal_powerup"), 0);
-    profile.UsePowerup("daub4");  // premium, with no elite item held: nothing to remove
+    profile.UsePowerup(*GameDataManager::GetPowerupById(
+        "daub4"));  // premium, with no elite item held: nothing to remove
     EXPECT_EQ(profile.GetNumPowerups(false), 0);
 }
 
@@ -118,7 +119,8 @@ TEST_F(ProfilePowerups, NewPlayerGetsTheDefaultsAndTheFirstTimeItemsOnce) {
     EXPECT_EQ(profile.GetItemCount("key"), GameDataManager::GetGlobal<int32_t>("starting_keys"));
     profile.ConditionallyAddFirstTimeItems();
     profile.ConditionallyAddFirstTimeItems();
-    EXPECT_EQ(profile.GetItemCount("normal_powerup"), GameDataManager::GetGlobal<int32_t>("starting_powerups"));
+    EXPECT_EQ(profile.GetItemCount("normal_powerup"),
+              GameDataManager::GetGlobal<int32_t>("starting_powerups"));
     EXPECT_EQ(profile.GetItemCount("elite_powerup"),
               GameDataManager::GetGlobal<int32_t>("starting_elite_powerups"));
     EXPECT_EQ(profile.GetItemCount("time_extender"),

@@ -32,6 +32,34 @@ TEST_F(PreferencesTest, DeveloperSwitchesDoNothingInReleaseBuilds) {
     EXPECT_FALSE(Preferences::GetPref("longGame"));
 }
 
+// Every developer switch, in a release build and in a debug build.
+TEST_F(PreferencesTest, DeveloperSwitchesActOnlyInDebugBuilds) {
+    for (const char* key :
+         {"longGame", "extraChests", "extraCoins", "extraKeys", "extraDaubs", "fastPowerups",
+          "doubleCoinPowerup", "spotlightPowerup", "extraInstantBingo", "fastBotTurns"}) {
+        platform.device.SetDebugBuild(false);
+        Preferences::SetPref(key, true);
+        EXPECT_FALSE(platform.store.HasKey(key)) << key;
+        platform.store.SetInt(key, 1);
+        EXPECT_FALSE(Preferences::GetPref(key)) << key << " stored on, read in a release build";
+        platform.device.SetDebugBuild(true);
+        EXPECT_TRUE(Preferences::GetPref(key)) << key;
+        Preferences::SetPref(key, false);
+        EXPECT_EQ(platform.store.GetInt(key, -1), 0) << key;
+    }
+}
+
+TEST_F(PreferencesTest, ThePlayersSwitchesPersistUnderTheirKeysInAnyBuild) {
+    platform.device.SetDebugBuild(false);
+    for (const char* key :
+         {"effectsEnabled", "musicEnabled", "AnnouncerEnabled", "NotifsEnabled"}) {
+        EXPECT_TRUE(Preferences::GetPref(key)) << key << " is on by default";
+        Preferences::SetPref(key, false);
+        EXPECT_EQ(platform.store.GetInt(key, -1), 0) << key;
+        EXPECT_FALSE(Preferences::GetPref(key)) << key;
+    }
+}
+
 TEST_F(PreferencesTest, UnknownKeysAreRefusedWithAnError) {
     EXPECT_FALSE(Preferences::GetPref("noSuchSwitch"));
     Preferences::SetPref("noSuchSwitch", true);

@@ -44,7 +44,7 @@ class Clock : public RoundTest {
 TEST_F(Clock, TimeUpWithoutLastChanceFinishesOneSecondLaterExactlyOnce) {
     SetGlobal("last_chance_max_uses", 0);
     StartRound(1);
-    Controller().AddXp(7);
+    Controller().AddCoins(7);
     RunToTimeUp();
     EXPECT_EQ(Controller().TimeLeft(), 0);
     EXPECT_EQ(LastChanceNotification::Instance(), nullptr);
@@ -53,7 +53,7 @@ TEST_F(Clock, TimeUpWithoutLastChanceFinishesOneSecondLaterExactlyOnce) {
     Advance(1.0f);
     EXPECT_TRUE(Controller().Finished);
     Advance(3.0f);
-    EXPECT_EQ(Profile().GetXp(), 7) << "FinishGame hands over once";
+    EXPECT_EQ(Profile().GetCoins(), 7) << "FinishGame hands over once";
     EXPECT_EQ(GameDataManager::GetSessionData<int32_t>("num_games_played", 0), 1);
 }
 
@@ -205,8 +205,8 @@ TEST_F(RoundTest, BlackingOutEveryCardEndsTheRoundAtOnceAsPerfect) {
     EXPECT_FALSE(Controller().Finished);
     Step();
     EXPECT_TRUE(Controller().Finished);
-    EXPECT_EQ(Global::CurrentUserData().GetStat("perfect_2"), 1);
-    EXPECT_EQ(Global::CurrentUserData().GetStat("blackouts"), 2);
+    EXPECT_EQ(Global::CurrentUserData().GetGameStat("perfect_2"), 1);
+    EXPECT_EQ(Global::CurrentUserData().GetGameStat("blackouts"), 2);
     Advance(0.1f);
     EXPECT_EQ(game->Screen().ShownMessage(), "Perfect");
 }

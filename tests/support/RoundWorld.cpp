@@ -65,6 +65,7 @@ void RoundTest::ApplyGlobals() {
         {"Powerups", GameDataManager::SetPowerupData},
         {"PowerupWeights", GameDataManager::SetPowerupWeightData},
         {"Cities", GameDataManager::SetCityData},
+        {"Levels", GameDataManager::SetLevelData},
     };
     GameDataManager::Reset();
     Json data = _records;

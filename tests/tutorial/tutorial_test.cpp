@@ -7,6 +7,7 @@
 #include <set>
 
 #include "backend/Global.h"
+#include "platform/AnalyticsService.h"
 #include "platform/Paths.h"
 #include "profile/UserData.h"
 #include "round/GameScreen.h"
@@ -82,6 +83,17 @@ class TutorialRound : public RoundTest {
         return Controller().ExactTimeLeft() == before;
     }
     bool OnCard(int number) { return Card(0).HasNumber(number, false) != nullptr; }
+    std::vector<std::string> Events() const {
+        std::vector<std::string> names;
+        for (const auto& record : analytics.Recorded()) {
+            if (record.value("kind", "") == "event") names.push_back(record.value("name", ""));
+        }
+        return names;
+    }
+    int Count(const std::string& event) const {
+        const auto names = Events();
+        return static_cast<int>(std::count(names.begin(), names.end(), event));
+    }
     void DaubCurrent() {
         BingoCardSlot* slot = Card(0).HasNumber(Current(), false);
         ASSERT_NE(slot, nullptr) << Current() << " is not on the card";
@@ -125,6 +137,8 @@ class TutorialRound : public RoundTest {
         return HighlightShown() &&
                Inside(CanvasBox(target), CanvasBox(*Highlighter().Highlight.Get()));
     }
+
+    AnalyticsService analytics;
 };
 
 // ---- who gets it -------------------------------------------------------------------------
@@ -260,6 +274,7 @@ struct MistakeCase {
     const char* name;
     bool falseClaim;  // a bingo claim without a bingo; else next-ball on a number on the card
     DialogScreenType dialog;
+    const char* event;
 };
 
 class TutorialMistakes : public TutorialRound, public ::testing::WithParamInterface<MistakeCase> {
@@ -290,12 +305,15 @@ TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceAndClosingRestartsTheC
     MakeMistake();
     EXPECT_GT(Controller().TimeElapsed(), again + 4);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None) << "a second mistake shows no dialog";
+    EXPECT_EQ(Count(GetParam().event), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tutorial, TutorialMistakes,
-    ::testing::Values(MistakeCase{"NextBall", false, DialogScreenType::TutorialDaubMistake},
-                      MistakeCase{"FalseClaim", true, DialogScreenType::TutorialBingoMistake}),
+    ::testing::Values(MistakeCase{"NextBall", false, DialogScreenType::TutorialDaubMistake,
+                                  "next_ball_mistake_made"},
+                      MistakeCase{"FalseClaim", true, DialogScreenType::TutorialBingoMistake,
+                                  "bingo_call_mistake_made"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the end ---------------------------------------------------------------------------------
@@ -309,6 +327,15 @@ TEST_F(TutorialRound, AClaimedBingoMarksItFinishedWhenTheRoundEnds) {
     EXPECT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
     Controller().FinishGame();
     EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_GT(Global::CurrentUserData().GetTimeStamp(Tutorial::STRAIGHT_TO_GAME_STAMP), 0);
+    const std::vector<std::string> steps = {"first_square_highlighted", "next_button_highlighted",
+                                            "power_bar_highlighted", "bingo_button_highlighted",
+                                            "tutorial_complete"};
+    std::vector<std::string> seen;
+    for (const std::string& e : Events()) {
+        if (std::find(steps.begin(), steps.end(), e) != steps.end()) seen.push_back(e);
+    }
+    EXPECT_EQ(seen, steps) << "each step's event once, in order";
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
     Controller().NewGame(1, nullptr);
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "never again";

@@ -12,25 +12,33 @@ namespace Kestrix {
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
     : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
+    if (options.startUp && !options.dataDirectory.empty()) {
+        store = std::make_unique<FileKeyValueStore>(options.dataDirectory / "preferences.json");
+    } else {
+        store = std::make_unique<MemoryKeyValueStore>();
+    }
     Random::InitState(options.seed);
     device.SetDebugBuild(options.debugBuild);
     device.ForceTablet(options.tablet);
     scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
     GameDataManager::ClearSessionData();
-    if (!options.contentFile.empty()) {
+    if (!options.startUp && !options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
     }
     if (!options.language.empty()) device.SetLanguage(options.language);
     localization.Load(options.contentDir / "strings", device.Language());
-    // A new player's profile and first-time items, the first-time tutorial behind them.
-    UserData& profile = Global::CurrentUserData();
-    profile.SetDefaultData();
-    profile.ConditionallyAddFirstTimeItems();
-    profile.SetSeenFlag("finishedFTUI");
+    if (!options.startUp) {
+        // A new player's profile and first-time items, the first-time tutorial behind them.
+        UserData& profile = Global::CurrentUserData();
+        profile.SetDefaultData();
+        profile.ConditionallyAddFirstTimeItems();
+        profile.SetSeenFlag("finishedFTUI");
+    }
     ShellTemplates::Install(scene.Root(), options.tablet);
     RoundTemplates::InstallRound(scene.Root(), options.tablet);
     _controller = scene.Root().GetComponentsInChildren<GameController>().front();
     _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
+    if (options.startUp) return;  // Main raises StartGame once everything is loaded
     // First frame: components start (the controller makes its balls); then the start
     // signal lets the controller find the screen's widgets.
     loop.Tick(1.0f / 60.0f);

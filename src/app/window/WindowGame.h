@@ -33,6 +33,10 @@ class WindowGame {
         std::filesystem::path contentDir;  // content/: art, strings
         std::string contentFile;           // the static data file
         std::string language;              // a language code; empty: the device's
+        // The start-up brings the content and the profile from the backend and raises
+        // StartGame (Main); the player's key-value store is then the file here.
+        bool startUp = false;
+        std::filesystem::path dataDirectory;
     };
 
     // `audio` becomes the game's sound output (it registers itself when made).
@@ -53,7 +57,7 @@ class WindowGame {
 
     FrameLoop loop;
     Scene scene;
-    MemoryKeyValueStore store;
+    std::unique_ptr<KeyValueStore> store;
     FolderAssetStore assets;
     Device device;
     std::unique_ptr<AudioOutput> audioOutput;

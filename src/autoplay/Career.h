@@ -1,0 +1,89 @@
+#pragma once
+// Career: one player's solo rounds in a row against a real backend, played by the
+// autoplayer.
+//
+// Login: the configuration check, the static data from the backend, then the
+// device identity is registered ("user.register"; an identity already known signs
+// in to its account) and the two objects it answers become the logged-in
+// application user and profile, with the first-time items and the upgrade bonus
+// settled as after any login. Each round then pays its chips, is played, lands in
+// the profile and is saved; the round's line is reported only once the backend has
+// acknowledged everything the round sent, so a reported round is a stored one.
+//
+// Choices: the newest unlocked city the player can afford, as many cards as that
+// city allows and the chips pay for (at most Options::round.cards).
+//
+// The network is the caller's: it hands in the platform's HTTP client (made once
+// the headless platform exists) and a way to wait for network activity.
+//
+// Main thread only. Every wait is bounded (Options::networkTimeoutSeconds).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "autoplay/Autoplayer.h"
+#include "autoplay/HeadlessGame.h"
+#include "backend/SimpleHttpClient.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/net/HttpClient.h"
+
+namespace Kestrix {
+
+class Career {
+  public:
+    using Line = nlohmann::ordered_json;
+
+    struct Options {
+        Autoplayer::Options round;  // skill, seed, tablet, debug build; cards = the most cards
+        int rounds = 1;
+        std::string baseUrl;  // the backend, e.g. "http://127.0.0.1:8787/"
+        std::string player;   // the device identity the backend knows the player by
+        std::function<std::unique_ptr<HttpClient>()> makeHttpClient;
+        // Sleeps until the network may have news (a few milliseconds at most).
+        std::function<void()> waitForNetwork;
+        double networkTimeoutSeconds = 30;
+    };
+
+    explicit Career(Options options);
+    ~Career();
+    Career(const Career&) = delete;
+    Career& operator=(const Career&) = delete;
+
+    // Logs in; false with `error` set when the backend could not be reached or
+    // answered something unusable.
+    bool Login(std::string& error);
+    // Plays the next round and reports its line; none (with `error`) when no round
+    // can be played or its results could not be stored.
+    std::optional<Line> PlayRound(std::string& error);
+    // The profile as the final line reports it.
+    Line ProfileJson() const;
+
+    HeadlessGame& Game() { return _game; }
+
+    // Frames until `done` holds, waiting on the network in between; false on time-out
+    // or when the backend raised an error notification.
+    bool RunUntil(const std::function<bool()>& done, std::string& error);
+    // Nothing is queued or under way with the backend.
+    static bool TransactionsIdle();
+
+  private:
+    // The newest unlocked city with the most cards the chips pay for; none when the
+    // chips pay for no card anywhere.
+    std::optional<std::pair<const City*, int>> ChooseRound() const;
+
+    Options _options;
+    SystemClock _wallClock;  // profile times are real UTC times
+    HeadlessGame _game;
+    std::unique_ptr<HttpClient> _http;
+    SimpleHttpClient _simpleHttp;
+    std::unique_ptr<Autoplayer> _player;
+    Subscription _apiErrors;
+    std::optional<std::string> _apiError;
+    int _roundsPlayed = 0;
+};
+
+}  // namespace Kestrix

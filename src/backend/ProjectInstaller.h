@@ -1,0 +1,30 @@
+#pragma once
+// ProjectInstaller: the services the dependency-injection container makes, all single
+// instances — the authentication and remote-configuration services' default
+// instances, and AdController, AppAuth and AppConfig, made eagerly when the container
+// starts.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Container.h"
+
+namespace Kestrix {
+
+class ProjectInstaller {
+  public:
+    struct Settings {
+        // Where the anonymous identity is kept; empty: nowhere (sign-in fails, a
+        // random credential is used for the run).
+        std::filesystem::path dataDirectory;
+        // The remote-configuration sources, later ones winning, and the command line's
+        // values over all of them.
+        std::vector<std::filesystem::path> configFiles;
+        std::map<std::string, std::string> configOverrides;
+    };
+
+    static void InstallBindings(Container& container, const Settings& settings);
+};
+
+}  // namespace Kestrix

@@ -1,0 +1,84 @@
+#include "backend/StartupScene.h"
+
+#include "backend/Api.h"
+#include "backend/AppConfig.h"
+#include "backend/CrashReporting.h"
+#include "backend/Global.h"
+#include "backend/Login.h"
+#include "backend/NotificationService.h"
+#include "backend/ProjectInstaller.h"
+#include "backend/Session.h"
+#include "backend/TransactionManager.h"
+#include "backend/Util.h"
+#include "economy/AdController.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Clock.h"
+#include "platform/DeepLinks.h"
+#include "platform/FatalSignals.h"
+#include "platform/FrameLoop.h"
+#include "profile/Cache.h"
+#include "profile/Config.h"
+#include "profile/ObjectBase.h"
+#include "ui/ScreenManager.h"
+
+namespace Kestrix {
+
+StartupScene::StartupScene(Options options)
+    : analytics(options.dataDirectory),
+      notifications(options.dataDirectory, std::move(options.presenter)) {
+    _crashSink = CrashReporting::AddSink(
+        [this](std::string_view message) { analytics.ReportCrash(std::string(message), false); });
+    if (!options.dataDirectory.empty()) {
+        if (auto fatal = FatalSignals::TakeReport(options.dataDirectory))
+            analytics.ReportCrash(*fatal, true);
+        if (options.catchFatalSignals) FatalSignals::Install(options.dataDirectory);
+    }
+    ProjectInstaller::InstallBindings(
+        container, {options.dataDirectory, options.configFiles, options.configOverrides});
+    container.Start();
+    main = std::make_unique<Main>(options.debugBuild);
+    initialization = std::make_unique<Initialization>(container);
+    // The main menu asks the advertising controller on every entry.
+    if (ScreenManager* screens = ScreenManager::TryInstance()) {
+        screens->MainMenuInterstitial = [ads = container.Resolve<AdController>(),
+                                         config = container.Resolve<AppConfig>()](
+                                            std::function<void()> closed) {
+            return ads && config && ads->ConditionallyShowInterstitial(config->AdDelay(), closed);
+        };
+    }
+    // The ones that fell due while the game was closed, then once a second.
+    notifications.Deliver(DateUtil::GetUTCTimeStampInSeconds());
+    if (FrameLoop* loop = FrameLoop::TryInstance()) {
+        _deliveryTick = loop->OnTick(FrameLoop::ORDER_MAIN + 2, [this](float dt) {
+            _sinceDelivery += dt;
+            if (_sinceDelivery < 1) return;
+            _sinceDelivery = 0;
+            notifications.Deliver(DateUtil::GetUTCTimeStampInSeconds());
+        });
+    }
+}
+
+StartupScene::~StartupScene() {
+    if (ScreenManager* screens = ScreenManager::TryInstance())
+        screens->MainMenuInterstitial = nullptr;
+    NotificationService::DestroyInstance();
+}
+
+void ResetStartupState() {
+    TransactionManager::DestroyInstance();
+    Api::DestroyInstance();
+    Cache::Clear();
+    ObjectBase::ResetClassState();
+    Config::SharedInstance.reset();
+    Session::Reset();
+    CrashReporting::Reset();
+    GameDataManager::Reset();
+    Global::Reset();
+    Main::Reset();
+    Login::Reset();
+    DeepLinks::Reset();
+    NotificationService::DestroyInstance();
+    Util::ResetEnvironmentInfo();
+}
+
+}  // namespace Kestrix

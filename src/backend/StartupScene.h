@@ -1,0 +1,68 @@
+#pragma once
+// StartupScene: the objects of the start-up scene, put together — the platform
+// services behind the start-up (analytics and crash reports in the data directory,
+// local notifications, the dependency-injection container), the HTTP transport's
+// SimpleHttpClient, Main, Initialization and the report uploader — for the game on
+// any front end and for the tests.
+//
+// Build it on a platform that already has its frame loop, scene, key-value store,
+// device and HTTP client; then Start(). While it lives, due notifications are shown
+// once a second (and at once on start, for those that fell due while the game was
+// closed), every crash report is kept and sent, and a fatal signal of an earlier run
+// becomes a report at start.
+//
+// Main thread only.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/Initialization.h"
+#include "backend/Main.h"
+#include "backend/ReportUploader.h"
+#include "backend/SimpleHttpClient.h"
+#include "platform/AnalyticsService.h"
+#include "platform/Container.h"
+#include "platform/LocalNotifications.h"
+
+namespace Kestrix {
+
+class StartupScene {
+  public:
+    struct Options {
+        // The player's data folder; empty: nothing is kept on disk.
+        std::filesystem::path dataDirectory;
+        std::vector<std::filesystem::path> configFiles;
+        std::map<std::string, std::string> configOverrides;
+        std::unique_ptr<NotificationPresenter> presenter;  // none: log lines
+        bool debugBuild = true;
+        // Catch fatal signals for the next start's report (the app, not tests).
+        bool catchFatalSignals = false;
+    };
+
+    explicit StartupScene(Options options);
+    ~StartupScene();
+    StartupScene(const StartupScene&) = delete;
+    StartupScene& operator=(const StartupScene&) = delete;
+
+    void Start() { initialization->Start(); }
+
+    Container container;
+    AnalyticsService analytics;
+    LocalNotifications notifications;
+    SimpleHttpClient simpleHttp;
+    std::unique_ptr<Main> main;
+    std::unique_ptr<Initialization> initialization;
+    ReportUploader uploader;
+
+  private:
+    Subscription _crashSink, _deliveryTick;
+    float _sinceDelivery = 0;
+};
+
+// Empties the class-level state of the start-up (session, API, transactions, game
+// data, profile holders, queue): a fresh world for the next test or run.
+void ResetStartupState();
+
+}  // namespace Kestrix

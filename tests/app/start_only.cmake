@@ -1,0 +1,29 @@
+# The game as a player starts it, without a window: its own backend in-process, its files
+# in the XDG folders given here. A damaged config file is reported and left out; the second
+# start signs in as the same player.
+set(home ${OUT}/start-only-home)
+file(REMOVE_RECURSE ${home})
+file(MAKE_DIRECTORY ${home}/config/kestrix)
+file(WRITE ${home}/config/kestrix/config.json "{\"ads_enabled\": tru")
+foreach(run 1 2)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data
+                          XDG_CONFIG_HOME=${home}/config ${KESTRIX} --headless --start-only
+                  TIMEOUT 60 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "kestrix: started")
+    message(FATAL_ERROR "start ${run}: exit ${rc}\n${out}\n${err}")
+  endif()
+  if(NOT err MATCHES "Ignoring the configuration file")
+    message(FATAL_ERROR "start ${run}: the damaged config file was not reported:\n${err}")
+  endif()
+  file(READ ${home}/data/kestrix/identity.json identity${run})
+  file(READ ${home}/data/kestrix/preferences.json store${run})
+  string(JSON user${run} GET "${store${run}}" ZULAppUserId)
+endforeach()
+if(NOT identity1 STREQUAL identity2 OR NOT user1 STREQUAL user2 OR user1 STREQUAL "")
+  message(FATAL_ERROR "the second start is another player: ${user1} / ${user2}")
+endif()
+if(NOT EXISTS ${home}/data/kestrix/kestrix.db)
+  message(FATAL_ERROR "the embedded backend kept no database in the data folder")
+endif()
+file(REMOVE_RECURSE ${home})
+message(STATUS "started twice as player ${user1}")
