@@ -8,6 +8,7 @@
 #include "backend/Global.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -15,6 +16,7 @@
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
 #include "profile/UserData.h"
+#include "tutorial/Tutorial.h"
 
 namespace Kestrix {
 namespace {
@@ -139,19 +141,21 @@ bool Career::Login(std::string& error) {
     GameDataManager::NotifyLoaded(GameDataLoadedFlag::UserDataLoaded);
     _game.InstallRound();
 
-    // After any login: first-time items and the upgrade bonus. Autoplay has no
-    // tutorial round.
+    // After any login: first-time items and the upgrade bonus. A new player's first
+    // round is the tutorial round (PlayRound).
     profile->ConditionallyAddFirstTimeItems();
     profile->ConditionallyAwardUpgradeBonus();
-    if (!profile->HasSeenFlag("finishedFTUI")) {
-        profile->SetSeenFlag("finishedFTUI");
-        profile->MarkDirty();
-    }
     profile->Save();
     if (!RunUntil([] { return TransactionsIdle(); }, error))
         return Failed("the profile's first save", error);
     _player = std::make_unique<Autoplayer>(_options.round, _game);
     return true;
+}
+
+std::optional<std::pair<const City*, int>> Career::TutorialRound() {
+    const City* first = GameDataManager::GetCityByDisplayIndex(1);
+    if (!first) return std::nullopt;
+    return std::make_pair(first, 1);
 }
 
 std::optional<std::pair<const City*, int>> Career::ChooseRound() const {
@@ -176,14 +180,18 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
         error = "not logged in";
         return std::nullopt;
     }
-    const auto choice = ChooseRound();
+    UserData& profile = Global::CurrentUserData();
+    // Until the tutorial is finished, a round is the tutorial round: one card in the
+    // first city, for free, as the new-player start begins it.
+    const bool tutorial = !profile.HasSeenFlag(Tutorial::FINISHED_FLAG);
+    const auto choice = tutorial ? TutorialRound() : ChooseRound();
     if (!choice) {
         error = "out of chips: no unlocked city's round is affordable";
         return std::nullopt;
     }
     const auto [city, cards] = *choice;
-    UserData& profile = Global::CurrentUserData();
-    const int32_t cost = RoundCost(*city, cards);
+    const int32_t cost = tutorial ? 0 : RoundCost(*city, cards);
+    if (tutorial) AppEvent::Instance().TutorialBegin();
     profile.AddChips(-cost);
     const int32_t levelBefore = profile.GetLevel();
     _game.Controller().SetCity(*city);
@@ -200,6 +208,7 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     ++_roundsPlayed;
     Line line;
     line["round"] = _roundsPlayed;
+    if (tutorial) line["tutorial"] = true;
     line["city"] = city->CityName;
     line["cards"] = cards;
     line["cost"] = cost;
@@ -221,6 +230,7 @@ Career::Line Career::ProfileJson() const {
     json["xp"] = profile.GetXp();
     json["chips"] = profile.GetChips();
     json["coins"] = profile.GetCoins();
+    json["tutorial_finished"] = profile.HasSeenFlag(Tutorial::FINISHED_FLAG);
     json["inventory"] = Line::object();
     for (const auto& [item, count] : profile.Inventory()) json["inventory"][item] = count;
     json["cities_unlocked"] = Line::array();
