@@ -79,6 +79,11 @@ class Scene : public ProcessWide<Scene> {
     void PointerDown(Vec2 point);
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
+    // The press under way turns into a drag: its release clicks nothing.
+    void CancelPress() {
+        _pressedButton = nullptr;
+        _pressedNode.reset();
+    }
     // Down and up at one point; true when a button was clicked.
     bool Tap(Vec2 point);
     // Taps the centre of `node`'s rectangle, as a player's finger would.
