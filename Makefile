@@ -1,6 +1,7 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
-#   make play       the game in its window on its own in-process backend (PLAY_ARGS)
+#   make play       the game in its window on its own in-process backend: the main menu,
+#                   cities, cards, rounds and results (PLAY_ARGS to change it)
 #   make autoplay   one solo round played headless by itself, reported as JSON
 JOBS      ?= $(shell nproc)
 WERROR    ?= OFF

@@ -27,6 +27,8 @@ namespace {
 constexpr float FRAME_TIME = 1.0f / 60.0f;
 // A frame that took longer (a stall, a dragged window) counts as this much game time.
 constexpr float MAX_FRAME_TIME = 0.1f;
+// How long a quit waits for the backend's answers to the last requests.
+constexpr double MAX_QUIT_WAIT_SECONDS = 5;
 
 std::filesystem::path SoundDirectory() {
     if (const char* dir = std::getenv("KESTRIX_SOUND_DIR"); dir && *dir) return dir;
@@ -130,7 +132,8 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
     SdlRenderer renderer(window->Renderer(), look);
 
     // One game per layout: when the player resizes the window into the other shape,
-    // the next round is built anew for it.
+    // the game is built anew for it on the way back to the main menu.
+    bool relaid = false;
     for (;;) {
         WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
         if (!game.ContentLoaded()) {
@@ -138,22 +141,27 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
             return 1;
         }
         game.device.SetScreen(window->Screen());
-        WindowSession session(*window, game, renderer, cl.debugRound, cl.demo, !forced);
+        WindowSession session(*window, game, renderer, cl.demo, !forced);
         std::unique_ptr<CurlHttpClient> http;
         std::unique_ptr<StartupScene> scene;
         if (startup) {
+            // The start-up ends on the main menu (or the first-time tutorial).
             http = std::make_unique<CurlHttpClient>();
             scene = std::make_unique<StartupScene>(startup->StartupOptions());
-            // Until the game has a main menu, the round is where a player goes.
-            Login::MainMenuUnavailable = [&game, &cl] { game.StartSoloRound(cl.debugRound); };
             for (const auto& link : startup->links) DeepLinks::Receive(link);
             scene->Start();
-        } else {
+        } else if (!relaid) {
             game.StartSoloRound(cl.debugRound);
+        } else {
+            game.ShowMainMenu();
         }
         const int result = Run(cl, *window, game, session, http.get());
+        // What the player earned last is on its way to the backend: let it arrive.
+        if (startup && !session.FinishPendingRequests(MAX_QUIT_WAIT_SECONDS))
+            std::cerr << "kestrix: the backend did not answer the last requests in time\n";
         if (!session.RelayoutRequested()) return result;
         options.tablet = !options.tablet;
+        relaid = true;
     }
 }
 

@@ -1,19 +1,20 @@
 #include "app/WindowSession.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/window/DemoPlayer.h"
-#include "app/window/RoundSummary.h"
 #include "backend/Main.h"
+#include "backend/TransactionManager.h"
 
 namespace Kestrix {
 
-WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, int cards,
-                             bool demo, bool followWindowShape)
+WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& renderer, bool demo,
+                             bool followWindowShape)
     : _window(window), _game(game), _renderer(renderer), _followWindowShape(followWindowShape) {
     Node& root = game.scene.Root();
-    RoundSummary& summary = RoundSummary::Install(root);
-    summary.PlayAgain = [this, cards] { PlayAgain(cards); };
-    summary.Quit = [this] { _quit = true; };
     if (demo) DemoPlayer::Install(root);
+    _menu = game.screens.MainMenuEnter.Subscribe([this] { OnMainMenuEnter(); });
     // With the start-up running, Main has the back key.
     _back = game.device.BackKey.Subscribe([this] {
         if (!Main::TryInstance()) _keys.OnBack();
@@ -30,12 +31,24 @@ bool WindowSession::Frame(float dt) {
     return !_game.device.QuitRequested();
 }
 
-void WindowSession::PlayAgain(int cards) {
-    if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet()) {
-        _relayout = _quit = true;
-        return;
+bool WindowSession::FinishPendingRequests(double seconds) {
+    using Wall = std::chrono::steady_clock;
+    const auto deadline = Wall::now() + std::chrono::duration<double>(seconds);
+    auto idle = [] {
+        const TransactionManager* manager = TransactionManager::TryInstance();
+        return !manager || (manager->QueueLength() == 0 && !manager->CurrentTransaction());
+    };
+    while (!idle()) {
+        if (Wall::now() >= deadline) return false;
+        _game.loop.Tick(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    _game.StartSoloRound(cards);
+    return true;
+}
+
+void WindowSession::OnMainMenuEnter() {
+    if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet())
+        _relayout = _quit = true;
 }
 
 CanvasView WindowSession::View() const {

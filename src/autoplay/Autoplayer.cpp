@@ -75,7 +75,7 @@ bool Autoplayer::Tap(const Node& node) {
     return _game.platform.scene.TapNode(node);
 }
 
-Autoplayer::Result Autoplayer::PlayRound(int cards) {
+Autoplayer::Result Autoplayer::PlayRound(int cards, bool startRound) {
     _result = Result();
     GameController& controller = _game.Controller();
     Subscription balls =
@@ -86,7 +86,7 @@ Autoplayer::Result Autoplayer::PlayRound(int cards) {
         [this](const std::string& name) { ++_result.powerupsUsed[name]; });
     Subscription pickups = controller.PickupCollected.Subscribe(
         [this](Pickup::PickupType type) { ++_result.pickups[PickupName(type)]; });
-    _game.StartSoloRound(cards);
+    if (startRound) _game.StartSoloRound(cards);
     const double start = _game.platform.loop.Time();
     while (!controller.Finished &&
            _game.platform.loop.Time() - start < controller.TotalTime() + 120.0) {

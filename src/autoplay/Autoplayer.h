@@ -63,7 +63,8 @@ class Autoplayer {
     // round's length plus two minutes of game time) and reports it. May be called
     // again for the next round.
     Result PlayRound() { return PlayRound(_options.cards); }
-    Result PlayRound(int cards);
+    // `startRound` false: the round has been started already (through the menus).
+    Result PlayRound(int cards, bool startRound = true);
 
     static nlohmann::ordered_json ToJson(const Result& result);
     static const char* ToString(Skill skill);

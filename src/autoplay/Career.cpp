@@ -1,4 +1,5 @@
 #include "autoplay/Career.h"
+#include "autoplay/MenuDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +9,6 @@
 #include "backend/Global.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
-#include "economy/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -191,19 +191,24 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     }
     const auto [city, cards] = *choice;
     const int32_t cost = tutorial ? 0 : RoundCost(*city, cards);
-    if (tutorial) AppEvent::Instance().TutorialBegin();
-    profile.AddChips(-cost);
     const int32_t levelBefore = profile.GetLevel();
-    _game.Controller().SetCity(*city);
     // Each round's deal follows from the seed and the round's number alone, whatever
     // frames the waits on the network took before it.
     Random::InitState(_options.round.seed ^
                       static_cast<uint32_t>((_roundsPlayed + 1) * 0x9E3779B9u));
-    const Autoplayer::Result result = _player->PlayRound(cards);
+    // Through the menus, as a person plays: the carousel, the card selection (which
+    // pays), the round, then the results with their chests. The tutorial round comes
+    // from the new-player start's welcome instead.
+    MenuDriver menus(_game);
+    const bool entered =
+        tutorial ? menus.EnterTutorialRound(error) : menus.EnterRound(city->CityName, cards, error);
+    if (!entered) return std::nullopt;
+    const Autoplayer::Result result = _player->PlayRound(cards, false);
     if (!result.finished) {
         error = "the round did not finish";
         return std::nullopt;
     }
+    if (!menus.FinishResults(error)) return std::nullopt;
     if (!RunUntil([this] { return TransactionsIdle(); }, error)) return std::nullopt;
     ++_roundsPlayed;
     Line line;

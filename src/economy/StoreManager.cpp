@@ -2,6 +2,7 @@
 
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
+#include "ui/DialogScreenManager.h"
 
 namespace Kestrix {
 
@@ -15,6 +16,11 @@ void StoreManager::Purchase(const std::string& productKey, PurchaseCallback done
     } else {
         fail();
     }
+}
+
+void StoreManager::ShowSlotsOrShop() {
+    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
+        dialogs->ShowDialog(DialogScreenType::NeedMoreChips);
 }
 
 }  // namespace Kestrix

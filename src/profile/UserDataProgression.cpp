@@ -251,6 +251,8 @@ std::string UserData::GiveCollectionItem(const std::string& key) {
     const std::string chosen =
         pool[static_cast<size_t>(Random::Range(0, static_cast<int>(pool.size())))];
     AddItem(chosen, 1, true);
+    // An item alone does not mark the profile; this one is saved at once.
+    MarkDirty();
     Save();
     return chosen;
 }

@@ -2,12 +2,14 @@
 
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
+#include "results/ResultsTemplates.h"
 #include "round/RoundTemplates.h"
 #include "tutorial/TutorialTemplates.h"
 #include "ui/DebugOutput.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
 #include "ui/Localization.h"
+#include "ui/MainMenuTemplates.h"
 #include "ui/ParticleEffects.h"
 #include "ui/RootCanvas.h"
 #include "ui/SafeArea.h"
@@ -479,6 +481,8 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     UIAnimator& animator = Animator(screens, UIAnimatorCurves::ScreenTransition());
     animator.IntroSpeed = 2.4f;  // a switch takes about 0.4 s
     screens.AddChild(BuildIntroScreen(tablet));
+    screens.AddChild(MainMenuTemplates::BuildMainMenuScreen(tablet));
+    screens.AddChild(ResultsTemplates::BuildPostGameScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
     BuildDebugOutput(rootCanvas, canvas);

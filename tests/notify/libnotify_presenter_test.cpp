@@ -104,8 +104,21 @@ class NotificationServer {
     }
     ~NotificationServer() {
         {
+            // Quit from inside the loop: a quit asked before the loop has begun to run
+            // would be forgotten once it does.
             std::lock_guard lock(_mutex);
-            if (_loop) g_main_loop_quit(_loop);
+            if (_loop) {
+                GSource* quit = g_idle_source_new();
+                g_source_set_callback(
+                    quit,
+                    [](gpointer loop) -> gboolean {
+                        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                        return G_SOURCE_REMOVE;
+                    },
+                    _loop, nullptr);
+                g_source_attach(quit, g_main_loop_get_context(_loop));
+                g_source_unref(quit);
+            }
         }
         _thread.join();
     }

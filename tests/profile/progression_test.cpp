@@ -189,6 +189,12 @@ TEST_F(Progression, ACompleteCollectionStillGivesAnItem) {
     EXPECT_EQ(profile.PendingUnlocks, (Unlocks{{"item_collected", given}}));
 }
 
+TEST_F(Progression, AGivenCollectionItemIsMarkedForItsSave) {
+    ASSERT_FALSE(profile.IsDirty());
+    profile.GiveCollectionItem("first");
+    EXPECT_TRUE(profile.IsDirty()) << "a save of a clean profile sends nothing";
+}
+
 TEST_F(Progression, AMissingItemIsGivenFirst) {
     profile.AddItem("first_a", 1, false);
     EXPECT_EQ(profile.GiveCollectionItem("first"), "first_b");

@@ -50,6 +50,8 @@ class RoundScreenRender : public ::testing::TestWithParam<ScreenCase> {
         HeadlessGame::Options options;
         options.platform.tablet = GetParam().tablet;
         options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        // The texts: without them every missing one is an error on the debug console.
+        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
         return options;
     }
     ~RoundScreenRender() override { Log::Reset(); }

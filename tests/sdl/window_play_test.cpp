@@ -2,49 +2,35 @@
 // ball, clicking the square that shows its number, pressing B for a bingo, a digit
 // for the card that has the number, Space when no card has it, clicking a dialog's
 // button — all as SDL mouse and key events through the window's session —
-// from "Ready" to time up and the round's summary, then closing the window.
+// from "Ready" to time up and the round's results, then closing the window.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Offscreen.h"
+#include "WindowPlayer.h"
 #include "app/WindowSession.h"
-#include "app/window/RoundSummary.h"
 #include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/sdl/AudioOutput.h"
+#include "results/PostGame.h"
 #include "round/BingoCardSlot.h"
+#include "ui/CardSelection.h"
+#include "ui/CityCarousel.h"
 
 namespace Kestrix {
 namespace {
 
-// Frames of game time: coarser than the screen's, so that the round's minute and a
-// half draws in a few seconds.
-constexpr float FRAME = 1.0f / 20;
-// A person's pace: one look and one action this often. Two cards are not blacked
-// out at that pace before the clock runs out.
-constexpr float THINK_TIME = 1.2f;
+constexpr float FRAME = Testing::WindowPlayer::FRAME;
+constexpr float THINK_TIME = Testing::WindowPlayer::THINK_TIME;
+// Two cards are not blacked out at a person's pace before the clock runs out.
 constexpr int CARDS = 2;
-
-void Push(Uint32 type, Vec2 pixel) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(pixel.x);
-    e.button.y = static_cast<int>(pixel.y);
-    SDL_PushEvent(&e);
-}
-
-void PushKey(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
 
 class WindowPlay : public ::testing::Test {
   protected:
@@ -62,12 +48,13 @@ class WindowPlay : public ::testing::Test {
         look.artDir = KESTRIX_SOURCE_DIR "/content/art";
         look.fontFile = KESTRIX_FONT_FILE;
         renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false,
-                                                  FollowWindowShape());
-        summary = game->scene.Root().GetComponentsInChildren<RoundSummary>().front();
+        session =
+            std::make_unique<WindowSession>(*window, *game, *renderer, false, FollowWindowShape());
+        player = std::make_unique<Testing::WindowPlayer>(*window, *session, *game);
         penalties = game->Controller().TimePenalized.Subscribe([this](int) { ++penalized; });
     }
     void TearDown() override {
+        player.reset();
         session.reset();
         renderer.reset();
         game.reset();
@@ -86,46 +73,8 @@ class WindowPlay : public ::testing::Test {
         game->device.SetScreen(window->Screen());
     }
 
-    void Click(const Node& node) {
-        const Vec2 pixel = session->View().ToPixels(node.WorldCenter());
-        Push(SDL_MOUSEBUTTONDOWN, pixel);
-        Push(SDL_MOUSEBUTTONUP, pixel);
-    }
-
-    // What a person does after a look at the screen; false when there is nothing to do.
-    bool Act() {
-        if (DialogScreen* top = game->dialogs.GetActiveDialog(); top && top->Shown()) {
-            for (auto type : {KestrixButtonType::DialogAccept, KestrixButtonType::DialogClose}) {
-                if (Node* button = top->ButtonNode(type)) {
-                    Click(*button);
-                    return true;
-                }
-            }
-        }
-        GameController& controller = game->Controller();
-        BingoBall* ball = controller.CurBingoBall();
-        if (!controller.IsPlaying() || !ball) return false;
-        BingoCard& shown = *controller.CardAt(controller.SelectedCardIndex());
-        if (shown.CheckBingo()) {
-            PushKey(SDLK_b);
-        } else if (BingoCardSlot* slot = shown.HasNumber(ball->Number(), false)) {
-            Click(slot->GetNode());
-        } else if (int other = CardShowing(ball->Number()); other >= 0) {
-            PushKey(SDLK_1 + other);  // the number is on another card: switch to it
-        } else {
-            PushKey(SDLK_SPACE);  // on no card: the next ball
-        }
-        return true;
-    }
-
-    // The first card that shows `number` undaubed, or -1.
-    int CardShowing(int number) const {
-        const std::vector<BingoCard*> cards = game->Controller().AllCards();
-        for (size_t i = 0; i < cards.size(); ++i) {
-            if (cards[i]->HasNumber(number, false)) return static_cast<int>(i);
-        }
-        return -1;
-    }
+    void Click(const Node& node) { player->Click(node); }
+    bool Act() { return player->ActInRound(); }
 
     void Shoot(const std::string& name) {
         window->SaveScreenshot(Testing::ArtifactDirectory() / "render" / (name + ".png"));
@@ -136,7 +85,10 @@ class WindowPlay : public ::testing::Test {
     std::unique_ptr<WindowGame> game;
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<WindowSession> session;
-    RoundSummary* summary = nullptr;
+    std::unique_ptr<Testing::WindowPlayer> player;
+    bool ShowingResults() const {
+        return game->screens.CurrentScreenType() == KestrixScreenType::PostGame;
+    }
     Subscription penalties;
     int penalized = 0;
 };
@@ -159,7 +111,7 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
             Shoot("window_play_" + std::to_string(messages.size()));
         }
         if ((wait -= FRAME) <= 0 && Act()) wait = THINK_TIME;
-        if (summary->Showing()) {
+        if (ShowingResults()) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -173,6 +125,35 @@ TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
     EXPECT_EQ(penalized, 0) << "every click and key was a right one";
 }
 
+// The whole loop as a person plays it, every step a click in the window: the main
+// menu, a look at the next (locked) city and back, the open city, two cards, the
+// round, the results (chests opened with the keys, every panel moved on), the main
+// menu again and a second round, paid for the same way.
+TEST_F(WindowPlay, APersonGoesFromTheMainMenuThroughARoundAndItsResultsToASecondRound) {
+    UserData& profile = Global::CurrentUserData();
+    profile.SetSeenFlag("card_wheel_tutorial_dialog");
+    const City& first = *GameDataManager::GetCityByDisplayIndex(1);
+    const int chips = profile.GetChips(), xp = profile.GetXp();
+    game->ShowMainMenu();
+    ASSERT_TRUE(player->EnterRound(CARDS, "window_loop_1")) << player->failure;
+    EXPECT_TRUE(GameDataManager::GetCityByDisplayIndex(2)->LevelNeeded > profile.GetLevel())
+        << "the city looked at was a locked one";
+    EXPECT_EQ(profile.GetChips(), chips - SubMenu_Solo_SelectCard::Cost(first, CARDS));
+    game->Controller().AddChest();  // a chest to open, whatever the round finds
+    const int keys = profile.GetItemCount("key");
+    ASSERT_GT(keys, 0) << "a new player has keys";
+    ASSERT_TRUE(player->PlayRoundAndResults()) << player->failure;
+    EXPECT_GT(player->chestsOpened, 0);
+    EXPECT_LT(profile.GetItemCount("key"), keys) << "a key for every chest opened";
+    EXPECT_GT(profile.GetXp(), xp) << "the round's XP in the profile";
+    const int before = profile.GetChips();
+    ASSERT_TRUE(player->EnterRound(1, "window_loop_2")) << player->failure;
+    EXPECT_EQ(profile.GetChips(), before - SubMenu_Solo_SelectCard::Cost(first, 1));
+    ASSERT_TRUE(player->RunUntil([&] { return game->Controller().IsPlaying(); }, 10));
+    EXPECT_EQ(game->Controller().ActiveCards(), 1);
+    EXPECT_EQ(penalized, 0);
+}
+
 // The window follows its shape from round to round: "play again" after the player
 // resized a phone-shaped window into a tablet's shape asks for the game anew.
 class WindowRelayout : public WindowPlay, public ::testing::WithParamInterface<bool> {
@@ -180,7 +161,7 @@ class WindowRelayout : public WindowPlay, public ::testing::WithParamInterface<b
     bool FollowWindowShape() const override { return true; }
 };
 
-TEST_P(WindowRelayout, PlayAgainAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
+TEST_P(WindowRelayout, BackAtTheMainMenuAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
     const bool resize = GetParam();
     ASSERT_FALSE(game->Tablet());
     Global::CurrentUserData().SetSeenFlag("finishedFTUI");
@@ -188,23 +169,30 @@ TEST_P(WindowRelayout, PlayAgainAfterAResizeIntoTheOtherShapeAsksForTheOtherLayo
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) session->Frame(FRAME);
     game->Controller().FinishGame();
-    for (int i = 0; i < 200 && !summary->Showing(); ++i) session->Frame(FRAME);
-    ASSERT_TRUE(summary->Showing());
+    for (int i = 0; i < 200 && !ShowingResults(); ++i) session->Frame(FRAME);
+    ASSERT_TRUE(ShowingResults());
     if (resize) window->SetSize(1136, 852);
-    Click(*summary->PlayAgainButton());
     bool running = true;
-    for (int i = 0; i < 10 && running; ++i) running = session->Frame(FRAME);
+    for (int i = 0; i < 40 * 20 && running && ShowingResults(); ++i) {
+        if (i % 20 == 0) Act();
+        if (i % 20 == 10) Click(*game->scene.Root().FindDescendant("DismissButton"));
+        running = session->Frame(FRAME);
+    }
+    for (int i = 0; i < 20 && running; ++i) running = session->Frame(FRAME);
     EXPECT_EQ(session->RelayoutRequested(), resize);
     EXPECT_EQ(running, !resize);
     if (!resize) {
-        EXPECT_FALSE(summary->Showing()) << "the next round began in the same layout";
+        EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu)
+            << "the main menu came back in the same layout";
         return;
     }
     // The game built anew for the tablet's shape, in the same window and renderer.
+    player.reset();
     session.reset();
     game.reset();
     MakeGame(true);
-    session = std::make_unique<WindowSession>(*window, *game, *renderer, CARDS, false, true);
+    session = std::make_unique<WindowSession>(*window, *game, *renderer, false, true);
+    player = std::make_unique<Testing::WindowPlayer>(*window, *session, *game);
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(session->Frame(FRAME));
     EXPECT_FLOAT_EQ(game->CanvasSize().y, 852);

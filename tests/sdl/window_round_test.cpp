@@ -1,13 +1,13 @@
 // The window's round, headless: keys pressing the round's buttons, the back key,
-// the dialogs, the end-of-round panel and the demo player.
+// the dialogs, the end of a round and the demo player.
 #include <gtest/gtest.h>
 
 #include "app/window/DemoPlayer.h"
 #include "app/window/RoundKeys.h"
-#include "app/window/RoundSummary.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "results/PostGame.h"
 #include "round/BingoCardControls.h"
 
 namespace Kestrix {
@@ -18,7 +18,6 @@ class WindowRoundTest : public ::testing::Test {
     explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-        summary = &RoundSummary::Install(game.platform.scene.Root());
         penalties =
             game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });
         balls = game.Controller().NumberChanged.Subscribe([this](int) { ++called; });
@@ -52,6 +51,26 @@ class WindowRoundTest : public ::testing::Test {
         return top ? top->ButtonNode(type) : nullptr;
     }
 
+    PostGame* Results() {
+        return static_cast<PostGame*>(
+            game.screens.GetScreenInstanceByType(KestrixScreenType::PostGame));
+    }
+
+    // Taps through the results as a player does (unopened chests given up) until the
+    // main menu is back.
+    void LeaveResults() {
+        PostGame* results = Results();
+        for (int i = 0; i < 20 && game.screens.CurrentScreenType() == KestrixScreenType::PostGame;
+             ++i) {
+            if (DialogScreen* top = game.dialogs.GetActiveDialog()) {
+                if (Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive))
+                    game.platform.scene.TapNode(*leave);
+            }
+            game.platform.scene.TapNode(*results->DismissButton.Get());
+            game.platform.Advance(1.0f);
+        }
+    }
+
     std::vector<bool> Visible() {
         std::vector<bool> visible;
         for (BingoCard* card : game.Controller().AllCards()) visible.push_back(card->IsVisible);
@@ -60,7 +79,6 @@ class WindowRoundTest : public ::testing::Test {
 
     MemoryLogSink log;
     HeadlessGame game;
-    RoundSummary* summary = nullptr;
     RoundKeys keys;
     std::vector<int> penalized;
     int called = 0;
@@ -138,8 +156,10 @@ TEST_F(WindowRoundTest, TheTopDialogsButtonsAnswerIt) {
     EXPECT_TRUE(game.Controller().Finished);  // the round was left
     EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
     game.platform.Advance(0.5f);
-    EXPECT_TRUE(game.platform.scene.Root().GetComponentsInChildren<DialogScreen>().empty())
-        << "the dialog is gone once its outro has played";
+    // (The main menu that follows may put up its own popups.)
+    for (DialogScreen* d : game.platform.scene.Root().GetComponentsInChildren<DialogScreen>())
+        EXPECT_NE(d->Type, DialogScreenType::MessageGameExit)
+            << "the dialog is gone once its outro has played";
 }
 
 TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {
@@ -152,36 +172,32 @@ TEST_F(WindowRoundTest, TheScrimKeepsTapsFromTheRoundBelow) {
     EXPECT_TRUE(penalized.empty());
 }
 
-TEST_F(WindowRoundTest, TheEndOfARoundShowsItsSummaryAndPlayAgainStartsAnother) {
-    int restarts = 0;
-    summary->PlayAgain = [&] {
-        ++restarts;
-        game.StartSoloRound(1);
-    };
+TEST_F(WindowRoundTest, TheEndOfARoundShowsItsResultsAndThenTheMainMenu) {
     Play(1);
     game.Controller().FinishGame();
-    game.platform.Advance(RoundSummary::DELAY - 0.5f);
-    EXPECT_FALSE(summary->Showing());
-    game.platform.Advance(1.0f);
-    ASSERT_TRUE(summary->Showing());
-    ASSERT_TRUE(game.platform.scene.TapNode(*summary->PlayAgainButton()));
-    EXPECT_EQ(restarts, 1);
-    EXPECT_FALSE(summary->Showing());
-    EXPECT_FALSE(game.Controller().Finished);
+    game.platform.Advance(4.0f);
+    EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::PostGame);
+    PostGame* results = Results();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->ShownContent(), nullptr);
+    EXPECT_EQ(results->ShownContent()->ContentType, PostGameContentType::Score);
+    LeaveResults();
+    EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
 }
 
-TEST_F(WindowRoundTest, TheRoundsMultiBingoPopupComesUpOverTheSummary) {
+TEST_F(WindowRoundTest, TheRoundsMultiBingoPopupComesUpOverTheMainMenuAfterTheResults) {
     Play(1);
     game.Controller().NumBingosClaimed = 2;
     game.Controller().FinishGame();
-    game.platform.Advance(RoundSummary::DELAY + 0.5f);
-    ASSERT_TRUE(summary->Showing());
+    game.platform.Advance(4.0f);
+    EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr) << "not over the results";
+    LeaveResults();
+    ASSERT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
     DialogScreen* popup = game.dialogs.GetActiveDialog();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->Type, DialogScreenType::FreeElitePower2Bingos);
     Node* claim = TopButton(KestrixButtonType::DialogAccept);
     ASSERT_NE(claim, nullptr);
-    EXPECT_GT(claim->DrawOrder(), summary->GetNode().DrawOrder()) << "above the summary";
     ASSERT_TRUE(game.platform.scene.TapNode(*claim));
     EXPECT_EQ(game.dialogs.GetActiveDialog(), nullptr);
 }

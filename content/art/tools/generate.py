@@ -11,6 +11,7 @@ import json
 import math
 import os
 import random
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,11 +30,31 @@ GRID_Y = 290                     # centre of the middle row
 GRID_X = 220
 
 
+SHAPE = re.compile(r'<(rect|circle|ellipse|polygon|polyline|path|line)\b([^>]*?)/>')
+
+
+def paint_opacity(match):
+    """An opaque shape's own opacity as the opacity of its paint: the same picture, but
+    drawn straight onto the canvas instead of through a group of its own (which the
+    SVG renderer makes for every element with `opacity`, at the size of the whole
+    picture: hundreds of such windows and stars made a city's background take half a
+    second to draw)."""
+    tag, attrs = match.groups()
+    if ' opacity="' not in attrs or "filter=" in attrs:
+        return match.group(0)
+    stroked = 'stroke="' in attrs and 'stroke="none"' not in attrs
+    filled = 'fill="none"' not in attrs
+    if stroked and filled:
+        return match.group(0)
+    paint = "stroke-opacity" if stroked else "fill-opacity"
+    return "<%s%s/>" % (tag, attrs.replace(' opacity="', ' %s="' % paint))
+
+
 def write(name, svg):
     path = os.path.join(ART, name + ".svg")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
-        f.write(svg.text())
+        f.write(SHAPE.sub(paint_opacity, svg.text()))
     WRITTEN.append(name)
 
 
@@ -290,6 +311,22 @@ def round_buttons():
         s.add(ring(36, 36 + dy, 31, 2.5, NIGHT_300))
         s.add(rect(25, 22 + dy, 8, 28, 3, WHITE) + rect(39, 22 + dy, 8, 28, 3, WHITE))
         write("button_pause" + ("_pressed" if pressed else ""), s)
+
+    # The options button: the same disc with a cog.
+    for pressed in (False, True):
+        s = Svg(72, 72)
+        dy = 4 if pressed else 0
+        if not pressed:
+            s.add(circle(36, 40, 32, shade(NIGHT_700, -0.4)))
+        s.add(circle(36, 36 + dy, 32, s.linear([(0, NIGHT_500), (1, NIGHT_700)])))
+        s.add(ring(36, 36 + dy, 31, 2.5, NIGHT_300))
+        cog = []
+        for i in range(32):  # eight teeth: four corners each
+            a = math.pi * 2 * (i // 4) / 8 + (i % 4 - 1.5) * 0.17
+            r = 19 if i % 4 in (1, 2) else 14
+            cog.append((36 + r * math.cos(a), 36 + dy + r * math.sin(a)))
+        s.add(polygon(cog, WHITE) + circle(36, 36 + dy, 6, NIGHT_600))
+        write("button_options" + ("_pressed" if pressed else ""), s)
 
     pill_button("button_accept", 220, 72, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
     pill_button("button_cancel", 220, 72, SLATE, SLATE_DEEP, shade(SLATE_DEEP, -0.4))
@@ -740,8 +777,12 @@ def m_aurora(s, m, w, h, base, color, scale):
     out = ""
     for i in range(3):
         y = h * (0.12 + i * 0.07)
-        out += path("M0 %g C%g %g %g %g %g %g" % (y + 40, w * 0.3, y - 60, w * 0.6, y + 90, w, y), "none",
-                    ' stroke="%s" stroke-width="%g" opacity="0.6" filter="%s"' % (grad, 26 * scale, s.blur(8 * scale)))
+        d = "M0 %g C%g %g %g %g %g %g" % (y + 40, w * 0.3, y - 60, w * 0.6, y + 90, w, y)
+        # Soft edges from wide faint strokes under narrower ones (a blur filter draws
+        # the same glow many times slower).
+        for width, alpha in ((60, 0.06), (52, 0.07), (44, 0.08), (36, 0.1), (28, 0.12), (20, 0.16)):
+            out += path(d, "none", ' stroke="%s" stroke-width="%g" stroke-linecap="round" stroke-opacity="%g"'
+                        % (grad, width * scale, alpha))
     return out
 
 
@@ -784,7 +825,7 @@ def city_pictures(key, recipe):
         inner.append(rect(0, ch * 0.78, cw, ch * 0.22, 0, recipe["ground"]))
         clip = s.uid("c")
         s.defs.append('<clipPath id="%s"><rect x="10" y="10" width="%g" height="%g" rx="26"/></clipPath>' % (clip, cw - 20, ch - 24))
-        s.add(rect(10, 16, cw - 20, ch - 24, 26, "#000000", ' opacity="0.4" filter="%s"' % s.blur(5)))
+        s.add(rect(10, 17, cw - 20, ch - 24, 26, "#000000", ' opacity="0.35"'))  # no blur: cheap to draw
         s.add(group(inner, ' clip-path="url(#%s)"%s' % (clip, ' opacity="0.55"' if locked else "")))
         s.add(rect(10, 10, cw - 20, ch - 24, 26, "none", ' stroke="%s" stroke-width="6"' % (SLATE if locked else recipe["accent"])))
         s.add(rect(30, ch - 92, cw - 60, 54, 27, shade(recipe["accent"], -0.25) if not locked else SLATE_DEEP))

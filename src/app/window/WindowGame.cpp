@@ -3,6 +3,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
+#include "profile/Value.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
 #include "ui/PopupManager.h"
@@ -30,7 +31,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     if (!options.startUp) {
         // A new player's profile and first-time items, the first-time tutorial behind them.
         UserData& profile = Global::CurrentUserData();
-        profile.SetDefaultData();
+        profile.Load(ValueMap{});  // a loaded profile levels up as XP comes in
         profile.ConditionallyAddFirstTimeItems();
         profile.SetSeenFlag("finishedFTUI");
     }
@@ -61,6 +62,10 @@ void WindowGame::StartSoloRound(int numCards) {
         return;
     }
     screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+}
+
+void WindowGame::ShowMainMenu() {
+    screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromRight);
 }
 
 }  // namespace Kestrix

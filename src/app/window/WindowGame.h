@@ -54,6 +54,8 @@ class WindowGame {
 
     // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
+    // The main menu, as the game shows it once it has started.
+    void ShowMainMenu();
 
     FrameLoop loop;
     Scene scene;

@@ -37,8 +37,13 @@ void Free(Texture& t) {
     t.texture = nullptr;
 }
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+// An `opaque` surface becomes a texture without an alpha channel: the software
+// renderer blends such a texture at an opacity (a fade) many times faster.
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque = false) {
+    SDL_Surface* rgb =
+        opaque ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, rgb ? rgb : surface);
+    if (rgb) SDL_FreeSurface(rgb);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
 }
@@ -263,10 +268,10 @@ class SdlRenderer::Impl {
             return nearest;
         }
         Texture t;
-        t.texture = MakeTexture(_renderer, surface);
+        t.opaque = Pictures::IsOpaque(surface);
+        t.texture = MakeTexture(_renderer, surface, t.opaque);
         t.width = pw;
         t.height = ph;
-        t.opaque = Pictures::IsOpaque(surface);
         t.lastFrame = _frame;
         SDL_FreeSurface(surface);
         if (!t.texture) return nearest;

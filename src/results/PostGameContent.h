@@ -1,0 +1,191 @@
+#pragma once
+// The post-game screen's content panels. Each panel fills itself when it is added
+// to the screen's queue and plays its own entrance once it has slid in; when the
+// entrance is over it tells the screen (ContentWait), which then waits the panel's
+// display duration and moves on. A panel is shown and hidden through the opacity
+// group on its node.
+//
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamedata/RewardTypes.h"
+#include "platform/scene/Components.h"
+#include "platform/scene/Node.h"
+#include "ui/UIAnimator.h"
+#include "ui/UITransitionController.h"
+
+namespace Kestrix {
+
+enum class PostGameContentType {
+    Chests = 0,
+    Collectables = 1,
+    Message = 2,
+    Score = 3,
+    CityUnlock = 4,
+    Social = 5,
+};
+const char* ToString(PostGameContentType type);
+
+// One line of a rewards row.
+struct RewardsPanelData {
+    RewardItemType RewardType = RewardItemType::Xp;
+    int32_t RewardCount = 0;
+};
+using RewardsData = std::vector<RewardsPanelData>;
+
+// One reward of a row: "+{0}" and its type's icon.
+class RewardItem : public Component {
+  public:
+    Ref<Text> CountText;
+    Ref<Image> Icon;
+    RewardItemType Type = RewardItemType::Xp;
+    int32_t Count = 0;
+    void Set(RewardItemType type, int32_t count);
+    // The icon of a reward kind; empty for CollectionItem (the template keeps its own).
+    static std::string IconFor(RewardItemType type);
+};
+
+// A row of reward items with an optional "reward" label; hidden rows are transparent.
+class RewardsPanel : public Component {
+  public:
+    Ref<Node> ItemHolder;
+    Ref<Text> Label;
+    std::function<std::shared_ptr<Node>()> ItemTemplate;
+    void Fill(const RewardsData& rewards, bool showLabel);
+    size_t ItemCount() const;
+    bool Shown() const;
+};
+
+class PostGame;
+
+class PostGameContent : public Component {
+  public:
+    PostGameContentType ContentType = PostGameContentType::Message;
+    bool Modal = false;
+    TransitionType Transition = TransitionType::Slide;
+    TransitionSlideDirection SlideDirection = TransitionSlideDirection::FromRight;
+    float DisplayDuration = 1;  // seconds; 0 or below: stays until the player moves on
+    std::string SoundEffect;
+    // Replaces the screen's default advance when the dismiss button is pressed.
+    std::function<void()> DismissButtonClick;
+    // Set by the screen: the panel's entrance is over.
+    std::function<void(PostGameContent&)> ContentWait;
+    // Set by the screen: moves on to the next panel.
+    std::function<void()> Advance;
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    // Starts the entrance; panels without one are finished at once.
+    virtual void PlayIntro() { InvokeContentWait(); }
+    bool IntroFinished() const { return _introFinished; }
+
+  protected:
+    void InvokeContentWait();
+    // Runs `animator` with a plain 0 -> 1 sweep at `speed`; `progress` gets the
+    // position, `done` runs at the end.
+    static void Sweep(UIAnimator& animator, float speed, std::function<void(float)> progress,
+                      std::function<void()> done);
+
+  private:
+    bool _introFinished = false;
+};
+
+// The score panel: the score counts up, pulses, then the medals grow in.
+class PostGameScore : public PostGameContent {
+  public:
+    enum class AnimState {
+        ScoreCount = 0,
+        ScorePulse = 1,
+        BingosContainer = 2,
+        Bingos = 3,
+        Blackout = 4
+    };
+    static constexpr float PULSE_SPEED = 2;
+    // Curve time per second of the counting sweep at speed 1.
+    static constexpr float COUNT_BASE_SPEED = 0.8f;
+    // The slowest counting speed used: 1 - 100 / score tends to 0 for scores just
+    // above 100, which would make the count last minutes.
+    static constexpr float MIN_COUNT_SPEED = 0.35f;
+
+    Ref<Text> ScoreText, BingoCountText, BingoLabelText, BlackoutCountText, BlackoutLabelText;
+    Ref<Node> MedalsContainer, BingoMedal, BlackoutMedal;
+    Ref<RewardsPanel> Rewards;
+    Ref<UIAnimator> Animator;
+    float MedalsContainerHeight = 0;
+
+    void Fill(int score, int numBingos, int numBlackouts, const RewardsData& rewards,
+              bool showRewardsLabel);
+    void PlayIntro() override;
+    // 1 - 100 / score, or 1 when that is 0 or less.
+    static float CountingSpeed(int score);
+    // Whole number with thousands separators ("12,345").
+    static std::string FormatScore(int64_t value);
+    AnimState State() const { return _state; }
+    bool Finished() const { return _finished; }
+
+  private:
+    void Enter(AnimState state);
+    void OnStateComplete();
+    void Finish();
+
+    int _score = 0, _numBingos = 0, _numBlackouts = 0;
+    std::optional<float> _bingoHomeX;
+    AnimState _state = AnimState::ScoreCount;
+    bool _finished = false;
+};
+
+// Two lines and an optional rewards row; the second line grows in.
+class PostGameMessage : public PostGameContent {
+  public:
+    Ref<Text> Text1, Text2;
+    Ref<RewardsPanel> Rewards;
+    Ref<UIAnimator> Animator;
+    void Fill(const std::string& msg1, const std::string& msg2, const RewardsData& rewards,
+              bool showRewardsLabel);
+    void PlayIntro() override;
+};
+
+// A new city: one line and the city's card picture, which grows in.
+class PostGameCityUnlock : public PostGameContent {
+  public:
+    Ref<Text> Text1;
+    Ref<Image> IconImage;
+    Ref<UIAnimator> Animator;
+    void Fill(const std::string& msg1, const std::string& iconImage);
+    void PlayIntro() override;
+};
+
+// A collected item: three lines and the item's picture, which grows in.
+class PostGameCollectables : public PostGameContent {
+  public:
+    Ref<Text> Text1, Text2, Text3;
+    Ref<Image> IconImage;
+    Ref<UIAnimator> Animator;
+    void Fill(const std::string& msg1, const std::string& msg2, const std::string& msg3,
+              const std::string& iconImage);
+    void PlayIntro() override;
+};
+
+// The chests found in the round, opened one key at a time.
+class PostGameChests : public PostGameContent {
+  public:
+    Ref<Text> TitleText, ChestCountText, KeyCountText, ButtonText;
+    Ref<Node> OpenButton;
+    // Set by the results: gives one chest's reward after a key was spent.
+    std::function<void()> GiveChestItem;
+
+    void Fill(int chests, int keys);
+    void OnClickOpen();
+    void OnDismiss();
+    void RefreshCounts();
+    int Chests() const;
+
+  private:
+    void BuyKey();
+};
+
+}  // namespace Kestrix

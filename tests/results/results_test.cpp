@@ -1,0 +1,332 @@
+// The round's results: the panels and their order, chests opened one key at a time
+// with weighted rewards, and the way back to the main menu.
+#include <gtest/gtest.h>
+
+#include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Random.h"
+#include "results/PostGame.h"
+#include "results/ResultsScene.h"
+#include "support/MenuWorld.h"
+
+namespace Kestrix {
+namespace {
+
+using Type = PostGameContentType;
+
+class ResultsTest : public Testing::MenuTest {
+  protected:
+    ResultsTest() { game->Controller().SetCity(GameDataManager::GetCityById("san_francisco")); }
+    PostGame& Screen() const { return *Find<PostGame>(); }
+    // The post-game screen as the round's outro shows it.
+    void ShowResults() {
+        game->screens.ShowScreen(KestrixScreenType::PostGame, TransitionSlideDirection::FromLeft);
+        Advance(0.6f);
+    }
+    // The panels made, in queue order (the shown one first).
+    std::vector<Type> Panels() const {
+        std::vector<Type> out;
+        for (auto* c : Screen().ContentHolder->GetComponentsInChildren<PostGameContent>())
+            if (!c->GetNode().IsDestroyed()) out.push_back(c->ContentType);
+        return out;
+    }
+    Type ShownType() const { return Screen().ShownContent()->ContentType; }
+    PostGameChests& Chests() const {
+        return *static_cast<PostGameChests*>(Screen().ShownContent());
+    }
+    // Advances until the shown panel is of `type` (at most `seconds`).
+    bool WaitFor(Type type, float seconds = 12) {
+        for (float t = 0; t < seconds; t += 0.1f) {
+            if (Screen().ShownContent() && ShownType() == type) return true;
+            Advance(0.1f);
+        }
+        return false;
+    }
+};
+
+TEST_F(ResultsTest, ARoundWithoutChestsOrUnlocksShowsTheScoreThenTheMainMenu) {
+    ShowResults();
+    EXPECT_EQ(Panels(), std::vector<Type>{Type::Score});
+    Advance(1.5f);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::PostGame) << "the score stays";
+    Advance(8);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(ResultsTest, UnlocksFollowTheChestsInTheOrderTheProfileRecordedThem) {
+    game->Controller().AddChest();
+    // Level 3 opens New York; the achievement and the item come after it.
+    Profile().AddPendingUnlock("level", "3");
+    Profile().AddPendingUnlock("achievement", GameDataManager::GetAllAchievements().begin()->first);
+    Profile().AddPendingUnlock("bogus", "x");
+    Profile().AddPendingUnlock("item_collected", "san_francisco_cable_car");
+    Profile().AddPendingUnlock("level", "4");
+    ShowResults();
+    EXPECT_EQ(Panels(),
+              (std::vector<Type>{Type::Score, Type::Chests, Type::Message, Type::CityUnlock,
+                                 Type::Message, Type::Collectables, Type::Message}));
+    EXPECT_TRUE(Profile().GetPendingUnlocks().empty());
+    EXPECT_TRUE(log.Contains("[ResultsScene] Invalid unlock type: bogus"));
+}
+
+TEST_F(ResultsTest, ALevelPanelReadsItsLevelAndReward) {
+    Profile().AddPendingUnlock("level", "2");
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Message));
+    auto& message = *static_cast<PostGameMessage*>(Screen().ShownContent());
+    EXPECT_EQ(message.Rewards->ItemCount(), 1u);
+    const Level* level = GameDataManager::GetLevelById("2");
+    auto* item = message.Rewards->ItemHolder->Children()[0]->GetComponent<RewardItem>();
+    EXPECT_EQ(item->Type, level->RewardTypeEnum);
+    EXPECT_EQ(item->Count, level->RewardValue);
+    EXPECT_EQ(message.SoundEffect, "level_up");
+}
+
+// What a panel shows: its texts in order, its picture, its rewards (and whether its
+// entrance has played: the growing part at full size).
+struct PanelView {
+    std::vector<std::string> texts;
+    std::string image;
+    size_t rewards = 0;
+    bool grown = false;
+};
+
+PanelView View(PostGameContent& panel) {
+    PanelView v;
+    if (auto* m = dynamic_cast<PostGameMessage*>(&panel)) {
+        v.texts = {m->Text1->text, m->Text2->text};
+        v.rewards = m->Rewards->Shown() ? m->Rewards->ItemCount() : 0;
+        v.grown = m->Text2->GetNode().scale.x == 1;
+    } else if (auto* c = dynamic_cast<PostGameCityUnlock*>(&panel)) {
+        v.texts = {c->Text1->text};
+        v.image = c->IconImage->sprite;
+        v.grown = c->IconImage->GetNode().scale.x == 1;
+    } else if (auto* i = dynamic_cast<PostGameCollectables*>(&panel)) {
+        v.texts = {i->Text1->text, i->Text2->text, i->Text3->text};
+        v.image = i->IconImage->sprite;
+        v.grown = i->IconImage->GetNode().scale.x == 1;
+    }
+    return v;
+}
+
+TEST_F(ResultsTest, EachUnlockPanelFillsItselfFromTheProfileAndGrowsIn) {
+    const std::string achievement = "first_bingo";
+    // One item of the city's six held: the item panel reads the collection's standing.
+    Profile().AddItem("san_francisco_cable_car", 1, false);
+    Profile().GetPendingUnlocks().clear();
+    struct Case {
+        const char* type;
+        std::string id;
+        Type panel;
+        std::vector<std::string> texts;
+        std::string image;
+        size_t rewards;
+    };
+    const Case cases[] = {
+        {"achievement",
+         achievement,
+         Type::Message,
+         {Localization::Get("results", "you_unlocked"), "First Bingo"},
+         "",
+         1},
+        {"collection",
+         "san_francisco",
+         Type::Message,
+         {"San Francisco", Localization::Get("results", "collection_complete")},
+         "",
+         1},
+        {"item_collected",
+         "san_francisco_cable_car",
+         Type::Collectables,
+         {"You got Cable Car!", "Cable Car", "1 of 6 collected"},
+         GameDataManager::GetCollectionItemById("san_francisco_cable_car")->Image,
+         0},
+        {"level",
+         "2",
+         Type::Message,
+         {Localization::Get("results", "new_level"), "Level 2"},
+         "",
+         1},
+        {"level",
+         "3",
+         Type::Message,
+         {Localization::Get("results", "new_level"), "Level 3"},
+         "",
+         1},
+    };
+    for (const Case& c : cases) Profile().AddPendingUnlock(c.type, c.id);
+    ShowResults();
+    auto expectPanel = [&](const std::string& name, Type type,
+                           const std::vector<std::string>& texts, const std::string& image,
+                           size_t rewards) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WaitFor(type));
+        Advance(0.8f);  // slid in, entrance played
+        const PanelView v = View(*Screen().ShownContent());
+        EXPECT_EQ(v.texts, texts);
+        EXPECT_EQ(v.image, image);
+        EXPECT_EQ(v.rewards, rewards);
+        EXPECT_TRUE(v.grown);
+        Screen().OnDismissButtonClick();
+    };
+    for (const Case& c : cases)
+        expectPanel(c.type + (" " + c.id), c.panel, c.texts, c.image, c.rewards);
+    expectPanel("New York opens at level 3", Type::CityUnlock,
+                {Localization::Get("results", "now_available")}, "new_york_card.png", 0);
+}
+
+TEST_F(ResultsTest, TheScoreRowShowsChestsAndKeysOnlyWhenFound) {
+    game->Controller().AddChest();
+    ShowResults();
+    auto& score = *static_cast<PostGameScore*>(Screen().ShownContent());
+    EXPECT_EQ(score.Rewards->ItemCount(), 3u) << "xp, coins, chests; no keys";
+}
+
+TEST_F(ResultsTest, EachKeyOpensOneChestAndTheLastTurnsTheButtonToContinue) {
+    game->Controller().AddChest();
+    game->Controller().AddChest();
+    const int keys = Profile().GetItemCount("key");
+    ASSERT_GE(keys, 2);
+    // A completed city collection: no draw gives an item (whose panel would come first).
+    for (const auto& [id, item] : GameDataManager::GetCollectionById("san_francisco")->Items)
+        Profile().AddItem(id, 1, false);
+    ASSERT_TRUE(Profile().HasUnlockedCollection("san_francisco"));
+    Profile().GetPendingUnlocks().clear();
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    EXPECT_EQ(Chests().ChestCountText->text, "X 2");
+    Chests().OnClickOpen();
+    EXPECT_EQ(game->Controller().GetChests(), 1);
+    EXPECT_EQ(Profile().GetItemCount("key"), keys - 1);
+    EXPECT_EQ(Chests().ChestCountText->text, "X 1");
+    EXPECT_EQ(Chests().KeyCountText->text, std::to_string(keys - 1));
+    ASSERT_EQ(ShownType(), Type::Chests);
+    Chests().OnClickOpen();
+    EXPECT_EQ(game->Controller().GetChests(), 0);
+    EXPECT_EQ(Chests().ButtonText->text, Localization::Get("buttons", "continue"));
+    Chests().OnClickOpen();
+    Advance(2);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(ResultsTest, WithoutAKeyTheKeyOfferShowsAndNothingChanges) {
+    game->Controller().AddChest();
+    Profile().RemoveItem("key", Profile().GetItemCount("key"));
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    Chests().OnClickOpen();
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::NotEnoughKeys);
+    EXPECT_EQ(game->Controller().GetChests(), 1);
+    EXPECT_EQ(Profile().GetItemCount("key"), 0);
+}
+
+TEST_F(ResultsTest, LeavingUnopenedChestsAsksWithTheirNumber) {
+    game->Controller().AddChest();
+    game->Controller().AddChest();
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    Screen().OnDismissButtonClick();
+    DialogScreen* dialog = game->dialogs.GetActiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Type, DialogScreenType::MessageChests);
+    EXPECT_EQ(ShownType(), Type::Chests) << "still there until the player confirms";
+}
+
+TEST_F(ResultsTest, AChestRewardIsInTheProfileBeforeTheToastShowsIt) {
+    game->Controller().AddChest();
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    const int coins = Profile().GetCoins(), chips = Profile().GetChips();
+    const int64_t items = [&] {
+        int64_t n = 0;
+        for (auto& [k, v] : Profile().Inventory()) n += v;
+        return n;
+    }();
+    Random::InitState(3);
+    Chests().OnClickOpen();
+    int64_t after = 0;
+    for (auto& [k, v] : Profile().Inventory()) after += v;
+    // One key went; something came: coins, chips or an item (power-up, collection item).
+    EXPECT_TRUE(Profile().GetCoins() != coins || Profile().GetChips() != chips ||
+                after != items - 1);
+}
+
+TEST(ChestWeights, TheLevelChoosesTheColumn) {
+    struct Case {
+        int level;
+        const char* column;
+    };
+    for (const Case c :
+         {Case{-1, "weight"}, Case{0, "weight"}, Case{6, "weight"}, Case{7, "weight_2"},
+          Case{13, "weight_2"}, Case{14, "weight_3"}, Case{40, "weight_3"}}) {
+        EXPECT_EQ(ResultsScene::ChestWeightLevel(c.level), c.column) << c.level;
+    }
+    ChestItem item;
+    item.Weight = 1;
+    item.Weight2 = 2;
+    item.Weight3 = 3;
+    EXPECT_EQ(ResultsScene::GetChestWeight(item, "weight_2"), 2);
+    EXPECT_EQ(ResultsScene::GetChestWeight(item, "weight_4"), 0);
+}
+
+class ChestDraw : public ::testing::Test {
+  protected:
+    ChestDraw() {
+        Json data;
+        auto row = [](const char* id, const char* type, float w) {
+            return Json{{"id", id},    {"reward_type", type}, {"reward_value", 1},
+                        {"weight", w}, {"weight_2", 0},       {"weight_3", 0}};
+        };
+        data["ChestItems"] = {{"a", row("a", "coins", 1)},
+                              {"b", row("b", "collection_item", 1)},
+                              {"c", row("c", "chips", 1)},
+                              {"d", row("d", "collection_item", 1)}};
+        GameDataManager::SetData(data);
+        GameDataManager::GetTypedData("ChestItems", GameDataManager::SetChestItemData);
+    }
+    ~ChestDraw() override { GameDataManager::Reset(); }
+    static std::string Pick(float r, bool skip) {
+        const ChestItem* item = ResultsScene::PickChestItem(r, "weight", skip);
+        return item ? item->Id : "none";
+    }
+};
+
+TEST_F(ChestDraw, TheFirstRowThatTakesTheDrawBelowZeroWins) {
+    EXPECT_EQ(Pick(0.5f, false), "a");
+    EXPECT_EQ(Pick(1.0f, false), "a") << "r <= 0 wins";
+    EXPECT_EQ(Pick(1.5f, false), "b");
+    EXPECT_EQ(Pick(4.0f, false), "d");
+}
+
+TEST_F(ChestDraw, ACompletedCollectionPassesItsItemsToTheNextRow) {
+    EXPECT_EQ(Pick(1.5f, true), "c");
+    EXPECT_EQ(Pick(3.5f, true), "none") << "no row of another kind follows";
+    EXPECT_EQ(ResultsScene::PickChestItem(1, "weight_2", false), nullptr) << "all weights 0";
+}
+
+TEST(ScorePanel, TheCountingSpeedRule) {
+    struct Case {
+        int score;
+        float speed;
+    };
+    for (const Case c : {Case{0, 1}, Case{-5, 1}, Case{50, 1}, Case{100, 1}, Case{400, 0.75f}}) {
+        EXPECT_FLOAT_EQ(PostGameScore::CountingSpeed(c.score), c.speed) << c.score;
+    }
+    EXPECT_EQ(PostGameScore::FormatScore(0), "0");
+    EXPECT_EQ(PostGameScore::FormatScore(999), "999");
+    EXPECT_EQ(PostGameScore::FormatScore(12345), "12,345");
+    EXPECT_EQ(PostGameScore::FormatScore(1234567), "1,234,567");
+}
+
+TEST_F(ResultsTest, AScoreOfZeroOnlyPulsesAndFinishesWithoutBingos) {
+    ShowResults();
+    auto& score = *static_cast<PostGameScore*>(Screen().ShownContent());
+    Advance(1.5f);
+    EXPECT_TRUE(score.Finished());
+    EXPECT_EQ(score.State(), PostGameScore::AnimState::ScorePulse) << "no counting, no medals";
+    EXPECT_EQ(score.ScoreText->text, "0");
+}
+
+}  // namespace
+}  // namespace Kestrix

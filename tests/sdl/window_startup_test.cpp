@@ -1,0 +1,158 @@
+// The game as `make play` runs it, in the real window (offscreen), played by clicks:
+// the start-up on the game's own backend (the server library in this process over a
+// SQLite file), the consent, the first-time round, the main menu, a city, the cards,
+// a round, its results, the main menu again — then the window closed, the game
+// started once more over the same files, and everything earned there again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "Offscreen.h"
+#include "WindowPlayer.h"
+#include "backend/BuildSettings.h"
+#include "backend/StartupScene.h"
+#include "platform/Log.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/sdl/AudioOutput.h"
+#include "server/Backend.h"
+
+namespace Kestrix {
+namespace {
+
+// What a player keeps from one start to the next.
+struct Holdings {
+    int level = 0, xp = 0, chips = 0, coins = 0, keys = 0;
+    bool operator==(const Holdings&) const = default;
+};
+
+Holdings Held() {
+    const UserData& p = Global::CurrentUserData();
+    return {p.GetLevel(), p.GetXp(), p.GetChips(), p.GetCoins(), p.GetItemCount("key")};
+}
+
+std::ostream& operator<<(std::ostream& out, const Holdings& h) {
+    return out << "level " << h.level << ", xp " << h.xp << ", chips " << h.chips << ", coins "
+               << h.coins << ", keys " << h.keys;
+}
+
+class WindowStartup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::SetSink(&log);
+        std::random_device entropy;
+        folder = std::filesystem::temp_directory_path() /
+                 ("kestrix-window-" + std::to_string(entropy()) + std::to_string(entropy()));
+        std::filesystem::create_directories(folder / "data");
+        backend = Server::Backend::StartLocal((folder / "kestrix.db").string(),
+                                              KESTRIX_SOURCE_DIR "/content/static_data.json",
+                                              Server::Durability::Normal);
+        BuildSettings::BaseUrl = backend->BaseUrl();
+        SdlWindow::Options shape;
+        shape.software = true;
+        shape.hidden = true;
+        std::string error;
+        window = SdlWindow::Open(shape, error);
+        ASSERT_NE(window, nullptr) << error;
+        SdlRenderer::Options look;
+        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
+        look.fontFile = KESTRIX_FONT_FILE;
+        renderer = std::make_unique<SdlRenderer>(window->Renderer(), look);
+    }
+    void TearDown() override {
+        Quit();
+        renderer.reset();
+        window.reset();
+        backend->Stop();
+        BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        Log::Reset();
+    }
+
+    // One start of the game over the player's files, as the window app makes it.
+    void Start() {
+        ResetStartupState();
+        BuildSettings::BaseUrl = backend->BaseUrl();
+        WindowGame::Options options;
+        options.contentDir = KESTRIX_SOURCE_DIR "/content";
+        options.startUp = true;
+        options.dataDirectory = folder / "data";
+        options.language = "en";
+        game = std::make_unique<WindowGame>(options,
+                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
+        game->device.SetScreen(window->Screen());
+        session = std::make_unique<WindowSession>(*window, *game, *renderer, false);
+        player = std::make_unique<Testing::WindowPlayer>(*window, *session, *game);
+        http = std::make_unique<CurlHttpClient>();
+        StartupScene::Options startup;
+        startup.dataDirectory = folder / "data";
+        scene = std::make_unique<StartupScene>(std::move(startup));
+        scene->Start();
+    }
+    // The player closes the window; the game lets its last requests arrive, then ends.
+    void Quit() {
+        if (!session) return;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_FALSE(session->Frame(Testing::WindowPlayer::FRAME));
+        EXPECT_TRUE(session->FinishPendingRequests(10)) << "the last saves were answered";
+        player.reset();
+        scene.reset();
+        http.reset();
+        session.reset();
+        game.reset();
+        ResetStartupState();
+    }
+    // Frames (the network's answers arriving in between) until `done`.
+    bool Until(const std::function<bool()>& done, float seconds = 30) {
+        return player->RunUntil(done, seconds);
+    }
+    DialogScreenType OpenDialog() const {
+        DialogScreen* top = game->dialogs.GetActiveDialog();
+        return top && top->Shown() ? top->Type : DialogScreenType::None;
+    }
+
+    MemoryLogSink log;
+    std::filesystem::path folder;
+    std::unique_ptr<Server::Backend> backend;
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<WindowGame> game;
+    std::unique_ptr<WindowSession> session;
+    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<StartupScene> scene;
+    std::unique_ptr<Testing::WindowPlayer> player;
+};
+
+TEST_F(WindowStartup, APlayerStartsPlaysToTheSecondRoundQuitsAndFindsItAllAgain) {
+    Start();
+    // A new player: the consent, then the first-time round.
+    ASSERT_TRUE(Until([&] { return OpenDialog() == DialogScreenType::AnalyticsConsent; }));
+    player->Shoot("window_startup_consent");
+    ASSERT_TRUE(player->AnswerDialog());
+    ASSERT_TRUE(Until([&] { return OpenDialog() == DialogScreenType::TutorialWelcome; }));
+    ASSERT_TRUE(player->AnswerDialog());
+    ASSERT_TRUE(Until([&] { return player->On(KestrixScreenType::Game); }));
+    ASSERT_TRUE(player->PlayRoundAndResults()) << player->failure;
+    // The player's own round: the main menu, a city, two cards, the round, its results.
+    const int chips = Global::CurrentUserData().GetChips();
+    ASSERT_TRUE(player->EnterRound(2, "window_startup")) << player->failure;
+    EXPECT_LT(Global::CurrentUserData().GetChips(), chips) << "the cards were paid for";
+    ASSERT_TRUE(player->PlayRoundAndResults()) << player->failure;
+    player->Shoot("window_startup_back_at_the_main_menu");
+    const Holdings earned = Held();
+    EXPECT_GT(earned.xp, 0);
+    Quit();
+
+    // The same player again: signed in by the stored ids, with everything earned.
+    log.Clear();
+    Start();
+    ASSERT_TRUE(Until([&] { return Global::CurrentUserData().IsDataLoaded(); }));
+    EXPECT_EQ(Held(), earned);
+    EXPECT_FALSE(log.Contains("[Session] Registering this device")) << "no second registration";
+}
+
+}  // namespace
+}  // namespace Kestrix

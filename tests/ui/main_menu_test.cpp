@@ -1,0 +1,333 @@
+// The main menu: the city carousel (stepping, its ends, swipes, locked cities), the
+// card selection (enabled counts, costs, payment and refusals) and the arrival checks.
+#include <gtest/gtest.h>
+
+#include "backend/Global.h"
+#include "gamedata/GameDataManager.h"
+#include "round/GameWidgets.h"
+#include "support/MenuWorld.h"
+#include "ui/CardSelection.h"
+#include "ui/CityCarousel.h"
+#include "ui/MainMenu.h"
+#include "ui/PopupManager.h"
+
+namespace Kestrix {
+namespace {
+
+class MainMenuTest : public Testing::MenuTest {
+  protected:
+    MainMenuTest() {
+        game->screens.ShowScreen(KestrixScreenType::MainMenu);
+        Advance(1);
+    }
+    MainMenu& Menu() const { return *Find<MainMenu>(); }
+    SubMenu_Solo& Carousel() const { return *Find<SubMenu_Solo>(); }
+    SubMenu_Solo_SelectCard& Cards() const { return *Find<SubMenu_Solo_SelectCard>(); }
+    // Waits out the slide and the input re-arm.
+    void Settle() { Advance(1); }
+    int Index() const { return Carousel().CurrentCity()->DisplayIndex; }
+    bool Shown(const Ref<Node>& node) const { return node.Get() && node->ActiveSelf(); }
+    void TapCity() {
+        Node* card = Carousel().IncomingContainer()->Find("Card");
+        game->platform.scene.TapNode(*card);
+        Settle();
+    }
+    void OpenCity(const std::string& name) {
+        SetLevel(GameDataManager::GetCityById(name).LevelNeeded);
+        while (Carousel().CurrentCity()->CityName != name) {
+            Carousel().OnClickNextCityButton();
+            Settle();
+        }
+        TapCity();
+    }
+    int Cities() const { return static_cast<int>(GameDataManager::CitiesDisplayOrder().size()); }
+};
+
+TEST_F(MainMenuTest, TheCarouselStartsAtTheFirstCityWithOnlyTheNextArrow) {
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+    EXPECT_EQ(Index(), 1);
+    EXPECT_FALSE(Shown(Carousel().PreviousCityButton));
+    EXPECT_TRUE(Shown(Carousel().NextCityButton));
+}
+
+TEST_F(MainMenuTest, StepsGoOneCityAtATimeAndStopAtBothEnds) {
+    Carousel().OnClickPreviousCityButton();
+    Settle();
+    EXPECT_EQ(Index(), 1);
+    for (int i = 2; i <= Cities(); ++i) {
+        Carousel().OnClickNextCityButton();
+        Settle();
+        EXPECT_EQ(Index(), i);
+    }
+    EXPECT_FALSE(Shown(Carousel().NextCityButton));
+    EXPECT_TRUE(Shown(Carousel().PreviousCityButton));
+    Carousel().OnClickNextCityButton();
+    Settle();
+    EXPECT_EQ(Index(), Cities());
+}
+
+TEST_F(MainMenuTest, AStepDuringTheSlideIsIgnored) {
+    Carousel().OnClickNextCityButton();
+    Carousel().OnClickNextCityButton();
+    Settle();
+    EXPECT_EQ(Index(), 2);
+}
+
+TEST_F(MainMenuTest, ASwipeLeftPastTheThresholdStepsAndAShortDragSnapsBack) {
+    auto& scene = game->platform.scene;
+    const Vec2 centre = Carousel().IncomingContainer()->WorldCenter();
+    auto drag = [&](float dx) {
+        scene.PointerDown(centre);
+        for (int i = 1; i <= 10; ++i) scene.PointerMove({centre.x + dx * i / 10.0f, centre.y});
+        scene.PointerUp({centre.x + dx, centre.y});
+        Settle();
+    };
+    drag(-150);
+    EXPECT_EQ(Index(), 1) << "a short drag snaps back";
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo) << "and does not tap the city";
+    EXPECT_FLOAT_EQ(Carousel().ButtonAnimator->position.x, 0);
+    drag(-700);
+    EXPECT_EQ(Index(), 2);
+    drag(700);
+    EXPECT_EQ(Index(), 1);
+    drag(700);
+    EXPECT_EQ(Index(), 1) << "nothing before the first city";
+}
+
+TEST_F(MainMenuTest, ALockedCityShowsItsLockAndLevelAndCannotBeTapped) {
+    Carousel().OnClickNextCityButton();
+    Settle();
+    const City& city = *Carousel().CurrentCity();
+    ASSERT_GT(city.LevelNeeded, Profile().GetLevel());
+    EXPECT_TRUE(Carousel().IsCurrentCityLocked());
+    auto* card = Carousel().IncomingContainer()->GetComponent<CityCard>();
+    EXPECT_EQ(card->CardImage->sprite, city.CityName + "_card_locked.png");
+    EXPECT_TRUE(Shown(card->LockBadge));
+    EXPECT_EQ(card->LevelText->text, std::to_string(city.LevelNeeded));
+    TapCity();
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+}
+
+TEST_F(MainMenuTest, ReachingTheLevelUnlocksTheCityOnTheNextShow) {
+    Carousel().OnClickNextCityButton();
+    Settle();
+    SetLevel(Carousel().CurrentCity()->LevelNeeded);
+    Carousel().Activate();
+    EXPECT_FALSE(Carousel().IsCurrentCityLocked());
+    auto* card = Carousel().IncomingContainer()->GetComponent<CityCard>();
+    EXPECT_EQ(card->CardImage->sprite, Carousel().CurrentCity()->CityName + "_card.png");
+    EXPECT_FALSE(Shown(card->LockBadge));
+}
+
+TEST_F(MainMenuTest, TheCountersShowCollectionAndCities) {
+    EXPECT_EQ(Carousel().UnlockedCitiesCountText->text, "1 / " + std::to_string(Cities()));
+    const int total = Profile().GetTotalCollectionItems("san_francisco");
+    EXPECT_EQ(Carousel().CollectablesCountText->text, "0 / " + std::to_string(total));
+}
+
+TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {
+    TapCity();
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+    EXPECT_EQ(game->Controller().GetCity()->CityName, "san_francisco");
+    EXPECT_EQ(Cards().TitleImage->sprite, "san_francisco_title.png");
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo);
+    Settle();
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+}
+
+TEST_F(MainMenuTest, TheNewestUnlockedCityDecidesHowManyCardsAndTheSelectedCityTheirCost) {
+    // Chicago is open (5 cards); the player picks New York (3 chips a card).
+    SetLevel(GameDataManager::GetCityById("chicago").LevelNeeded);
+    Carousel().OnClickNextCityButton();
+    Settle();
+    ASSERT_EQ(Carousel().CurrentCity()->CityName, "new_york");
+    TapCity();
+    const City& ny = GameDataManager::GetCityById("new_york");
+    for (int i = 0; i < 8; ++i) {
+        SelectCardButton* button = Cards().CardButton(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->IsEnabled(), i < 5) << i;
+        EXPECT_EQ(button->Label->text,
+                  "<sprite name=\"chip_icon\">" + std::to_string(ny.CardCost + 2 * i));
+    }
+}
+
+TEST_F(MainMenuTest, ExactlyTheCostPaysAndStartsTheRound) {
+    TapCity();
+    const int cost = SubMenu_Solo_SelectCard::Cost(*game->Controller().GetCity(), 2);
+    Profile().AddChips(cost - Profile().GetChips());
+    Cards().OnClick(2);
+    EXPECT_EQ(Profile().GetChips(), 0);
+    EXPECT_EQ(game->Controller().ActiveCards(), 2);
+    Advance(1);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::Game);
+}
+
+TEST_F(MainMenuTest, ShortOfChipsNothingIsChargedAndTheChipsOfferShows) {
+    TapCity();
+    Profile().AddChips(1 - Profile().GetChips());
+    Cards().OnClick(1);
+    EXPECT_EQ(Profile().GetChips(), 1);
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::NeedMoreChips);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(MainMenuTest, ASecondTapBeforeTheMenuIsEnteredAgainDoesNothing) {
+    TapCity();
+    Profile().AddChips(100);
+    const int before = Profile().GetChips();
+    const int cost = SubMenu_Solo_SelectCard::Cost(*game->Controller().GetCity(), 1);
+    Cards().OnClick(1);
+    Cards().OnClick(1);
+    EXPECT_EQ(Profile().GetChips(), before - cost);
+}
+
+TEST_F(MainMenuTest, ADisabledCountIsNotSold) {
+    TapCity();
+    Profile().AddChips(100);
+    const int before = Profile().GetChips();
+    Cards().OnClick(8);  // san francisco's newest-city limit is 4
+    EXPECT_EQ(Profile().GetChips(), before);
+}
+
+TEST_F(MainMenuTest, TheSocialBadgeCountsUpToNinePlus) {
+    Menu().UpdateAlertNum(10);
+    EXPECT_TRUE(Menu().SocialBadge->ActiveSelf());
+    EXPECT_EQ(Menu().SocialBadgeText->text, "9+");
+    Menu().UpdateAlertNum(3);
+    EXPECT_EQ(Menu().SocialBadgeText->text, "3");
+    Menu().UpdateAlertNum(0);
+    EXPECT_FALSE(Menu().SocialBadge->ActiveSelf());
+}
+
+TEST_F(MainMenuTest, TheTabsOfferOnlyTheSubMenusTheMenuHolds) {
+    for (auto& tab : Menu().Tabs) {
+        const bool held = Menu().GetSubMenuContentByType(tab->submenu) != nullptr;
+        EXPECT_EQ(tab->GetNode().ActiveSelf(), held) << ToString(tab->submenu);
+    }
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Settings);
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+    EXPECT_TRUE(Menu().Interactable()) << "a missing sub-menu leaves the menu usable";
+}
+
+TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
+    Node* button = Menu().GetNode().FindDescendant("OptionsButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(*button));
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::Options);
+}
+
+TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrItsDialogWhileTheMenuHasNoShop) {
+    std::vector<Store::ShopSelectEnum> pages;
+    Subscription shop =
+        Global::ShopSelect().Subscribe([&](Store::ShopSelectEnum page) { pages.push_back(page); });
+    ASSERT_EQ(Menu().GetSubMenuContentByType(MainMenuSelect::Shop), nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(Find<MainMenuHeader>()->Coins->GetNode()));
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::NeedMoreChips);
+    EXPECT_TRUE(pages.empty()) << "no shop sub-menu to follow the page";
+    game->dialogs.CloseDialog();
+    Advance(0.5f);
+    // The round's power-up counter: the power-ups.
+    game->StartSoloRound(1);
+    Advance(3);
+    for (auto* counter : game->Screen().GetNode().GetComponentsInChildren<ItemCounterButton>()) {
+        if (counter->Kind != GameController::ItemCounterSelect::Powers) continue;
+        ASSERT_TRUE(game->platform.scene.TapNode(counter->GetNode()));
+    }
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::ShopPowerups);
+}
+
+TEST_F(MainMenuTest, FourChipsOrFewerQueueTheOutOfChipsPopup) {
+    struct Case {
+        int chips;
+        bool queued;
+    };
+    for (const Case c : {Case{4, true}, Case{0, true}, Case{5, false}}) {
+        PopupManager::Reset();
+        Profile().AddChips(c.chips - Profile().GetChips());
+        EXPECT_EQ(MainMenuScreen::ConditionallyQueueNoChipsPopup(), c.queued) << c.chips;
+    }
+}
+
+TEST_F(MainMenuTest, TheMaxXpPopupWaitsForTheCapAndThenShowsOnce) {
+    EXPECT_FALSE(MainMenuScreen::ConditionallyQueueMaxXpPopup());
+    Profile().AddXp(UserData::GetMaxXP());
+    ASSERT_GE(Profile().GetXp(), UserData::GetMaxXP());
+    EXPECT_TRUE(MainMenuScreen::ConditionallyQueueMaxXpPopup());
+    PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::LevelLockReached);
+    PopupManager::Reset();
+    EXPECT_FALSE(MainMenuScreen::ConditionallyQueueMaxXpPopup()) << "seen, and no update out";
+}
+
+// The XP that level `level` needs.
+int XpFor(int level) {
+    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
+}
+
+TEST_F(MainMenuTest, TheHeaderShowsTheProfile) {
+    SetLevel(3);
+    Profile().AddXp((XpFor(4) - XpFor(3)) / 2);
+    Profile().AddChips(7);
+    Step();
+    auto* header = Find<MainMenuHeader>();
+    EXPECT_EQ(header->Chips->AmountText->text, std::to_string(Profile().GetChips()));
+    auto* meter = Find<MainMenu>()->GetNode().GetComponentsInChildren<LevelMeter>().front();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->LevelText->text, "3");
+    EXPECT_NEAR(meter->Bar->scale.x, 0.5f, 0.01f);
+}
+
+TEST_F(MainMenuTest, TheLevelMeterStandsWhereTheXpIs) {
+    const struct {
+        int xp, level;
+        float fill;
+    } cases[] = {
+        {0, 1, 0},
+        {XpFor(2) - 1, 1, 1.0f - 1.0f / static_cast<float>(XpFor(2))},
+        {XpFor(2), 2, 0},
+        {(XpFor(2) + XpFor(3)) / 2, 2, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xp);
+        const auto standing = LevelMeter::StandingFor(c.xp);
+        ASSERT_TRUE(standing.has_value());
+        EXPECT_EQ(standing->Level, c.level);
+        EXPECT_NEAR(standing->Fill, c.fill, 0.01f);
+    }
+    int last = 1;
+    for (const auto& [key, record] : GameDataManager::GetLevels())
+        last = std::max(last, record->LevelIndex);
+    EXPECT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Level, last);
+    EXPECT_FLOAT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Fill, 1) << "the last level";
+}
+
+TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenItLands) {
+    SetLevel(2);
+    game->StartSoloRound(1);
+    Advance(3);
+    auto* meter = game->Screen().GetNode().GetComponentsInChildren<LevelMeter>().front();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->LevelText->text, "2") << "where the profile stands";
+    EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
+    game->Controller().AddXp((XpFor(3) - XpFor(2)) / 4);
+    Step();
+    EXPECT_NEAR(meter->Bar->scale.x, 0.25f, 0.01f) << "the round's XP before it lands";
+    game->Controller().AddXp(XpFor(3) - XpFor(2));
+    Step();
+    EXPECT_EQ(meter->LevelText->text, "3");
+    const float before = meter->Bar->scale.x;
+    game->Controller().FinishGame();
+    Step();
+    EXPECT_EQ(Profile().GetLevel(), 3);
+    EXPECT_EQ(meter->LevelText->text, "3");
+    EXPECT_FLOAT_EQ(meter->Bar->scale.x, before) << "the landed XP counted once";
+}
+
+}  // namespace
+}  // namespace Kestrix
