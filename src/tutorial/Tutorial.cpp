@@ -163,7 +163,10 @@ void Tutorial::OnTryYourOwn() {
     ShowTextInstruction(Localization::Get("tutorial", "try_your_own"), SHORT_TOAST);
 }
 
+// Only a meter with a power-up is explained: a second tutorial round of the same run
+// has none, and pointing at an empty meter would stop the clock for nothing.
 void Tutorial::OnPowerReady() {
+    if (!_gameController.CurrentPowerUp()) return;
     _gameController.TimeFrozen = true;
     auto* meter = Scene::FindFirst<GamePowerUpMeter>();
     Highlight(meter ? &meter->GetNode() : nullptr);

@@ -14,6 +14,8 @@ void InventoryPanelItem::SetCount(int count) {
 }
 
 void InventoryPanel::Awake() {
+    // Made before the start signal (the main menu is), it hears it even while hidden.
+    _start = Global::StartGame().Subscribe([this] { Listen(); });
     if (auto* button = GetNode().GetComponent<Button>()) {
         Ref<InventoryPanel> self = this;
         button->onClick = [self] {
@@ -23,11 +25,7 @@ void InventoryPanel::Awake() {
 }
 
 void InventoryPanel::Start() {
-    if (GameDataManager::IsDataLoaded(GameDataLoadedFlag::EverythingLoaded)) {
-        Listen();
-        return;
-    }
-    _start = Global::StartGame().Subscribe([this] { Listen(); });
+    if (GameDataManager::IsDataLoaded(GameDataLoadedFlag::EverythingLoaded)) Listen();
 }
 
 void InventoryPanel::OnDestroy() {

@@ -36,7 +36,7 @@ class InventoryPanel : public Component {
     void OnClick();
 
   protected:
-    void Awake() override;
+    void Awake() override;  // listens for the start signal from its creation on
     void Start() override;
     void OnDestroy() override;
 

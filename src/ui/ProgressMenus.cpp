@@ -17,13 +17,6 @@ std::string Status(int have, int need) {
     return std::to_string(have) + " / " + std::to_string(need);
 }
 
-void SetInteractable(Component& menu, bool interactable) {
-    if (auto* group = menu.GetNode().GetComponent<CanvasGroup>()) {
-        group->interactable = interactable;
-        group->blocksRaycasts = interactable;
-    }
-}
-
 void SetText(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) t->text = text;
 }
@@ -105,7 +98,7 @@ void SubMenu_Achievements::Activate() {
     }
     SetText(TitleText, Localization::Get("menu", "achievements"));
     if (ScrollView* scroll = Scroll.Get()) scroll->ScrollToTop();
-    SetInteractable(*this, true);
+    SetInteractable(true);
 }
 
 void SubMenu_Achievements::AddRow(const Achievement& a, bool unlocked, float progress,
@@ -139,7 +132,7 @@ void SubMenu_Achievements::Deactivate() {
         if (AchievementItem* r = row.Get()) Node::Destroy(&r->GetNode());
     }
     _itemList.clear();
-    SetInteractable(*this, false);
+    SetInteractable(false);
 }
 
 // ---- collectables ----------------------------------------------------------------------
@@ -151,6 +144,10 @@ void CollectionRow::Fill(bool complete, const std::vector<IconEntry>& icons,
     if (complete) {
         if (Image* bg = Background.Get()) bg->sprite = BackgroundUnlocked;
         if (Image* bar = Bar.Get()) bar->sprite = BarUnlocked;
+    }
+    // As many slots as the collection has items.
+    for (size_t i = 0; i < IconList.size(); ++i) {
+        if (Image* slot = IconList[i].Get()) slot->GetNode().SetActive(i < icons.size());
     }
     for (const IconEntry& entry : icons) {
         if (entry.Sprite.empty() || entry.Index < 0) continue;
@@ -211,7 +208,7 @@ void SubMenu_Collectables::Activate() {
     }
     SetText(TitleText, Localization::Get("menu", "collectables"));
     if (ScrollView* scroll = Scroll.Get()) scroll->ScrollToTop();
-    SetInteractable(*this, true);
+    SetInteractable(true);
 }
 
 // A row fills once every item has its entry: at once, or when the last picture loads.
@@ -238,7 +235,7 @@ void SubMenu_Collectables::Deactivate() {
     }
     _itemList.clear();
     _entries.clear();
-    SetInteractable(*this, false);
+    SetInteractable(false);
 }
 
 }  // namespace Kestrix

@@ -15,6 +15,7 @@
 #include "platform/scene/Components.h"
 #include "platform/scene/Controls.h"
 #include "platform/scene/Node.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 
@@ -44,7 +45,7 @@ class AchievementItem : public Component {
 
 // The list of every achievement: locked ones first, each group by statistic (text
 // order) and then by the value required.
-class SubMenu_Achievements : public Component {
+class SubMenu_Achievements : public SubMenu {
   public:
     static constexpr const char* ACHIEVEMENT_NAME_EXTENSION = "_name";
     static constexpr const char* ACHIEVEMENT_DESCRIPTION_EXTENSION = "_description";
@@ -55,8 +56,9 @@ class SubMenu_Achievements : public Component {
     Ref<Node> ListContainer;
     Ref<Text> TitleText;
 
-    void Activate();
-    void Deactivate();
+    SubMenu_Achievements() { SubMenuType = MainMenuSelect::Achievements; }
+    void Activate() override;
+    void Deactivate() override;
     // The records in list order.
     static std::vector<const Achievement*> SortedAchievements();
     const std::vector<Ref<AchievementItem>>& Rows() const { return _itemList; }
@@ -89,7 +91,7 @@ class CollectionRow : public Component {
     bool _filled = false;
 };
 
-class SubMenu_Collectables : public Component {
+class SubMenu_Collectables : public SubMenu {
   public:
     static constexpr const char* DEFAULT_DESCRIPTION = "???";
     static constexpr const char* STATUS_TEMPLATE = "{0} / {1}";
@@ -99,8 +101,9 @@ class SubMenu_Collectables : public Component {
     Ref<Node> ListContainer;
     Ref<Text> TitleText;
 
-    void Activate();
-    void Deactivate();
+    SubMenu_Collectables() { SubMenuType = MainMenuSelect::Collectables; }
+    void Activate() override;
+    void Deactivate() override;
     // The collections by their city's display index.
     static std::vector<const Collection*> SortedCollections();
     const std::map<std::string, Ref<CollectionRow>>& Rows() const { return _itemList; }

@@ -1,5 +1,6 @@
 #include "ui/ShellTemplates.h"
 
+#include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "results/ResultsTemplates.h"
@@ -218,7 +219,15 @@ std::shared_ptr<Node> BuildOptions(bool tablet) {
             if (!d) return;
             auto chosen = d->OptionChosen;
             d->OnClickCloseButton();
-            if (chosen) chosen(i);
+            // Each option selects its sub-menu, unless someone asked to be told instead.
+            static constexpr MainMenuSelect TARGETS[] = {MainMenuSelect::Achievements,
+                                                         MainMenuSelect::Collectables,
+                                                         MainMenuSelect::Settings};
+            if (chosen) {
+                chosen(i);
+            } else {
+                Global::MainMenuSelectEvent().Raise(TARGETS[i]);
+            }
         };
     }
     return root;

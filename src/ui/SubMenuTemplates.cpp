@@ -234,7 +234,7 @@ std::shared_ptr<Node> SubMenuTemplates::BuildAchievementRow() {
     Text& rewardLabel = Label(Child(*row, "RewardLabelText", {350, -26}, {150, 30}), "", 18, LILAC);
     Image& rewardIcon = Picture(Child(*row, "RewardIcon", {318, 16}, {40, 40}), "");
     Text& rewardValue =
-        Label(Child(*row, "RewardValueText", {378, 16}, {90, 40}), "", 26, GOLD, Text::Align::Left);
+        Label(Child(*row, "RewardValueText", {394, 16}, {84, 40}), "", 26, GOLD, Text::Align::Left);
     row->AddComponentWith<AchievementItem>([&](AchievementItem& a) {
         a.Background = &background;
         a.Icon = &icon;
@@ -266,7 +266,7 @@ std::shared_ptr<Node> SubMenuTemplates::BuildCollectionRow() {
     Text& rewardLabel = Label(Child(*row, "RewardLabelText", {372, -34}, {130, 30}), "", 18, LILAC);
     Image& rewardIcon = Picture(Child(*row, "RewardIcon", {344, 12}, {40, 40}), "");
     Text& rewardValue =
-        Label(Child(*row, "RewardValueText", {400, 12}, {80, 40}), "", 24, GOLD, Text::Align::Left);
+        Label(Child(*row, "RewardValueText", {412, 12}, {64, 40}), "", 24, GOLD, Text::Align::Left);
     row->AddComponentWith<CollectionRow>([&](CollectionRow& c) {
         c.Background = &background;
         c.Bar = &bar;

@@ -158,6 +158,9 @@ void SubMenu_Settings::SetUp() {
             toggle->SetState(Preferences::GetPref(key));
         }
     }
+    for (const auto& [key, ref] : _debugSwitches) {
+        if (SwitchToggle* toggle = ref.Get()) toggle->SetText(on, off);
+    }
     Connect(SoundEffectsSwitch, this, &SubMenu_Settings::OnValueChangingSFX);
     Connect(MusicSwitch, this, &SubMenu_Settings::OnValueChangingMusic);
     Connect(AnnouncerSwitch, this, &SubMenu_Settings::OnValueChangingAnnouncer);
@@ -173,18 +176,6 @@ void SubMenu_Settings::SetUp() {
         {FeedbackButtonText, Localization::Get("buttons", "feedback")}};
     for (const auto& [ref, text] : labels) {
         if (Text* t = ref.Get()) t->text = text;
-    }
-}
-
-bool SubMenu_Settings::Interactable() const {
-    const auto* group = GetNode().GetComponent<CanvasGroup>();
-    return group && group->interactable;
-}
-
-void SubMenu_Settings::SetInteractable(bool interactable) {
-    if (auto* group = GetNode().GetComponent<CanvasGroup>()) {
-        group->interactable = interactable;
-        group->blocksRaycasts = interactable;
     }
 }
 

@@ -15,11 +15,12 @@
 #include "platform/Event.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
+#include "ui/MainMenu.h"
 #include "ui/SwitchToggle.h"
 
 namespace Kestrix {
 
-class SubMenu_Settings : public Component {
+class SubMenu_Settings : public SubMenu {
   public:
     static constexpr const char* LOG_TAG = "[SubMenu_Settings]";
     static constexpr const char* LEGAL_BUTTON = "Legal";
@@ -52,9 +53,9 @@ class SubMenu_Settings : public Component {
     // social list ("Autoplay Social Game"); set by whoever offers the harness.
     static inline std::function<void()> AutoplaySocialGame;
 
-    void Activate();
-    void Deactivate();
-    bool Interactable() const;
+    SubMenu_Settings() { SubMenuType = MainMenuSelect::Settings; }
+    void Activate() override;
+    void Deactivate() override;
 
     void OnValueChangingSFX(SwitchToggle& toggle);
     void OnValueChangingMusic(SwitchToggle& toggle);
@@ -82,7 +83,6 @@ class SubMenu_Settings : public Component {
     void SetUp();
     void BuildDebugOptions();
     void OnDebugAction(const std::string& key, SwitchToggle& toggle);
-    void SetInteractable(bool interactable);
 
     std::map<std::string, std::string> _cheatTitles;          // option key -> title
     std::map<std::string, Ref<SwitchToggle>> _cheats;         // preference-backed options

@@ -268,6 +268,17 @@ TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
     EXPECT_FALSE(ClockStopped());
 }
 
+TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
+    StartRound(1);
+    Controller().LeaveRound();
+    StartRound(1);  // the run's spotlight is spent: no power-up this time
+    ASSERT_FALSE(Controller().CurrentPowerUp());
+    PlayUntil(12);
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_FALSE(ClockStopped());
+    EXPECT_EQ(Count("power_bar_highlighted"), 0);
+}
+
 // ---- mistakes ------------------------------------------------------------------------------
 
 struct MistakeCase {

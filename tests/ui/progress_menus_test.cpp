@@ -217,9 +217,10 @@ TEST_F(ProgressMenus, TheInventoryPanelCountsAndFollowsTheInventory) {
     Profile().AddItem("time_extender", 2, false);
     Profile().AddItem("normal_powerup", 3, false);
     Profile().AddItem("elite_powerup", 1, false);
-    Open<SubMenu_Achievements>(SubMenuTemplates::BuildAchievements);
-    auto* panel = Scene::FindFirst<InventoryPanel>();
-    ASSERT_NE(panel, nullptr);
+    auto& menu = Open<SubMenu_Achievements>(SubMenuTemplates::BuildAchievements);
+    auto panels = menu.GetNode().GetComponentsInChildren<InventoryPanel>();
+    ASSERT_EQ(panels.size(), 1u);
+    InventoryPanel* panel = panels.front();
     Global::StartGame().Raise();  // the panel was made before the start signal
     EXPECT_EQ(panel->ItemKeys->Shown(), 4);
     EXPECT_EQ(panel->ItemTime->Shown(), 2);

@@ -112,9 +112,13 @@ def freeze_frost():
         "left": (Svg(band, side_h, "none"), 0, band, (0, 0, 1, 0)),
         "right": (Svg(band, side_h, "none"), w - band, band, (1, 0, 0, 0)),
     }
+    stops = [(0, WHITE, 0.55), (0.3, ICE, 0.3), (1, ICE, 0)]
     for name, (s, _, _, axis) in pieces.items():
-        fade = s.linear([(0, WHITE, 0.55), (0.3, ICE, 0.3), (1, ICE, 0)], *axis)
-        s.add(rect(0, 0, s.width, s.height, 0, fade))
+        s.add(rect(0, 0, s.width, s.height, 0, s.linear(stops, *axis)))
+        if name in ("top", "bottom"):
+            # The side bands' frost goes on into the corners, so the bands meet smoothly.
+            s.add(rect(0, 0, band, band, 0, s.linear(stops, 0, 0, 1, 0)))
+            s.add(rect(w - band, 0, band, band, 0, s.linear(stops, 1, 0, 0, 0)))
     rng = random.Random(11)
     for _ in range(60):
         edge = rng.choice(("top", "bottom", "left", "right"))
@@ -865,8 +869,9 @@ def effects():
     s.add(star(16, 16, 15, 6.5, s.linear([(0, "#FFF1A8"), (1, GOLD)])))
     write("particle_star", s)
     # Tinted with the scrim colour: dark at the rim, clear in the middle.
+    # Opaque to its very edge (it meets the scrims there), clear inside a soft rim.
     s = Svg(96, 96, "none")
-    s.add(rect(0, 0, 96, 96, 0, "none", ' stroke="%s" stroke-width="28" filter="%s"' % (WHITE, s.blur(6))))
+    s.add(rect(-40, -40, 176, 176, 50, "none", ' stroke="%s" stroke-width="100" filter="%s"' % (WHITE, s.blur(5))))
     write("highlight_frame", s)
     s = Svg(96, 96, "none")
     s.add(rect(5, 5, 86, 86, 16, "none", ' stroke="%s" stroke-width="7" opacity="0.45" filter="%s"' % (GOLD, s.blur(3))))
