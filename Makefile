@@ -1,7 +1,11 @@
 # Top-level entry points. `make play` and `make test` do all the set-up on a fresh
 # Debian machine (packages through scripts/bootstrap.sh, then CMake).
 #   make play       the game in its window on its own in-process backend: the main menu,
-#                   cities, cards, rounds and results (PLAY_ARGS to change it)
+#                   cities, cards, rounds and results (PLAY_ARGS to change it); a release
+#                   build, the same one `make test` tests: no log output unless PLAY_ARGS
+#                   has --log LEVEL, developer switches inert
+#   make play-debug the same from a Debug build (build-debug/): log output on, developer
+#                   switches act
 #   make autoplay   one solo round played headless by itself, reported as JSON
 JOBS      ?= $(shell nproc)
 WERROR    ?= OFF
@@ -11,7 +15,7 @@ CMAKE_ARGS ?=
 PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
-.PHONY: all bootstrap build play autoplay test sanitize bench fuzz format clean
+.PHONY: all bootstrap build play play-debug autoplay test sanitize bench fuzz format clean
 
 all: build
 
@@ -30,6 +34,11 @@ build: bootstrap
 
 play: build
 	$(BUILD)/src/app/kestrix $(PLAY_ARGS)
+
+play-debug: bootstrap
+	$(call configure,build-debug,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_WERROR=$(WERROR))
+	cmake --build build-debug -j $(JOBS) --target kestrix
+	build-debug/src/app/kestrix $(PLAY_ARGS)
 
 autoplay: build
 	$(BUILD)/src/app/kestrix $(AUTOPLAY_ARGS)
@@ -63,4 +72,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-sanitize build-bench build-fuzz
+	rm -rf build build-debug build-sanitize build-bench build-fuzz

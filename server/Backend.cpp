@@ -77,7 +77,7 @@ void Backend::Start() {
     auto [host, port] = ParseListenAddress(_options.listen);
     auto impl = std::make_unique<Impl>();
     try {
-        impl->database = OpenDatabase(_options.database, _options.durability);
+        impl->database = OpenDatabase(_options.database, _options.durability, _options.pool);
     } catch (const StorageError& error) {
         throw std::runtime_error(error.what());
     }
@@ -121,6 +121,7 @@ std::unique_ptr<Backend> Backend::StartLocal(const std::string& sqlitePath,
     options.database = "sqlite:" + sqlitePath;
     options.contentPath = contentPath;
     options.durability = durability;
+    options.pool.size = LOCAL_POOL_SIZE;
     auto backend = std::make_unique<Backend>(std::move(options));
     backend->Start();
     return backend;

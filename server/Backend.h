@@ -33,6 +33,7 @@ struct BackendOptions {
     std::string tlsCertFile;  // PEM certificate chain; with tlsKeyFile the service is HTTPS
     std::string tlsKeyFile;
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
+    PoolOptions pool;                  // the database connections requests share
     // A session ends this long after its last use.
     int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
     std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
@@ -57,10 +58,14 @@ class Backend {
     std::string BaseUrl() const;
     const BackendOptions& Options() const { return _options; }
 
-    // A started service on 127.0.0.1 and an ephemeral port, on the SQLite file `sqlitePath`.
+    // A started service on 127.0.0.1 and an ephemeral port, on the SQLite file `sqlitePath`,
+    // with a pool of LOCAL_POOL_SIZE connections (one player's game issues one request at a
+    // time).
     static std::unique_ptr<Backend> StartLocal(const std::string& sqlitePath,
                                                const std::string& contentPath,
                                                Durability durability = Durability::Normal);
+
+    static constexpr size_t LOCAL_POOL_SIZE = 4;
 
   private:
     struct Impl;

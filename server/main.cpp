@@ -2,13 +2,18 @@
 //
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
-//                  [--max-request-bytes N] [--session-days N] [--quiet]
+//                  [--max-request-bytes N] [--session-days N] [--db-connections N]
+//                  [--db-wait SECONDS] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
+//   kestrix-server migrate --from sqlite:PATH --to postgresql://…
+//   kestrix-server backup FILE [--db sqlite:PATH]
 //
 // SIGTERM or SIGINT: the requests in flight are answered, then the process exits with 0.
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,8 +24,10 @@
 #include "server/Backend.h"
 #include "server/content/ContentCheck.h"
 #include "server/content/ContentStore.h"
+#include "server/ops/Moves.h"
 #include "server/ops/ServerLog.h"
 #include "server/service/Dispatcher.h"
+#include "server/storage/SqliteDatabase.h"
 
 using namespace Kestrix::Server;
 
@@ -30,10 +37,17 @@ constexpr const char* USAGE =
     "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
-    "                      [--session-days N] [--quiet]\n"
+    "                      [--session-days N] [--db-connections N] [--db-wait SECONDS]\n"
+    "                      [--quiet]\n"
     "A session ends --session-days (default 180) after its last use.\n"
+    "--db-connections: the database connections requests share, all opened at start\n"
+    "(default 32); a request waits at most --db-wait (default 5 s) for one to come free.\n"
     "       kestrix-server content check FILE\n"
     "       kestrix-server content import FILE [--db ...] [--app-id ID]\n"
+    "       kestrix-server migrate --from sqlite:PATH --to postgresql://...\n"
+    "       kestrix-server backup FILE [--db sqlite:PATH]\n"
+    "migrate copies a stopped SQLite store into an empty database and verifies it;\n"
+    "backup writes a consistent copy of a SQLite store in use (PostgreSQL: pg_dump).\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
 
 struct CommandLine {
@@ -59,6 +73,22 @@ CommandLine Parse(int argc, char** argv) {
         }
     }
     return line;
+}
+
+// A whole number of `name` in [low, high]. Throws std::invalid_argument.
+long Bounded(const std::string& name, const std::string& text, long low, long high) {
+    size_t used = 0;
+    long number = 0;
+    try {
+        number = std::stol(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || number < low || number > high) {
+        throw std::invalid_argument("--" + name + " must be a number from " + std::to_string(low) +
+                                    " to " + std::to_string(high));
+    }
+    return number;
 }
 
 int64_t SessionDays(const std::string& text) {
@@ -97,6 +127,10 @@ BackendOptions Options(const CommandLine& line) {
             options.tlsKeyFile = value;
         else if (name == "max-request-bytes")
             options.maxRequestBytes = std::stoul(value);
+        else if (name == "db-connections")
+            options.pool.size = static_cast<size_t>(Bounded(name, value, 1, 1000));
+        else if (name == "db-wait")
+            options.pool.wait = std::chrono::seconds(Bounded(name, value, 1, 600));
         else if (name == "session-days")
             options.sessionLifetimeSeconds = SessionDays(value) * 24 * 3600;
         else if (name == "durability") {
@@ -134,10 +168,50 @@ int ImportCommand(const std::string& path, const BackendOptions& options) {
         std::cout << path << ": not imported, " << problems.size() << " problem(s)\n";
         return 1;
     }
-    auto database = OpenDatabase(options.database, options.durability);
+    auto database = OpenDatabase(options.database, options.durability, {.size = 1});
     auto lease = database->Acquire();
     ImportContent(*lease, content, options.appId, UnixNow());
     std::cout << path << ": imported\n";
+    return 0;
+}
+
+// The value of --NAME, when it is the only option given besides `allowed`.
+std::string OnlyOption(const CommandLine& line, const std::string& name,
+                       const std::vector<std::string>& allowed = {}) {
+    for (const auto& [given, value] : line.values) {
+        if (given != name && std::find(allowed.begin(), allowed.end(), given) == allowed.end()) {
+            throw std::invalid_argument("unknown option --" + given);
+        }
+    }
+    auto found = line.values.find(name);
+    return found == line.values.end() ? std::string() : found->second;
+}
+
+int MigrateCommand(const CommandLine& line) {
+    std::string from = OnlyOption(line, "from", {"to"});
+    std::string to = OnlyOption(line, "to", {"from"});
+    if (from.empty() || to.empty()) throw std::invalid_argument("migrate needs --from and --to");
+    TableSums sums = Migrate(from, to);
+    for (const auto& [table, sum] : sums) {
+        char checksum[17];
+        std::snprintf(checksum, sizeof checksum, "%016llx",
+                      static_cast<unsigned long long>(sum.checksum));
+        std::cout << TableName(table) << ": " << sum.rows << " rows, checksum " << checksum << "\n";
+    }
+    std::cout << "moved, and the destination's counts and checksums match the source's\n";
+    return 0;
+}
+
+int BackupCommand(const std::string& file, const CommandLine& line) {
+    std::string db = OnlyOption(line, "db");
+    if (db.empty()) db = BackendOptions{}.database;
+    const std::string prefix = "sqlite:";
+    if (db.rfind(prefix, 0) != 0) {
+        throw std::invalid_argument(
+            "backup copies SQLite stores; back PostgreSQL up with pg_dump (see server/README.md)");
+    }
+    BackUpSqlite(db.substr(prefix.size()), file);
+    std::cout << file << ": written\n";
     return 0;
 }
 
@@ -175,6 +249,12 @@ int main(int argc, char** argv) {
             if (line.words[1] == "check") return CheckCommand(line.words[2]);
             if (line.words[1] == "import") return ImportCommand(line.words[2], Options(line));
             throw std::invalid_argument("content check|import FILE");
+        }
+        if (line.words.size() == 1 && line.words[0] == "migrate") return MigrateCommand(line);
+        if (!line.words.empty() && line.words[0] == "backup") {
+            if (line.words.size() != 2)
+                throw std::invalid_argument("backup FILE [--db sqlite:PATH]");
+            return BackupCommand(line.words[1], line);
         }
         if (!line.words.empty()) throw std::invalid_argument("unexpected " + line.words[0]);
         return Serve(Options(line), line.quiet);

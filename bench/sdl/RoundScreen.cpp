@@ -3,6 +3,10 @@
 //
 //   BM_RoundScreenDraw   one frame's drawing: the draw list built and executed
 //   BM_RoundScreenFrame  one whole frame: the game's tick, then the drawing
+// Both measure the same screen: the round fifteen seconds in, settled, for FRAMES
+// frames (five seconds of the round, well before its end) from a fresh round each
+// repetition; both report the items of their last frame and the pictures drawn at
+// new sizes.
 //   BM_RoundPeakMemory   a whole round played by the demo player, drawn every frame;
 //                        reports the process's peak resident memory (peak_rss_mb)
 #include <SDL.h>
@@ -20,6 +24,7 @@ namespace {
 
 constexpr int WIDTH = 1136;
 constexpr int HEIGHT = 852;
+constexpr int FRAMES = 300;
 
 class Bench {
   public:
@@ -53,15 +58,22 @@ class Bench {
                        CanvasView::Fit({WIDTH, HEIGHT}, WIDTH, HEIGHT));
     }
 
-    // Into the round: the intro is over and a few balls are daubed.
+    // Into the round: the intro is over, a few balls are daubed, and what the last
+    // daubs set off (floating texts, pops, the ball's roll) has settled, so that the
+    // screen stays the same from here on but for the clock.
     void IntoTheRound() {
         DemoPlayer& demo = DemoPlayer::Install(game.platform.scene.Root());
         game.StartSoloRound(4);
-        while (game.platform.loop.Time() < 12) {
+        Until(12);
+        demo.SetEnabled(false);
+        Until(15);
+    }
+
+    void Until(float time) {
+        while (game.platform.loop.Time() < time) {
             game.platform.Step();
             Draw();
         }
-        demo.SetEnabled(false);
     }
 
     HeadlessGame game;
@@ -83,19 +95,25 @@ void BM_RoundScreenDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundScreenDraw)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(FRAMES)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_RoundScreenFrame(benchmark::State& state) {
     Bench bench;
     bench.IntoTheRound();
+    int pictures = 0;
     for (auto _ : state) {
         bench.game.platform.Step();
         bench.Draw();
+        pictures += bench.renderer->LastFrame().pictures;
     }
+    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["new_pictures"] = pictures;
 }
 BENCHMARK(BM_RoundScreenFrame)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(FRAMES)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 

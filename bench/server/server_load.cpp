@@ -5,11 +5,15 @@
 //   ceiling     GET /healthz: the HTTP front alone, the most any service could reach;
 //   object.get  a player's profile with references expanded (two game references inside);
 //   object.get  a game with no references (the stored text goes out as it is);
-//   object.set  updates of the connection's own game, versions rising.
+//   object.set  updates of the connection's own game, versions rising;
+//   user.register  registrations of identities never seen before (a new account each).
 // Reports requests per second and p50 / p99 latency, and each phase's share of the ceiling.
+// With --db postgresql://… the same phases run on that database (its objects stay there;
+// every run registers identities of its own).
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
-//                     [--db sqlite:PATH | postgresql://…] [--only PHASE-PREFIX]
+//                     [--db sqlite:PATH | postgresql://…] [--db-connections N]
+//                     [--only PHASE-PREFIX]
 // Options of Google Benchmark (--benchmark_*) are accepted and ignored.
 #include <unistd.h>
 
@@ -103,6 +107,8 @@ struct Player {
     int gameVersion = 1;
     std::string profileTarget, gameTarget;  // prepared requests
     std::string setPrefix, setSuffix, encodedPrefix, encodedSuffix;
+    std::string registerPrefix, registerSuffix;  // around the number of a new identity
+    int registrations = 0;
 };
 
 Json GameData(int turn) {
@@ -149,11 +155,10 @@ Json ProfileData(const std::vector<std::string>& games) {
                 {"gifts", Json::array()}};
 }
 
-Player MakePlayer(uint16_t port, int index) {
+Player MakePlayer(uint16_t port, const std::string& anon) {
     LoadConnection connection(port);
-    Json registered = connection.Call(
-        http::verb::post, "user.register",
-        Json{{"user", {{"anon", "bench-" + std::to_string(index)}, {"game", "Bench Player"}}}});
+    Json registered = connection.Call(http::verb::post, "user.register",
+                                      Json{{"user", {{"anon", anon}, {"game", "Bench Player"}}}});
     Player player;
     player.token = registered["token"];
     player.profile = registered["data"]["user_data"]["id"];
@@ -235,6 +240,7 @@ int main(int argc, char** argv) {
     Durability durability = Durability::Normal;
     std::string db;
     std::string only;
+    PoolOptions pool;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -246,6 +252,8 @@ int main(int argc, char** argv) {
             durability = next() == "full" ? Durability::Full : Durability::Normal;
         else if (arg == "--db")
             db = next();
+        else if (arg == "--db-connections")
+            pool.size = std::stoul(next());
         else if (arg == "--only")
             only = next();
         else if (arg.rfind("--benchmark_", 0) == 0)
@@ -265,12 +273,18 @@ int main(int argc, char** argv) {
     options.database = db.empty() ? "sqlite:" + dir + "/bench.db" : db;
     options.contentPath = KESTRIX_CONTENT_FILE;
     options.durability = durability;
+    options.pool = pool;
     Backend backend(options);
     backend.Start();
     uint16_t port = backend.Port();
 
+    // Identities of this run only: a PostgreSQL database keeps those of earlier runs.
+    std::string run =
+        std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count());
     std::vector<Player> players;
-    for (int c = 0; c < connections; ++c) players.push_back(MakePlayer(port, c));
+    for (int c = 0; c < connections; ++c) {
+        players.push_back(MakePlayer(port, "bench-" + run + "-" + std::to_string(c)));
+    }
 
     std::vector<Result> results;
     results.push_back(RunPhase(
@@ -308,12 +322,32 @@ int main(int argc, char** argv) {
             }
         },
         only));
+    for (size_t c = 0; c < players.size(); ++c) {
+        players[c].registerPrefix = "/1.2/user.register?data=" +
+                                    PercentEncode(R"({"user":{"game":"Bench Player","anon":"new-)" +
+                                                  run + "-" + std::to_string(c) + "-");
+        players[c].registerSuffix = PercentEncode(R"("}})");
+    }
+    results.push_back(RunPhase(
+        "user.register", port, players, seconds,
+        [](LoadConnection& c, Player& p) {
+            std::string n = std::to_string(++p.registrations);
+            std::string reply =
+                c.Send(http::verb::post, p.registerPrefix + n + p.registerSuffix, "", "");
+            if (reply.rfind(R"({"error":0,)", 0) != 0) {
+                std::fprintf(stderr, "user.register failed: %s\n", reply.c_str());
+                std::exit(1);
+            }
+        },
+        only));
     backend.Stop();
     std::filesystem::remove_all(dir);
 
-    std::printf("bench_server_load: %d connections, %.1f s per phase, %s, durability %s\n",
-                connections, seconds, db.empty() ? "SQLite" : "given database",
-                durability == Durability::Full ? "full" : "normal");
+    std::printf(
+        "bench_server_load: %d connections, %.1f s per phase, %s (%zu connections), "
+        "durability %s\n",
+        connections, seconds, db.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite", pool.size,
+        durability == Durability::Full ? "full" : "normal");
     std::printf("%-26s %10s %12s %9s %9s %10s\n", "phase", "requests", "requests/s", "p50 ms",
                 "p99 ms", "of ceiling");
     double ceiling = results.front().PerSecond();

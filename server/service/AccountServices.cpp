@@ -19,22 +19,43 @@ Json UserName(const std::string& displayName) {
     return Json{{"first_name", first}, {"last_name", last}};
 }
 
-Account CreateAccount(const std::string& anonHash, const std::string& displayName, Connection& tx,
-                      const RequestContext& context) {
-    StoredObject appUser;
-    appUser.className = ClassNames::APP_USER;
-    appUser.data = "{}";
-    appUser.version = 1;
-    appUser.createdAt = appUser.updatedAt = context.now;
-    appUser.id = tx.InsertObject(appUser);
-    // The account's identity: its name, last login and how it signs in. The anonymous id
-    // itself is a credential and is kept only as a hash, outside the (public) object.
+// The account's public object names itself: its identity (name, last login, how it signs
+// in) and its access list hold its id. The anonymous id itself is a credential and is kept
+// only as a hash, outside the (public) object.
+void NameAppUser(StoredObject& appUser, const std::string& displayName,
+                 const RequestContext& context) {
     appUser.internal = Json{{"user", UserName(displayName)},
                             {"login", context.now},
                             {"auth", Json{{"_Random", Reference(appUser.id, appUser.className)}}}}
                            .dump();
     appUser.acl = Acl::PublicRead(context.appId, appUser.id).dump();
-    tx.UpdateObject(appUser);
+}
+
+// Issues the account's new session token.
+void StartSession(int64_t appUserId, Connection& tx, RequestContext& context) {
+    std::string token = NewToken();
+    tx.InsertSession(Sha256Hex(token), appUserId, context.now);
+    context.newToken = token;
+}
+
+std::string SignInAnswer(const StoredObject& appUser, const StoredObject& userData,
+                         RequestContext& context) {
+    return "{\"success\":true,\"app_user\":" + context.Wire(appUser, 0) +
+           ",\"user_data\":" + context.Wire(userData, 0) + "}";
+}
+
+// A new account, signed in. Its objects are written once, whole, and a new user has no
+// earlier sessions to end: a registration costs a few statements.
+std::string CreateAccount(const std::string& anonHash, const std::string& displayName,
+                          Connection& tx, RequestContext& context) {
+    StoredObject appUser;
+    appUser.className = ClassNames::APP_USER;
+    appUser.data = "{}";
+    appUser.version = 1;
+    appUser.createdAt = appUser.updatedAt = context.now;
+    auto nameItself = [&](StoredObject& self) { NameAppUser(self, displayName, context); };
+    appUser.id = tx.InsertObject(appUser, nameItself);
+    nameItself(appUser);
 
     StoredObject userData;
     userData.className = ClassNames::USER_DATA;
@@ -44,12 +65,13 @@ Account CreateAccount(const std::string& anonHash, const std::string& displayNam
     userData.createdAt = userData.updatedAt = context.now;
     userData.id = tx.InsertObject(userData);
 
-    Account account{anonHash, appUser.id, userData.id};
-    if (!tx.InsertAccount(account)) throw RegistrationRace{};
-    return account;
+    if (!tx.InsertAccount(Account{anonHash, appUser.id, userData.id})) throw RegistrationRace{};
+    StartSession(appUser.id, tx, context);
+    return SignInAnswer(appUser, userData, context);
 }
 
-// Signs the account in: its last login becomes now, and a new session token is issued.
+// Signs a registered account in: its last login becomes now, and a new session token is
+// issued.
 std::string SignIn(const Account& account, Connection& tx, RequestContext& context) {
     auto appUser = tx.GetObject(account.appUserId);
     auto userData = tx.GetObject(account.userDataId);
@@ -63,11 +85,8 @@ std::string SignIn(const Account& account, Connection& tx, RequestContext& conte
 
     // One device, one session: a registration ends the device's earlier ones.
     tx.DeleteSessionsOf(account.appUserId);
-    std::string token = NewToken();
-    tx.InsertSession(Sha256Hex(token), account.appUserId, context.now);
-    context.newToken = token;
-    return "{\"success\":true,\"app_user\":" + context.Wire(*appUser, 0) +
-           ",\"user_data\":" + context.Wire(*userData, 0) + "}";
+    StartSession(account.appUserId, tx, context);
+    return SignInAnswer(*appUser, *userData, context);
 }
 
 std::string RegisterOnce(const std::string& anonHash, const std::string& displayName,
@@ -75,8 +94,8 @@ std::string RegisterOnce(const std::string& anonHash, const std::string& display
     std::string answer;
     context.db.Transaction([&](Connection& tx) {
         auto account = tx.FindAccount(anonHash);
-        answer = SignIn(account ? *account : CreateAccount(anonHash, displayName, tx, context), tx,
-                        context);
+        answer = account ? SignIn(*account, tx, context)
+                         : CreateAccount(anonHash, displayName, tx, context);
     });
     return answer;
 }

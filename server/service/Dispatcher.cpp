@@ -137,6 +137,10 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};
     } catch (const ServiceError& error) {
         return {error.Code(), ErrorEnvelope(error.Code(), error.what())};
+    } catch (const StorageBusy& error) {
+        ServerLog::Error("Storage", error.what());
+        return {ErrorCode::Generic,
+                ErrorEnvelope(ErrorCode::Generic, "the server is busy: try again")};
     } catch (const StorageError& error) {
         ServerLog::Error("Storage", error.what());
         return {ErrorCode::Generic, ErrorEnvelope(ErrorCode::Generic, "storage failure")};

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "server/storage/SqlConnection.h"
 
@@ -61,10 +63,40 @@ const SqlDialect POSTGRES_DIALECT{
     "-> $2::text = $3::jsonb ORDER BY created_at, seq LIMIT $4::bigint",
 };
 
+// A prepared statement and its parameters as libpq takes them.
+struct BoundStatement {
+    const std::string* name = nullptr;
+    std::vector<std::string> texts;
+    std::vector<bool> isNull;
+
+    std::vector<const char*> Values() const {
+        std::vector<const char*> values(texts.size(), nullptr);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!isNull[i]) values[i] = texts[i].c_str();
+        }
+        return values;
+    }
+};
+
+// Round trips are what a request waits for most (each wakes the database's process and
+// then this one), so a transaction's BEGIN goes out with its first statement, and the
+// statements whose rows nobody reads (Execute) go out with the next statement or the
+// COMMIT, in libpq's pipeline mode: one round trip each time.
 class PostgresConnection : public SqlConnection {
   public:
     explicit PostgresConnection(const std::string& url) : SqlConnection(POSTGRES_DIALECT) {
-        _conn = PQconnectdb(url.c_str());
+        // Bounds for a database server that stops answering, unless the URL sets its own:
+        // connecting gives up after 10 s, and a link whose sent data goes unacknowledged
+        // for 30 s (or that keep-alives find dead) is broken instead of waited on.
+        const char* keys[] = {"connect_timeout",
+                              "tcp_user_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "dbname",
+                              nullptr};
+        const char* values[] = {"10", "30000", "30", "10", "3", url.c_str(), nullptr};
+        _conn = PQconnectdbParams(keys, values, 1);
         if (PQstatus(_conn) != CONNECTION_OK) {
             std::string message = PQerrorMessage(_conn);
             PQfinish(_conn);
@@ -82,25 +114,146 @@ class PostgresConnection : public SqlConnection {
         PQclear(result);
     }
 
-    bool Healthy() const override { return PQstatus(_conn) == CONNECTION_OK; }
+    bool Healthy() const override { return PQstatus(_conn) == CONNECTION_OK && !_broken; }
 
   protected:
     std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) override {
+        BoundStatement statement = Bind(sql, params);
+        PGresult* result = nullptr;
+        if (_beginDue || !_waiting.empty()) {
+            result = RunPipeline(&statement, false);
+        } else {
+            auto values = statement.Values();
+            result = PQexecPrepared(_conn, statement.name->c_str(), static_cast<int>(values.size()),
+                                    values.data(), nullptr, nullptr, 0);
+            Check(result);
+        }
+        std::vector<SqlRow> rows = Rows(result);
+        PQclear(result);
+        return rows;
+    }
+
+    void Execute(const char* sql, const std::vector<SqlValue>& params) override {
+        if (!InTransaction()) {
+            Query(sql, params);
+            return;
+        }
+        _waiting.push_back(Bind(sql, params));
+        if (_waiting.size() >= MAX_WAITING) PQclear(RunPipeline(nullptr, false));
+    }
+
+    void Begin() override { _beginDue = true; }
+
+    void Commit() override {
+        if (_beginDue && _waiting.empty()) {
+            _beginDue = false;  // nothing ran: there is nothing to commit
+            return;
+        }
+        PQclear(RunPipeline(nullptr, true));
+    }
+
+    void Rollback() override {
+        _waiting.clear();
+        if (_beginDue) {
+            _beginDue = false;
+            return;
+        }
+        Exec("ROLLBACK");
+    }
+
+  private:
+    BoundStatement Bind(const char* sql, const std::vector<SqlValue>& params) {
         RequireNoNul(params);
-        const std::string& name = Prepare(sql, static_cast<int>(params.size()));
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
+        BoundStatement statement;
+        statement.name = &Prepare(sql, static_cast<int>(params.size()));
+        statement.texts.resize(params.size());
+        statement.isNull.resize(params.size(), true);
         for (size_t i = 0; i < params.size(); ++i) {
             if (auto* number = std::get_if<int64_t>(&params[i])) {
-                texts[i] = std::to_string(*number);
-                values[i] = texts[i].c_str();
+                statement.texts[i] = std::to_string(*number);
+                statement.isNull[i] = false;
             } else if (auto* text = std::get_if<std::string>(&params[i])) {
-                values[i] = text->c_str();
+                statement.texts[i] = *text;
+                statement.isNull[i] = false;
             }
         }
-        PGresult* result = PQexecPrepared(_conn, name.c_str(), static_cast<int>(params.size()),
-                                          values.data(), nullptr, nullptr, 0);
-        Check(result);
+        return statement;
+    }
+
+    // Sends the BEGIN that is due, the waiting statements, then `last` (if any) and COMMIT
+    // (if `commit`) in one pipeline, and returns the result of the last statement sent. The
+    // first failure among them is thrown (the database skips everything after it).
+    PGresult* RunPipeline(const BoundStatement* last, bool commit) {
+        bool begin = std::exchange(_beginDue, false);
+        std::vector<BoundStatement> waiting = std::exchange(_waiting, {});
+        if (PQenterPipelineMode(_conn) != 1) Fail("cannot enter pipeline mode");
+        int sent = 0;
+        auto send = [&](bool ok) {
+            if (!ok) Fail(PQerrorMessage(_conn));
+            ++sent;
+        };
+        if (begin)
+            send(PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0));
+        for (const auto& statement : waiting) send(SendPrepared(statement));
+        if (last) send(SendPrepared(*last));
+        if (commit) {
+            send(PQsendQueryParams(_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0));
+        }
+        if (PQpipelineSync(_conn) != 1) Fail(PQerrorMessage(_conn));
+        return CollectPipeline(sent);
+    }
+
+    int SendPrepared(const BoundStatement& statement) {
+        auto values = statement.Values();
+        return PQsendQueryPrepared(_conn, statement.name->c_str(), static_cast<int>(values.size()),
+                                   values.data(), nullptr, nullptr, 0);
+    }
+
+    // Reads the results of `sent` queries and the sync that ends them: each query's results
+    // end with a null result.
+    PGresult* CollectPipeline(int sent) {
+        PGresult* lastResult = nullptr;
+        std::string failure;
+        int query = 0;
+        for (;;) {
+            PGresult* result = PQgetResult(_conn);
+            if (!result) {
+                if (++query > sent) break;  // no sync came: the connection is gone
+                continue;
+            }
+            ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(result);
+                break;
+            }
+            if (status == PGRES_FATAL_ERROR && failure.empty()) {
+                failure = PQresultErrorMessage(result);
+            }
+            if (query == sent - 1 && failure.empty()) {
+                PQclear(lastResult);
+                lastResult = result;
+            } else {
+                PQclear(result);
+            }
+        }
+        if (query != sent || PQexitPipelineMode(_conn) != 1) {
+            PQclear(lastResult);
+            Fail(failure.empty() ? PQerrorMessage(_conn) : failure);
+        }
+        if (!failure.empty()) {
+            PQclear(lastResult);
+            throw StorageError("PostgreSQL: " + failure);
+        }
+        return lastResult;
+    }
+
+    // A failure that leaves the connection in an unknown state: it is not lent again.
+    [[noreturn]] void Fail(const std::string& message) {
+        _broken = true;
+        throw StorageError("PostgreSQL: " + message);
+    }
+
+    static std::vector<SqlRow> Rows(PGresult* result) {
         std::vector<SqlRow> rows;
         for (int r = 0; r < PQntuples(result); ++r) {
             SqlRow row;
@@ -114,15 +267,9 @@ class PostgresConnection : public SqlConnection {
             }
             rows.push_back(std::move(row));
         }
-        PQclear(result);
         return rows;
     }
 
-    void Begin() override { Exec("BEGIN"); }
-    void Commit() override { Exec("COMMIT"); }
-    void Rollback() override { Exec("ROLLBACK"); }
-
-  private:
     const std::string& Prepare(const char* sql, int paramCount) {
         auto found = _statements.find(sql);
         if (found != _statements.end()) return found->second;
@@ -143,11 +290,18 @@ class PostgresConnection : public SqlConnection {
 
     PGconn* _conn = nullptr;
     std::unordered_map<const char*, std::string> _statements;
+    // Statements waiting beyond this many go out at once (a copy of a whole table is written
+    // by Execute).
+    static constexpr size_t MAX_WAITING = 256;
+    bool _beginDue = false;                // BEGIN goes out with the next statement
+    std::vector<BoundStatement> _waiting;  // Execute's statements, not sent yet
+    bool _broken = false;
 };
 
 }  // namespace
 
-PostgresDatabase::PostgresDatabase(std::string url) : _url(std::move(url)) {
+PostgresDatabase::PostgresDatabase(std::string url, PoolOptions pool)
+    : Database(pool), _url(std::move(url)) {
     PostgresConnection connection(_url);
     connection.Exec(SCHEMA);
 }

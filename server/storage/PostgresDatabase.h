@@ -12,7 +12,7 @@ namespace Kestrix::Server {
 class PostgresDatabase : public Database {
   public:
     // `url` is a libpq connection URI; it is never logged (it may carry a password).
-    explicit PostgresDatabase(std::string url);
+    explicit PostgresDatabase(std::string url, PoolOptions pool = {});
 
   protected:
     std::unique_ptr<Connection> Connect() override;

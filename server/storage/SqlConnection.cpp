@@ -46,6 +46,51 @@ constexpr const char* PUT_SETTING =
     "INSERT INTO settings (key, value) VALUES ($1, $2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
+// The statements that read and write a table whole, written once from its columns.
+struct TableSql {
+    std::string first;   // $1 limit
+    std::string after;   // $1 key, $2 limit
+    std::string insert;  // one row
+    bool numericKey;
+
+    TableSql(const char* table, const char* key, const char* columns, int count, bool numeric)
+        : numericKey(numeric) {
+        std::string select = std::string("SELECT ") + columns + " FROM " + table;
+        std::string order = std::string(" ORDER BY ") + key + " LIMIT $";
+        first = select + order + "1";
+        after = select + " WHERE " + key + " > $1" + order + "2";
+        insert = std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (";
+        for (int i = 1; i <= count; ++i) {
+            insert += (i > 1 ? ", $" : "$") + std::to_string(i);
+        }
+        insert += ")";
+    }
+};
+
+const TableSql& SqlOf(Table table) {
+    static const TableSql OBJECTS{"objects", "seq", KESTRIX_OBJECT_COLUMNS, 9, true};
+    static const TableSql ACCOUNTS{"accounts", "anon_hash", "anon_hash, app_user, user_data", 3,
+                                   false};
+    static const TableSql SESSIONS{"sessions", "token_hash",
+                                   "token_hash, user_id, created_at, last_used_at", 4, false};
+    static const TableSql RECEIPTS{"receipts", "receipt_hash",
+                                   "receipt_hash, user_id, receipt, created_at", 4, false};
+    static const TableSql SETTINGS{"settings", "key", "key, value", 2, false};
+    switch (table) {
+        case Table::Objects:
+            return OBJECTS;
+        case Table::Accounts:
+            return ACCOUNTS;
+        case Table::Sessions:
+            return SESSIONS;
+        case Table::Receipts:
+            return RECEIPTS;
+        case Table::Settings:
+            return SETTINGS;
+    }
+    throw StorageError("unknown table");
+}
+
 StoredObject ObjectFromRow(const SqlRow& row) {
     StoredObject object;
     object.id = ToInt64(row.at(0));
@@ -96,6 +141,22 @@ constexpr int INSERT_ATTEMPTS = 4;
 
 }  // namespace
 
+const char* TableName(Table table) {
+    switch (table) {
+        case Table::Objects:
+            return "objects";
+        case Table::Accounts:
+            return "accounts";
+        case Table::Sessions:
+            return "sessions";
+        case Table::Receipts:
+            return "receipts";
+        case Table::Settings:
+            return "settings";
+    }
+    return "unknown";
+}
+
 void RequireNoNul(const std::vector<SqlValue>& params) {
     for (const auto& param : params) {
         auto* text = std::get_if<std::string>(&param);
@@ -137,20 +198,23 @@ std::optional<StoredObject> SqlConnection::GetObject(int64_t id) {
     return FirstObject(Query(sql, {id}));
 }
 
-int64_t SqlConnection::InsertObject(const StoredObject& object) {
+int64_t SqlConnection::InsertObject(const StoredObject& original, const SelfNaming& nameItself) {
+    StoredObject object = original;
     for (int attempt = 0; attempt < INSERT_ATTEMPTS; ++attempt) {
-        auto rows =
-            Query(INSERT_OBJECT, {NewObjectId(), object.className, object.data, object.internal,
-                                  object.acl, int64_t{object.version}, object.createdAt,
-                                  object.updatedAt, TextOrNull(object.lastSave)});
+        object.id = NewObjectId();
+        if (nameItself) nameItself(object);
+        auto rows = Query(INSERT_OBJECT, {object.id, object.className, object.data, object.internal,
+                                          object.acl, int64_t{object.version}, object.createdAt,
+                                          object.updatedAt, TextOrNull(object.lastSave)});
         if (!rows.empty()) return ToInt64(rows.front().at(0));
     }
     throw StorageError("no free object id found");
 }
 
 void SqlConnection::UpdateObject(const StoredObject& object) {
-    Query(UPDATE_OBJECT, {object.id, object.data, object.internal, object.acl,
-                          int64_t{object.version}, object.updatedAt, TextOrNull(object.lastSave)});
+    Execute(UPDATE_OBJECT,
+            {object.id, object.data, object.internal, object.acl, int64_t{object.version},
+             object.updatedAt, TextOrNull(object.lastSave)});
 }
 
 std::vector<StoredObject> SqlConnection::FindByAttribute(const std::string& className,
@@ -188,7 +252,7 @@ bool SqlConnection::InsertAccount(const Account& account) {
 }
 
 void SqlConnection::InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) {
-    Query(INSERT_SESSION, {tokenHash, userId, now});
+    Execute(INSERT_SESSION, {tokenHash, userId, now});
 }
 
 std::optional<Session> SqlConnection::FindSession(const std::string& tokenHash) {
@@ -199,15 +263,15 @@ std::optional<Session> SqlConnection::FindSession(const std::string& tokenHash) 
 }
 
 void SqlConnection::TouchSession(const std::string& tokenHash, int64_t now) {
-    Query(TOUCH_SESSION, {tokenHash, now});
+    Execute(TOUCH_SESSION, {tokenHash, now});
 }
 
 void SqlConnection::DeleteSession(const std::string& tokenHash) {
-    Query(DELETE_SESSION, {tokenHash});
+    Execute(DELETE_SESSION, {tokenHash});
 }
 
 void SqlConnection::DeleteSessionsOf(int64_t userId) {
-    Query(DELETE_SESSIONS_OF, {userId});
+    Execute(DELETE_SESSIONS_OF, {userId});
 }
 
 bool SqlConnection::InsertReceipt(const std::string& receiptHash, int64_t userId,
@@ -222,7 +286,33 @@ std::optional<std::string> SqlConnection::GetSetting(const std::string& key) {
 }
 
 void SqlConnection::PutSetting(const std::string& key, const std::string& value) {
-    Query(PUT_SETTING, {key, value});
+    Execute(PUT_SETTING, {key, value});
+}
+
+std::vector<StoredRow> SqlConnection::RowsAfter(Table table,
+                                                const std::optional<std::string>& after,
+                                                int limit) {
+    const TableSql& sql = SqlOf(table);
+    if (!after) return Query(sql.first.c_str(), {int64_t{limit}});
+    SqlValue key = *after;
+    if (sql.numericKey) key = ToInt64(after);
+    return Query(sql.after.c_str(), {key, int64_t{limit}});
+}
+
+void SqlConnection::InsertRows(Table table, const std::vector<StoredRow>& rows) {
+    const TableSql& sql = SqlOf(table);
+    std::vector<SqlValue> params;
+    for (const StoredRow& row : rows) {
+        params.clear();
+        for (const auto& column : row) {
+            if (column) {
+                params.emplace_back(*column);
+            } else {
+                params.emplace_back(std::monostate{});
+            }
+        }
+        Execute(sql.insert.c_str(), params);
+    }
 }
 
 }  // namespace Kestrix::Server

@@ -16,7 +16,7 @@
 namespace Kestrix::Server {
 
 using SqlValue = std::variant<std::monostate, int64_t, std::string>;
-using SqlRow = std::vector<std::optional<std::string>>;  // column texts; nullopt for NULL
+using SqlRow = StoredRow;  // column texts; nullopt for NULL
 
 // The columns of an object row, in the order ObjectFromRow reads them.
 #define KESTRIX_OBJECT_COLUMNS \
@@ -36,7 +36,7 @@ class SqlConnection : public Connection {
     void Transaction(const std::function<void(Connection&)>& work) override;
 
     std::optional<StoredObject> GetObject(int64_t id) override;
-    int64_t InsertObject(const StoredObject& object) override;
+    int64_t InsertObject(const StoredObject& object, const SelfNaming& nameItself) override;
     void UpdateObject(const StoredObject& object) override;
     std::vector<StoredObject> FindByAttribute(const std::string& className,
                                               const std::string& attribute,
@@ -54,12 +54,21 @@ class SqlConnection : public Connection {
                        int64_t now) override;
     std::optional<std::string> GetSetting(const std::string& key) override;
     void PutSetting(const std::string& key, const std::string& value) override;
+    std::vector<StoredRow> RowsAfter(Table table, const std::optional<std::string>& after,
+                                     int limit) override;
+    void InsertRows(Table table, const std::vector<StoredRow>& rows) override;
 
   protected:
     explicit SqlConnection(const SqlDialect& dialect) : _dialect(dialect) {}
 
     // Runs one statement (`sql` is a string constant: backends may cache by its address).
     virtual std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) = 0;
+    // Runs a statement whose rows nobody reads. Inside a transaction a backend may send it
+    // together with the next statement or the commit, to save a round trip: a failure is
+    // then reported there, and the transaction fails all the same.
+    virtual void Execute(const char* sql, const std::vector<SqlValue>& params) {
+        Query(sql, params);
+    }
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;

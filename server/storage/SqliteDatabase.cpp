@@ -372,8 +372,8 @@ void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::string path, Durability durability)
-    : _path(std::move(path)), _durability(durability) {
+SqliteDatabase::SqliteDatabase(std::string path, Durability durability, PoolOptions pool)
+    : Database(pool), _path(std::move(path)), _durability(durability) {
     // SQLite's memory statistics take one process-wide lock on every allocation, which
     // request threads would queue on. Only possible before SQLite starts: harmless if late.
     static std::once_flag configured;

@@ -20,7 +20,7 @@ class GroupCommitter;
 
 class SqliteDatabase : public Database {
   public:
-    SqliteDatabase(std::string path, Durability durability);
+    SqliteDatabase(std::string path, Durability durability, PoolOptions pool = {});
     ~SqliteDatabase() override;
 
   protected:
@@ -32,5 +32,12 @@ class SqliteDatabase : public Database {
     std::unique_ptr<Checkpointer> _checkpointer;  // outlives the writer that calls it
     std::unique_ptr<GroupCommitter> _committer;
 };
+
+// Writes a consistent copy of the SQLite database at `path` to the new file `destination`
+// with SQLite's online backup, while servers keep using the database: the copy is of one
+// moment (a read transaction; writers go on beside it), checked, synced and renamed into
+// place only when whole. The copy is a single file (no WAL beside it). Throws StorageError,
+// also when `destination` exists.
+void BackUpSqlite(const std::string& path, const std::string& destination);
 
 }  // namespace Kestrix::Server

@@ -4,7 +4,11 @@
 //
 // Thread safety: a Database is shared by all request threads; a Connection is used by one
 // thread at a time (through a lease from the Database's pool).
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +31,14 @@ struct StoredObject {
     int64_t updatedAt = 0;
     std::string lastSave;  // what identifies the save that made this version; empty: none
 };
+
+// The tables, for moves between databases: every table's rows as column texts (nullopt
+// for NULL), the table's key first.
+enum class Table { Objects, Accounts, Sessions, Receipts, Settings };
+inline constexpr Table ALL_TABLES[] = {Table::Objects, Table::Accounts, Table::Sessions,
+                                       Table::Receipts, Table::Settings};
+const char* TableName(Table table);
+using StoredRow = std::vector<std::optional<std::string>>;
 
 // A registered anonymous identity (kept only as a hash) and the account's two objects.
 struct Account {
@@ -51,6 +63,20 @@ class StorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// No connection of the pool came free within the pool's wait.
+class StorageBusy : public StorageError {
+  public:
+    using StorageError::StorageError;
+};
+
+// The pool of connections a Database lends to request threads.
+struct PoolOptions {
+    static constexpr size_t DEFAULT_SIZE = 32;
+    static constexpr std::chrono::milliseconds DEFAULT_WAIT{5000};
+    size_t size = DEFAULT_SIZE;  // connections open at most; all are opened at start
+    std::chrono::milliseconds wait = DEFAULT_WAIT;  // longest a caller waits for one to come free
+};
+
 class Connection {
   public:
     virtual ~Connection() = default;
@@ -65,7 +91,11 @@ class Connection {
 
     virtual std::optional<StoredObject> GetObject(int64_t id) = 0;
     // Stores a new object under a new random id and returns the id (ignores `object.id`).
-    virtual int64_t InsertObject(const StoredObject& object) = 0;
+    // `nameItself`, when given, is called with a copy of the object that holds its new id
+    // before it is stored, to fill in what names the object itself (its access list, say).
+    using SelfNaming = std::function<void(StoredObject& object)>;
+    virtual int64_t InsertObject(const StoredObject& object,
+                                 const SelfNaming& nameItself = nullptr) = 0;
     // Replaces data, internal, acl, version, updatedAt and lastSave of object `object.id`.
     virtual void UpdateObject(const StoredObject& object) = 0;
     // Objects of `className` whose top-level data member `attribute` equals the JSON text
@@ -100,11 +130,23 @@ class Connection {
     virtual std::optional<std::string> GetSetting(const std::string& key) = 0;
     virtual void PutSetting(const std::string& key, const std::string& value) = 0;
 
+    // At most `limit` rows of `table` in key order, those whose key comes after `after`
+    // (nullopt: from the first).
+    virtual std::vector<StoredRow> RowsAfter(Table table, const std::optional<std::string>& after,
+                                             int limit) = 0;
+    // Stores rows as RowsAfter gives them (from this database or another), as they are.
+    virtual void InsertRows(Table table, const std::vector<StoredRow>& rows) = 0;
+
     // False once the connection is unusable (a broken link to the database server); such
     // a connection is dropped instead of going back to the pool.
     virtual bool Healthy() const { return true; }
 };
 
+// Lends connections from a pool of at most `PoolOptions::size`, all opened by WarmUp (at
+// start, so the first burst of requests finds them open). A caller that finds none free
+// waits, first come first served, up to `PoolOptions::wait`, then gets StorageBusy. A
+// connection that breaks is closed when its lease ends and a new one is opened in its
+// place when next needed.
 class Database {
   public:
     class Lease {
@@ -120,9 +162,14 @@ class Database {
         std::unique_ptr<Connection> _connection;
     };
 
+    explicit Database(PoolOptions pool = {});
     virtual ~Database() = default;
-    // A connection for the calling thread, back in the pool when the lease ends.
+    // A connection for the calling thread, back in the pool when the lease ends. Throws
+    // StorageBusy when none comes free in time, StorageError when one cannot be opened.
     Lease Acquire();
+    // Opens every connection of the pool that is not open yet. Throws StorageError.
+    void WarmUp();
+    const PoolOptions& Pool() const { return _pool; }
 
   protected:
     virtual std::unique_ptr<Connection> Connect() = 0;
@@ -130,13 +177,28 @@ class Database {
   private:
     friend class Lease;
     void Release(std::unique_ptr<Connection> connection);
+    // A caller waiting for a connection: handed one, or the right to open one.
+    struct Waiter {
+        std::condition_variable wake;
+        std::unique_ptr<Connection> handed;
+        bool mayOpen = false;
+    };
+    // Opens a connection whose slot the caller holds (counted in _open already).
+    std::unique_ptr<Connection> OpenInSlot();
+    // Under _poolMutex: gives up a slot, to the first waiter when there is one.
+    void FreeSlot();
 
+    PoolOptions _pool;
     std::mutex _poolMutex;
     std::vector<std::unique_ptr<Connection>> _idle;
+    std::deque<Waiter*> _waiters;  // first come, first served
+    size_t _open = 0;              // connections that exist: idle, lent or being opened
 };
 
 // Opens "sqlite:PATH" or a PostgreSQL URL ("postgresql://…" or "postgres://…") and
 // creates the schema when missing (or brings an older one up to date). Throws StorageError.
-std::unique_ptr<Database> OpenDatabase(const std::string& url, Durability durability);
+// The pool is opened (WarmUp) before it returns.
+std::unique_ptr<Database> OpenDatabase(const std::string& url, Durability durability,
+                                       PoolOptions pool = {});
 
 }  // namespace Kestrix::Server

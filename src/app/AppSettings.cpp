@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "app/DeveloperBuild.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RemoteConfig.h"
@@ -23,7 +23,8 @@ std::string NormalizeServerUrl(const std::string& url) {
 AppSettings AppSettings::From(const CommandLine& cl) {
     AppSettings settings;
     settings.dataDirectory = Paths::DataDirectory();
-    settings.debugBuild = IsDeveloperBuild();
+    settings.debugBuild = Device::DEBUG_BUILD;
+    settings.logLevel = cl.logLevel;
     const auto content = Paths::ContentDirectory();
     settings.contentFile =
         cl.content.empty() ? content / "static_data.json" : std::filesystem::path(cl.content);
@@ -54,6 +55,7 @@ StartupScene::Options AppSettings::StartupOptions() const {
     options.configFiles = configFiles;
     options.configOverrides = configOverrides;
     options.debugBuild = debugBuild;
+    options.logLevel = logLevel;
     options.catchFatalSignals = true;
 #ifdef KESTRIX_NOTIFY
     options.presenter = std::make_unique<LibnotifyPresenter>("Kestrix");

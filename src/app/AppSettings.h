@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct AppSettings {
     std::map<std::string, std::string> configOverrides;
     std::vector<std::string> links;
     bool debugBuild = false;
+    std::optional<LogLevel> logLevel;  // --log LEVEL
 
     // Defaults, then the config file ("server", and the remote-configuration values),
     // then the command line. A damaged config file is reported (once, by the remote

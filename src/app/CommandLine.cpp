@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <utility>
 
 #include "app/AppSettings.h"
 #include "ui/Localization.h"
@@ -21,6 +22,18 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height))
         return false;
     return width >= 320 && height >= 200 && width <= 8192 && height <= 8192;
+}
+
+std::optional<LogLevel> ParseLogLevel(const std::string& text) {
+    static const std::pair<const char*, LogLevel> LEVELS[] = {{"verbose", LogLevel::Verbose},
+                                                              {"debug", LogLevel::Debug},
+                                                              {"info", LogLevel::Info},
+                                                              {"warning", LogLevel::Warning},
+                                                              {"error", LogLevel::Error}};
+    for (const auto& [name, level] : LEVELS) {
+        if (text == name) return level;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -53,13 +66,14 @@ const char* CommandLine::Usage() {
            "  --software        draw with SDL's software renderer\n"
            "  --language CODE   the interface language: en de es fr it ja ko pt ru tr zh tl\n"
            "                    (default: the desktop's locale, LC_ALL / LC_MESSAGES / LANG)\n"
-           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards, Esc "
-           "pause,\n"
-           "                    F11 full screen\n"
+           "  keys in a round:  Space next ball, B bingo, P power-up, 1-8 and Tab cards,\n"
+           "                    Esc the exit dialog (or closes the open one), F11 full screen\n"
            "  --headless        run without a window\n"
            "  --autoplay        play one solo round by itself and report it\n"
            "  --cards N         cards in the round, 1 to 8 (default 4)\n"
-           "  --seed S          seed of the random generator (default 1)\n"
+           "  --seed S          seed of the random generator (default: a fresh one each run)\n"
+           "  --log LEVEL       write log lines from LEVEL up to stderr: verbose, debug, info,\n"
+           "                    warning or error (release builds write none without it)\n"
            "  --skill K         perfect (default) or sloppy\n"
            "  --tablet          the tablet layout\n"
            "  --json            print the report as one JSON object\n"
@@ -108,8 +122,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
         } else if (arg == "--seed") {
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, cl.seed)) {
+            uint32_t seed = 0;
+            if (!ParseNumber(v, seed)) {
                 error = "--seed must be a whole number from 0 to 4294967295, not " + v;
+                return std::nullopt;
+            }
+            cl.seed = seed;
+        } else if (arg == "--log") {
+            if (!value(v)) return std::nullopt;
+            cl.logLevel = ParseLogLevel(v);
+            if (!cl.logLevel) {
+                error = "--log must be verbose, debug, info, warning or error, not " + v;
                 return std::nullopt;
             }
         } else if (arg == "--skill") {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace Kestrix {
 
 struct CommandLine {
@@ -16,7 +18,8 @@ struct CommandLine {
     bool phone = false;   // --phone: the phone layout (window; default: the window's shape decides)
     bool help = false;
     int cards = 4;
-    uint32_t seed = 1;
+    std::optional<uint32_t> seed;      // --seed; without it, a fresh seed each run
+    std::optional<LogLevel> logLevel;  // --log LEVEL
     std::string skill = "perfect";
     std::string content;
     std::string language;  // --language CODE: the interface language (default: the locale's)

@@ -1,19 +1,20 @@
 #include "app/WindowApp.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <thread>
+#include <string>
 
-#include "app/DeveloperBuild.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "backend/Login.h"
 #include "backend/Main.h"
 #include "backend/StartupScene.h"
 #include "platform/DeepLinks.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/CanvasView.h"
@@ -25,8 +26,6 @@ namespace Kestrix {
 namespace {
 
 constexpr float FRAME_TIME = 1.0f / 60.0f;
-// A frame that took longer (a stall, a dragged window) counts as this much game time.
-constexpr float MAX_FRAME_TIME = 0.1f;
 // How long a quit waits for the backend's answers to the last requests.
 constexpr double MAX_QUIT_WAIT_SECONDS = 5;
 
@@ -44,6 +43,37 @@ SdlWindow::Options WindowOptions(const CommandLine& cl) {
     return options;
 }
 
+// A word as the shell reads it back: quoted unless it is plain.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789-_./=:,+@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// This very program, by its full path where the system tells it.
+std::string ThisProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return ShellWord(error ? std::string("kestrix") : self.string());
+}
+
+// This very program with its arguments, as a command to paste into a shell.
+std::string ThisCommand() {
+    std::string command = ThisProgram();
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    bool first = true;
+    while (std::getline(in, arg, '\0')) {
+        if (!first) command += " " + ShellWord(arg);
+        first = false;
+    }
+    return command;
+}
+
 std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
     std::string error;
     auto window = SdlWindow::Open(WindowOptions(cl), error);
@@ -55,8 +85,11 @@ std::unique_ptr<SdlWindow> OpenWindow(const CommandLine& cl) {
     if (!window) {
         std::cerr << "kestrix: cannot open a window (" << error << ").\n"
                   << "There seems to be no display here. Play without one with\n"
-                  << "  kestrix --headless --autoplay\n"
-                  << "or give it a virtual display: xvfb-run -a kestrix\n";
+                  << "  " << ThisProgram() << " --headless --autoplay\n"
+                  << "or give it a virtual display (xvfb-run comes with the packages xvfb and "
+                     "xauth):\n"
+                  << "  SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x900x24\" "
+                  << ThisCommand() << "\n";
     }
     return window;
 }
@@ -67,48 +100,39 @@ int WriteScreenshot(const SdlWindow& window, const std::string& file) {
     return 0;
 }
 
-// Waits for the next frame's time without a display's vertical sync. While answers
-// from the backend are awaited, an answer ends the wait early: the next frame takes
-// it at once instead of up to a frame later, so a start-up of several requests in a
-// row is not paced by the frame rate. Frames still come at most every 4 ms, however
-// busy the network is.
-void WaitForNextFrame(std::chrono::steady_clock::time_point frameStart, CurlHttpClient* http) {
-    using namespace std::chrono;
-    const auto next = frameStart + microseconds(16'667);
-    if (http && http->InFlight() > 0) {
-        const auto left = duration_cast<milliseconds>(next - steady_clock::now());
-        if (left.count() > 0) http->WaitForActivity(static_cast<int>(left.count()));
-        std::this_thread::sleep_until(frameStart + milliseconds(4));
-        return;
-    }
-    std::this_thread::sleep_until(next);
-}
-
-// Frames in real time until the player quits; with --screenshot, fixed frames as fast
-// as they draw (the same picture every time) until the frame is written.
+// Real time, paced to the display, until the player quits (or, with --start-only,
+// until the game has started); the frames wait on the backend's answers while some
+// are awaited. With --screenshot, fixed frames as fast as they draw (the same picture
+// every time) until the frame is written.
 int Run(const CommandLine& cl, SdlWindow& window, WindowGame& game, WindowSession& session,
         CurlHttpClient* http) {
-    const bool capturing = !cl.screenshot.empty();
-    auto last = std::chrono::steady_clock::now();
+    auto started = [&cl] { return cl.startOnly && Main::StartGameSent(); };
+    if (cl.screenshot.empty()) {
+        if (http) {
+            session.SetNetwork({[http] { return http->InFlight() > 0; },
+                                [http](double seconds) {
+                                    const int ms = static_cast<int>(seconds * 1000);
+                                    if (ms > 0) http->WaitForActivity(ms);
+                                }});
+        }
+        if (session.Run(0, started)) std::cout << "kestrix: started" << std::endl;
+        return 0;
+    }
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        const float dt = capturing ? FRAME_TIME : std::chrono::duration<float>(now - last).count();
-        last = now;
-        if (!session.Frame(std::clamp(dt, 0.0f, MAX_FRAME_TIME))) return 0;
-        if (capturing && game.loop.Time() >= cl.after)
-            return WriteScreenshot(window, cl.screenshot);
-        if (cl.startOnly && Main::StartGameSent()) {
+        if (!session.Frame(FRAME_TIME)) return 0;
+        if (game.loop.Time() >= cl.after) return WriteScreenshot(window, cl.screenshot);
+        if (started()) {
             std::cout << "kestrix: started" << std::endl;
             return 0;
         }
         window.Present();
-        if (!capturing && !window.VSync()) WaitForNextFrame(now, http);
     }
 }
 
 }  // namespace
 
 int RunWindow(const CommandLine& cl, const AppSettings* startup) {
+    Memory::KeepLargeBuffersOffTheHeap();
     auto window = OpenWindow(cl);
     if (!window) return 1;
     // A started-up game keeps its layout: the profile and content live in the game.
@@ -116,7 +140,7 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
 
     WindowGame::Options options;
     options.tablet = cl.tablet || (!cl.phone && Device::IsTabletScreen(window->Screen()));
-    options.seed = cl.seed;
+    options.seed = cl.seed ? *cl.seed : Random::EntropySeed();
     options.contentDir = Paths::ContentDirectory();
     options.contentFile =
         cl.content.empty() ? (options.contentDir / "static_data.json").string() : cl.content;
@@ -125,16 +149,18 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
                            : cl.language;
     options.startUp = startup != nullptr;
     if (startup) options.dataDirectory = startup->dataDirectory;
-    options.debugBuild = IsDeveloperBuild();
+    options.debugBuild = Device::DEBUG_BUILD;
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);
-    SdlRenderer renderer(window->Renderer(), look);
 
     // One game per layout: when the player resizes the window into the other shape,
-    // the game is built anew for it on the way back to the main menu.
+    // the game is built anew for it on the way back to the main menu. The renderer
+    // too: its textures and fonts are at the old layout's sizes and would stay
+    // resident beside the new ones.
     bool relaid = false;
     for (;;) {
+        SdlRenderer renderer(window->Renderer(), look);
         WindowGame game(options, std::make_unique<SdlAudioOutput>(SoundDirectory()));
         if (!game.ContentLoaded()) {
             std::cerr << "kestrix: could not read the content file " << options.contentFile << "\n";

@@ -1,11 +1,13 @@
 #include "app/WindowSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/window/DemoPlayer.h"
 #include "backend/Main.h"
 #include "backend/TransactionManager.h"
+#include "platform/Memory.h"
 
 namespace Kestrix {
 
@@ -24,11 +26,66 @@ WindowSession::WindowSession(SdlWindow& window, WindowGame& game, SdlRenderer& r
 }
 
 bool WindowSession::Frame(float dt) {
+    if (!Update(dt)) return false;
+    _renderer.Draw(_game.scene.BuildDrawList(), View());
+    _redraw = false;
+    return true;
+}
+
+bool WindowSession::Update(float dt) {
     for (const WindowEvent& e : _window.PollEvents()) HandleEvent(e);
     if (_quit || _game.device.QuitRequested()) return false;
     _game.loop.Tick(dt);
-    _renderer.Draw(_game.scene.BuildDrawList(), View());
     return !_game.device.QuitRequested();
+}
+
+bool WindowSession::DrawIfChanged() {
+    const DrawList list = _game.scene.BuildDrawList();
+    const CanvasView view = View();
+    if (!_redraw && _renderer.SameAsLastFrame(list, view)) return false;
+    _renderer.Draw(list, view);
+    _redraw = false;
+    return true;
+}
+
+bool WindowSession::Run(double wallSeconds, const std::function<bool()>& until) {
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    auto after = [](double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(Seconds(seconds));
+    };
+    const auto period = after(1.0 / _window.RefreshRate());
+    const auto start = Clock::now();
+    auto last = start;
+    auto due = start;  // when the next frame is due
+    int unchanged = 0;
+    for (;;) {
+        const auto now = Clock::now();
+        if (wallSeconds > 0 && Seconds(now - start).count() >= wallSeconds) return false;
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), MAX_FRAME_TIME);
+        last = now;
+        if (!Update(dt)) return false;
+        if (until && until()) return true;
+        if (DrawIfChanged()) {
+            _window.Present();
+            unchanged = 0;
+        } else {
+            ++unchanged;
+        }
+        // Due one period after the last, never in the past: a late frame is not caught up.
+        // Also with vsync: a driver may offer it and not wait (virtual displays do).
+        due = std::max(due + period, Clock::now());
+        if (_network.pending && _network.pending()) {
+            _network.wait(Seconds(due - Clock::now()).count());
+            std::this_thread::sleep_until(now + after(MIN_FRAME_TIME));
+            due = std::min(due, Clock::now());  // an answer came early: its frame is now
+            continue;
+        }
+        const bool idle = unchanged >= IDLE_AFTER_FRAMES && _game.loop.PendingCallCount() == 0 &&
+                          _game.loop.RoutineCount() == 0;
+        const auto wake = idle ? now + after(IDLE_WAKE_TIME) : due;
+        _window.WaitForEvent(Seconds(wake - Clock::now()).count());
+    }
 }
 
 bool WindowSession::FinishPendingRequests(double seconds) {
@@ -47,6 +104,7 @@ bool WindowSession::FinishPendingRequests(double seconds) {
 }
 
 void WindowSession::OnMainMenuEnter() {
+    Memory::ReturnFreePages();  // what the last round and its results freed
     if (_followWindowShape && Device::IsTabletScreen(_window.Screen()) != _game.Tablet())
         _relayout = _quit = true;
 }
@@ -82,6 +140,10 @@ void WindowSession::HandleEvent(const WindowEvent& e) {
             break;
         case T::Resized:
             _game.device.SetScreen(_window.Screen());
+            _redraw = true;
+            break;
+        case T::Exposed:
+            _redraw = true;
             break;
         case T::Quit:
             _quit = true;

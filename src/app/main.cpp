@@ -7,12 +7,12 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
-#include "app/DeveloperBuild.h"
 #include "app/EmbeddedBackend.h"
 #include "app/HeadlessApp.h"
 #include "backend/BuildSettings.h"
@@ -21,15 +21,16 @@
 #endif
 #include "autoplay/Autoplayer.h"
 #include "autoplay/Career.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/net/CurlHttpClient.h"
+#include "server/ops/ServerLog.h"
 
 using namespace Kestrix;
 
 namespace {
-
-constexpr bool DEVELOPER_BUILD = IsDeveloperBuild();
 
 std::string ContentFile(const CommandLine& cl) {
     return cl.content.empty() ? (Paths::ContentDirectory() / "static_data.json").string()
@@ -39,10 +40,10 @@ std::string ContentFile(const CommandLine& cl) {
 Autoplayer::Options RoundOptions(const CommandLine& cl) {
     Autoplayer::Options options;
     options.cards = cl.cards;
-    options.seed = cl.seed;
+    options.seed = cl.seed ? *cl.seed : Random::EntropySeed();
     options.skill = cl.skill == "sloppy" ? Autoplayer::Skill::Sloppy : Autoplayer::Skill::Perfect;
     options.tablet = cl.tablet;
-    options.debugBuild = DEVELOPER_BUILD;
+    options.debugBuild = Device::DEBUG_BUILD;
     options.contentFile = ContentFile(cl);
     options.stringsDir = (Paths::ContentDirectory() / "strings").string();
     return options;
@@ -154,8 +155,14 @@ int main(int argc, char** argv) {
         std::cout << CommandLine::Usage();
         return 0;
     }
-    Log::SetMinimumLevel(cl->json || cl->career ? LogLevel::Warning : LogLevel::Info);
-    Log::SetEnabled(DEVELOPER_BUILD);  // release builds write no log output
+    // Debug builds log from Info up (Warning up beside a JSON report or a career's
+    // lines); release builds write no log output unless --log asks for it.
+    const LogLevel quiet = cl->json || cl->career ? LogLevel::Warning : LogLevel::Info;
+    Log::SetMinimumLevel(cl->logLevel.value_or(quiet));
+    const bool logging = Device::DEBUG_BUILD || cl->logLevel.has_value();
+    Log::SetEnabled(logging);
+    // The embedded backend's own lines follow the same rule.
+    if (!logging) Server::ServerLog::SetSink([](std::string_view) {});
     if (cl->headless && cl->autoplay) return RunAutoplay(*cl);
     if (cl->headless && !cl->startOnly) {
         std::cerr << "kestrix: --headless runs with --autoplay or --start-only\n"

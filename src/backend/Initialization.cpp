@@ -47,14 +47,15 @@ bool Guarded(Step&& step, Failed&& failed) {
 
 }  // namespace
 
-Initialization::Initialization(Container& container)
+Initialization::Initialization(Container& container, LogLevel logLevel)
     : _ads(container.Resolve<AdController>()),
       _auth(container.Resolve<AppAuth>()),
-      _config(container.Resolve<AppConfig>()) {}
+      _config(container.Resolve<AppConfig>()),
+      _logLevel(logLevel) {}
 
 void Initialization::Start() {
     if (_state != State::NotStarted) return;
-    Log::SetMinimumLevel(LogLevel::Info);
+    Log::SetMinimumLevel(_logLevel);
     InitializeCoreServices();
 }
 

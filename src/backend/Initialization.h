@@ -16,6 +16,7 @@
 #include "backend/Api.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/Log.h"
 #include "platform/Singleton.h"
 
 namespace Kestrix {
@@ -41,7 +42,9 @@ class Initialization : public ProcessWide<Initialization> {
         OutOfDate,
     };
 
-    explicit Initialization(Container& container);
+    // `logLevel`: the level the logger is set to as the start-up begins (Info, unless
+    // the command line asks for another).
+    explicit Initialization(Container& container, LogLevel logLevel = LogLevel::Info);
 
     void Start();
     State CurrentState() const { return _state; }
@@ -63,6 +66,7 @@ class Initialization : public ProcessWide<Initialization> {
     std::shared_ptr<AdController> _ads;
     std::shared_ptr<AppAuth> _auth;
     std::shared_ptr<AppConfig> _config;
+    LogLevel _logLevel;
     State _state = State::NotStarted;
     Subscription _appErrors;
     bool _quitting = false;

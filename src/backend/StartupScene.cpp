@@ -36,8 +36,9 @@ StartupScene::StartupScene(Options options)
     ProjectInstaller::InstallBindings(
         container, {options.dataDirectory, options.configFiles, options.configOverrides});
     container.Start();
-    main = std::make_unique<Main>(options.debugBuild);
-    initialization = std::make_unique<Initialization>(container);
+    main = std::make_unique<Main>(options.debugBuild || options.logLevel.has_value());
+    initialization =
+        std::make_unique<Initialization>(container, options.logLevel.value_or(LogLevel::Info));
     // The main menu asks the advertising controller on every entry.
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
         screens->MainMenuInterstitial = [ads = container.Resolve<AdController>(),

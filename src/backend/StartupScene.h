@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class StartupScene {
         std::map<std::string, std::string> configOverrides;
         std::unique_ptr<NotificationPresenter> presenter;  // none: log lines
         bool debugBuild = true;
+        // The command line's --log LEVEL: the logger stays on at that level, also in
+        // a release build (where Main otherwise switches it off).
+        std::optional<LogLevel> logLevel;
         // Catch fatal signals for the next start's report (the app, not tests).
         bool catchFatalSignals = false;
     };

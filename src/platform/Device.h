@@ -10,6 +10,14 @@
 
 namespace Kestrix {
 
+namespace Detail {
+#ifdef KESTRIX_DEBUG_BUILD
+inline constexpr bool COMPILED_AS_DEBUG = true;
+#else
+inline constexpr bool COMPILED_AS_DEBUG = false;
+#endif
+}  // namespace Detail
+
 class Device : public ProcessWide<Device> {
   public:
     static constexpr const char* LOG_TAG = "Device";
@@ -47,6 +55,10 @@ class Device : public ProcessWide<Device> {
     }
     void ForceTablet(bool tablet) { _tabletOverride = tablet; }
 
+    // Whether this program was compiled as a debug build (CMake's Debug build type).
+    static constexpr bool DEBUG_BUILD = Detail::COMPILED_AS_DEBUG;
+    // Whether the running game counts as a debug build: developer switches act only
+    // then. The app sets it to DEBUG_BUILD; tests set either to try both behaviours.
     bool IsDebugBuild() const { return _debugBuild; }
     void SetDebugBuild(bool debug) { _debugBuild = debug; }
 

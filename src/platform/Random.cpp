@@ -12,6 +12,11 @@ std::mt19937& Generator() {
 
 }  // namespace
 
+uint32_t Random::EntropySeed() {
+    std::random_device entropy;
+    return static_cast<uint32_t>(entropy());
+}
+
 void Random::InitState(uint32_t seed) {
     Generator().seed(seed);
 }

@@ -10,6 +10,8 @@ namespace Kestrix {
 
 class Random {
   public:
+    // A seed from the system's entropy source, for runs that were given none.
+    static uint32_t EntropySeed();
     // Re-seeds the generator.
     static void InitState(uint32_t seed);
     // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.

@@ -29,7 +29,9 @@ const char* const LETTERS[] = {"B", "I", "N", "G", "O"};
 constexpr Color INK{0.14f, 0.11f, 0.29f, 1};
 constexpr Color GOLD{1.0f, 0.78f, 0.24f, 1};
 constexpr Color PENALTY_RED{1.0f, 0.36f, 0.38f, 1};
-constexpr Color PINK{0.9f, 0.19f, 0.48f, 1};
+// The outline of texts that float over the squares: dark enough for the cream
+// squares and the card's purple alike.
+constexpr Color TEXT_OUTLINE{0.16f, 0.05f, 0.22f, 1};
 
 // Card geometry, shared with the board pictures (content/art/tools/generate.py).
 constexpr float CARD_WIDTH = 440;
@@ -195,10 +197,19 @@ BingoCardSlot& BuildSlot(Node& slots, int column, int row) {
     AddFadeClip(numberAnim, "outro", 0.2f);
     AddWiggleClip(numberAnim, 0.5f);
 
-    // Above the number and the pickup: the "+2 XP" that rises after a daub.
-    Node& floating = Child(node, "PickupText", {0, -30}, {170, 30});
+    // Above the number and the pickup: the "+2 XP" that rises after a daub, outlined
+    // so that it reads on the squares. In the outer columns it keeps to the card:
+    // flush with the square's outer side instead of centred over it.
+    constexpr float FLOAT_WIDTH = 170;
+    const float inset = (FLOAT_WIDTH - RoundTemplates::SLOT_SIZE) / 2;
+    const float floatX = column == 0 ? inset : (column == 4 ? -inset : 0);
+    Node& floating = Child(node, "PickupText", {floatX, -30}, {FLOAT_WIDTH, 30});
     floating.SetDrawOrder(60);
-    auto& floatingText = AddText(floating, "", 22, PINK);
+    auto& floatingText = AddText(floating, "", 24, Color::White());
+    floatingText.outlineWidth = 2.5f;
+    floatingText.outlineColor = TEXT_OUTLINE;
+    floatingText.align =
+        column == 0 ? Text::Align::Left : (column == 4 ? Text::Align::Right : Text::Align::Center);
     floating.AddComponent<CanvasGroup>();
     auto& floatAnim = floating.AddComponent<Animation>();
     floatAnim.AddClip("float", {0.8f, [](Node& n, float t) {

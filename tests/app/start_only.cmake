@@ -5,15 +5,23 @@ set(home ${OUT}/start-only-home)
 file(REMOVE_RECURSE ${home})
 file(MAKE_DIRECTORY ${home}/config/kestrix)
 file(WRITE ${home}/config/kestrix/config.json "{\"ads_enabled\": tru")
+# The first start asks for the log; the second does not, and a release build then
+# writes no line at all (the embedded backend's included).
+set(log1 --log warning)
+set(log2)
 foreach(run 1 2)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data
                           XDG_CONFIG_HOME=${home}/config ${KESTRIX} --headless --start-only
+                          ${log${run}}
                   TIMEOUT 60 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "kestrix: started")
     message(FATAL_ERROR "start ${run}: exit ${rc}\n${out}\n${err}")
   endif()
-  if(NOT err MATCHES "Ignoring the configuration file")
+  if((run EQUAL 1 OR DEBUG_BUILD) AND NOT err MATCHES "Ignoring the configuration file")
     message(FATAL_ERROR "start ${run}: the damaged config file was not reported:\n${err}")
+  endif()
+  if(run EQUAL 2 AND NOT DEBUG_BUILD AND NOT err STREQUAL "")
+    message(FATAL_ERROR "a release build wrote log lines without --log:\n${err}")
   endif()
   file(READ ${home}/data/kestrix/identity.json identity${run})
   file(READ ${home}/data/kestrix/preferences.json store${run})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include "platform/Random.h"
@@ -31,18 +32,31 @@ TEST(Random, SameSeedSameDraws) {
     EXPECT_EQ(a, b);
 }
 
-TEST(Shuffle, IsAPermutationThatMovesEveryElement) {
+TEST(Shuffle, IsAPermutation) {
     Random::InitState(3);
-    for (int n : {2, 3, 15, 75}) {
+    for (int n : {0, 1, 2, 3, 15, 75}) {
         for (int round = 0; round < 50; ++round) {
             std::vector<int> v(static_cast<size_t>(n));
             std::iota(v.begin(), v.end(), 0);
             Shuffle(v);
-            for (int i = 0; i < n; ++i) ASSERT_NE(v[static_cast<size_t>(i)], i) << "n=" << n;
             std::sort(v.begin(), v.end());
-            for (int i = 0; i < n; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], i);
+            for (int i = 0; i < n; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], i) << "n=" << n;
         }
     }
+}
+
+TEST(Shuffle, DealsEveryOrderEquallyOften) {
+    // Three elements: six orders, each 1/6 of 60000 shuffles; the bound is five
+    // standard deviations (about 91).
+    Random::InitState(11);
+    std::map<std::vector<int>, int> orders;
+    for (int i = 0; i < 60000; ++i) {
+        std::vector<int> v{0, 1, 2};
+        Shuffle(v);
+        ++orders[v];
+    }
+    ASSERT_EQ(orders.size(), 6u);
+    for (const auto& [order, count] : orders) EXPECT_NEAR(count, 10000, 456);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(RoundTest, CardTemplateHasTwentyFiveSquaresInRowMajorOrderAndTwelvePatter
     EXPECT_TRUE(slots[12]->IsFilled());
 }
 
-TEST_F(RoundTest, ColumnsHoldFiveDistinctNumbersOfTheirRangeAndNoSquareItsOwnIndexNumber) {
+TEST_F(RoundTest, ColumnsHoldFiveDistinctNumbersOfTheirRange) {
     StartRound(8);
     for (BingoCard* card : Controller().AllCards()) {
         const auto& slots = card->GetAllCardSlots();
@@ -36,7 +36,6 @@ TEST_F(RoundTest, ColumnsHoldFiveDistinctNumbersOfTheirRangeAndNoSquareItsOwnInd
                 if (c == 2 && r == 2) continue;  // the free centre
                 EXPECT_GE(number, 15 * c + 1);
                 EXPECT_LE(number, 15 * c + 15);
-                EXPECT_NE(number, 15 * c + r + 1) << "the single-cycle shuffle moves every number";
                 column.insert(number);
             }
             EXPECT_EQ(column.size(), c == 2 ? 4u : 5u);

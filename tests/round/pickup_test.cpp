@@ -1,18 +1,24 @@
 // Pickups placed on new cards and collected by daubs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
 #include "backend/Global.h"
+#include "platform/scene/Animation.h"
 #include "round/Pickup.h"
-#include "ui/Localization.h"
 #include "support/RoundWorld.h"
+#include "ui/Localization.h"
 
 namespace Kestrix::Testing {
 namespace {
 
 using Type = Pickup::PickupType;
+
+float Brightness(Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
 
 std::vector<BingoCardSlot*> SquaresWith(BingoCard& card, Type type) {
     std::vector<BingoCardSlot*> found;
@@ -37,20 +43,23 @@ TEST_F(RoundTest, NewCardsGetThreeCoinsAndASureChestOnDistinctOpenSquares) {
     }
 }
 
-TEST_F(RoundTest, PlacementNeverPicksTheFirstOfSeveralCandidates) {
+TEST_F(RoundTest, PlacementPicksEachOfTwoCandidatesAboutHalfTheTime) {
     StartRound(1);
     BingoCard& card = Card(0);
     ClearPickups(card);
-    // Leave squares 3 and 9 open: the single-cycle shuffle always moves 3 away.
     for (int i = 0; i < 25; ++i) {
         if (i != 3 && i != 9) DaubWithoutTap(card, {i});
     }
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // 400 placements: 200 each, within five standard deviations (50).
+    int first = 0;
+    for (int attempt = 0; attempt < 400; ++attempt) {
         card.AddPickup(Type::Key, nullptr, false);
-        EXPECT_FALSE(card.GetAllCardSlots()[3]->GetPickup()->IsOn());
-        EXPECT_TRUE(card.GetAllCardSlots()[9]->GetPickup()->IsOn());
+        const bool onFirst = card.GetAllCardSlots()[3]->GetPickup()->IsOn();
+        EXPECT_NE(onFirst, card.GetAllCardSlots()[9]->GetPickup()->IsOn());
+        first += onFirst ? 1 : 0;
         ClearPickups(card);
     }
+    EXPECT_NEAR(first, 200, 50);
 }
 
 TEST_F(RoundTest, PlacementOnAFullCardIsDroppedSilently) {
@@ -124,15 +133,59 @@ TEST_P(FloatingText, ACorrectDaubFloatsTheTextOfItsPickup) {
     EXPECT_EQ(slot->PickupText->text, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FloatingText,
-    ::testing::Values(TextCase{"None", std::nullopt, "xp"},
-                      TextCase{"DoubleCoins", Type::DoubleCoins, "xp"},
-                      TextCase{"Coin", Type::Coin, "coins"}, TextCase{"Chest", Type::Chest, "got_chest"},
-                      TextCase{"Key", Type::Key, "got_key"},
-                      TextCase{"InstantBingo", Type::InstantBingo, "instant_bingo"},
-                      TextCase{"Spotlight", Type::Spotlight, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, FloatingText,
+                         ::testing::Values(TextCase{"None", std::nullopt, "xp"},
+                                           TextCase{"DoubleCoins", Type::DoubleCoins, "xp"},
+                                           TextCase{"Coin", Type::Coin, "coins"},
+                                           TextCase{"Chest", Type::Chest, "got_chest"},
+                                           TextCase{"Key", Type::Key, "got_key"},
+                                           TextCase{"InstantBingo", Type::InstantBingo,
+                                                    "instant_bingo"},
+                                           TextCase{"Spotlight", Type::Spotlight, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The floating texts of all squares rise at once; every one stays on its card from
+// start to end, in white on a dark outline.
+TEST_F(RoundTest, EveryFloatingTextStaysOnItsCardOutlinedAsItRises) {
+    StartRound(1);
+    BingoCard& card = Card(0);
+    const Node& board = card.GetNode();
+    const Affine toCanvas = board.WorldTransform();
+    const Vec2 cardMin = toCanvas.Apply(board.RectMin()), cardMax = toCanvas.Apply(board.RectMax());
+    struct Rise {
+        Node* node;
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};  // the area it crossed
+    };
+    std::vector<Rise> rises;
+    for (BingoCardSlot* slot : card.GetAllCardSlots()) {
+        Text& text = *slot->PickupText.Get();
+        EXPECT_GT(text.outlineWidth, 0) << slot->GetNode().Name();
+        EXPECT_GT(Brightness(text.color) - Brightness(text.outlineColor), 0.6f);
+        text.text = "+5 coins";
+        text.GetNode().SetActive(true);
+        text.GetNode().GetComponent<Animation>()->Play("float");
+        rises.push_back({&text.GetNode()});
+    }
+    for (int frame = 0; frame < 120; ++frame) {
+        for (Rise& rise : rises) {
+            if (!rise.node->ActiveSelf()) continue;
+            const Affine m = rise.node->WorldTransform();
+            const Vec2 lo = m.Apply(rise.node->RectMin()), hi = m.Apply(rise.node->RectMax());
+            rise.lo = {std::min(rise.lo.x, lo.x), std::min(rise.lo.y, lo.y)};
+            rise.hi = {std::max(rise.hi.x, hi.x), std::max(rise.hi.y, hi.y)};
+        }
+        Step();
+    }
+    for (const Rise& rise : rises) {
+        const std::string& square = rise.node->Parent()->Name();
+        EXPECT_FALSE(rise.node->ActiveSelf()) << square << ": the rise ends";
+        EXPECT_TRUE(rise.lo.x >= cardMin.x && rise.lo.y >= cardMin.y && rise.hi.x <= cardMax.x &&
+                    rise.hi.y <= cardMax.y)
+            << square << " crosses " << rise.lo.x << "," << rise.lo.y << " - " << rise.hi.x << ","
+            << rise.hi.y << ", off the card " << cardMin.x << "," << cardMin.y << " - " << cardMax.x
+            << "," << cardMax.y;
+    }
+}
 
 TEST_F(RoundTest, PickupsOnSquaresDaubedWithoutATapAreNotCollected) {
     StartRound(1);

@@ -85,6 +85,23 @@ TEST_F(AudioTest, AMissingClipIsLoggedOnceAndSkipped) {
     EXPECT_FLOAT_EQ(out.MusicVolume(), 0.5f);
 }
 
+TEST_F(AudioTest, LoadedClipsStayWithinTheirMemoryBudget) {
+    SdlAudioOutput out(KESTRIX_SOUND_DIR);
+    ASSERT_TRUE(out.IsOpen());
+    const std::string letters = "bingo";
+    for (int number = 1; number <= 75; ++number) {
+        out.PlayOneShot("announcer/" + letters.substr(static_cast<size_t>((number - 1) / 15), 1) +
+                        std::to_string(number));
+        out.StopOneShots();
+    }
+    EXPECT_EQ(log.Count("Sound not found"), 0);
+    EXPECT_GT(out.ClipBytes(), 0u);
+    EXPECT_LE(out.ClipBytes(), SdlAudioOutput::CLIP_BUDGET_BYTES);
+    // A clip let go plays again: loaded anew.
+    out.PlayOneShot("announcer/b1");
+    EXPECT_EQ(log.Count("Sound not found"), 0);
+}
+
 TEST_F(AudioTest, MusicLoopsAtItsVolumeAndPauses) {
     SdlAudioOutput out(KESTRIX_SOUND_DIR);
     out.PlayMusic("main_menu", 0.25f);

@@ -155,5 +155,44 @@ TEST_F(RendererTest, TheCanvasIsLetterboxedInAWindowOfAnotherShape) {
     EXPECT_TRUE(Near(target.Pixel(200, 260), 0, 0, 0));
 }
 
+TEST_F(RendererTest, AnOutlinedTextHasItsOutlineColourAroundTheLetters) {
+    Square(scene.Root(), "Cream", {200, 150}, {400, 300}, {1, 0.97f, 0.88f, 1});
+    Node& label = scene.Root().CreateChild("Label");
+    label.position = {200, 150};
+    label.size = {380, 120};
+    auto& text = label.AddComponent<Text>();
+    text.text = "IIII";
+    text.fontSize = 90;
+    text.color = Color::White();
+    Draw();
+    const int darkWithout =
+        target.CountBrighter(0, 0, 400, 300, 0) - target.CountBrighter(0, 0, 400, 300, 120);
+    text.outlineWidth = 4;
+    text.outlineColor = Color::Black();
+    Draw();
+    const int darkWith =
+        target.CountBrighter(0, 0, 400, 300, 0) - target.CountBrighter(0, 0, 400, 300, 120);
+    EXPECT_EQ(darkWithout, 0) << "white on cream: nothing dark";
+    EXPECT_GT(darkWith, 500) << "the outline";
+}
+
+TEST_F(RendererTest, AFrameIsTheSameAsTheLastOnlyWithTheSameItemsInTheSameView) {
+    Node& square = Square(scene.Root(), "Square", {200, 150}, {100, 100}, {1, 0, 0, 1});
+    const CanvasView view = CanvasView::Fit({400, 300}, target.Width(), target.Height());
+    EXPECT_FALSE(renderer.SameAsLastFrame(scene.BuildDrawList(), view)) << "nothing drawn yet";
+    renderer.Draw(scene.BuildDrawList(), view);
+    EXPECT_TRUE(renderer.SameAsLastFrame(scene.BuildDrawList(), view));
+    square.position.x += 1;
+    EXPECT_FALSE(renderer.SameAsLastFrame(scene.BuildDrawList(), view)) << "moved";
+    square.position.x -= 1;
+    square.GetComponent<Image>()->color.a = 0.5f;
+    EXPECT_FALSE(renderer.SameAsLastFrame(scene.BuildDrawList(), view)) << "faded";
+    square.GetComponent<Image>()->color.a = 1;
+    EXPECT_TRUE(renderer.SameAsLastFrame(scene.BuildDrawList(), view));
+    EXPECT_FALSE(
+        renderer.SameAsLastFrame(scene.BuildDrawList(), CanvasView::Fit({400, 300}, 200, 150)))
+        << "another window size";
+}
+
 }  // namespace
 }  // namespace Kestrix

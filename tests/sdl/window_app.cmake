@@ -20,6 +20,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_
 if(NOT rc EQUAL 1 OR NOT err MATCHES "no display" OR NOT err MATCHES "--headless")
   message(FATAL_ERROR "without a display: exit ${rc}, said:\n${err}")
 endif()
+# The virtual display it suggests is a command that works as printed: the program by
+# its full path, its own arguments, and no sound card needed.
+string(FIND "${err}" "SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x900x24\" ${KESTRIX} --debug-round 1" at)
+if(at LESS 0)
+  message(FATAL_ERROR "without a display, no working xvfb-run command:\n${err}")
+endif()
 # As a player starts it: no driver named, so SDL would fall back to one that shows
 # nothing; the game must still say there is no display (and not run unseen).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER

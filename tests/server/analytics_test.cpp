@@ -30,7 +30,7 @@ TEST_P(AnalyticsTest, APlayersRecordsAreStoredUnderTheirOwnAccount) {
     EXPECT_EQ(reply.Data()["stored"], 2);
 
     // Each record names the session's user, whatever the record itself claims.
-    auto db = OpenDatabase(_storage->Url(), Durability::Normal);
+    auto db = OpenDatabase(_storage->Url(), Durability::Normal, {.size = 1});
     auto lease = db->Acquire();
     const int64_t user = *ParseWireId(player.appUserId);
     auto events = lease->FindByAttribute("_AnalyticsRecord", "kind", "\"event\"", 10);
@@ -48,7 +48,7 @@ TEST_P(AnalyticsTest, NobodyReadsThemThroughTheProtocol) {
     Player player = Server().Register("analytics-2");
     TestClient client = Server().ClientFor(player);
     ASSERT_EQ(client.Call("POST", "analytics.add", Records(Json::array({Event("x")}))).Error(), 0);
-    auto db = OpenDatabase(_storage->Url(), Durability::Normal);
+    auto db = OpenDatabase(_storage->Url(), Durability::Normal, {.size = 1});
     auto rows = db->Acquire()->FindByAttribute("_AnalyticsRecord", "name", "\"x\"", 10);
     ASSERT_EQ(rows.size(), 1u);
     const std::string id = WireId(rows[0].id);

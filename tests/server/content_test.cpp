@@ -108,7 +108,7 @@ TEST(ContentImportTest, ImportReplacesTheStaticDataAndRaisesItsVersion) {
     { LocalBackend server(*storage); }
     Json content = GameContent();
     content["Globals"]["game_time"]["value"] = 90;
-    auto database = OpenDatabase(storage->Url(), Durability::Normal);
+    auto database = OpenDatabase(storage->Url(), Durability::Normal, {.size = 1});
     auto lease = database->Acquire();
     ImportContent(*lease, content, DEFAULT_APP_ID, 0);
 

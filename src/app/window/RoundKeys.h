@@ -7,8 +7,8 @@
 //   1-8    card 1-8 (phones: its selector button; tablets: focus that card, showing
 //          its group of four first)
 //   Tab    the next card (phones: the next selector button; tablets: focus moves on)
-//   Esc    the back key: closes the open dialog, pauses a running round, else offers
-//          to quit
+//   Esc    the back key: closes the open dialog; over a running round opens the exit
+//          dialog (the round pauses while it shows); else offers to quit
 //
 // On tablets the focused card wears a frame once the player has used a card key.
 #include "platform/scene/Node.h"

@@ -48,6 +48,10 @@ class Text : public Component {
     Color color = Color::Black();
     Align align = Align::Center;
     bool raycastTarget = false;
+    // An outline around the letters, in canvas units (0: none), in outlineColor: keeps
+    // a text readable on any background.
+    float outlineWidth = 0;
+    Color outlineColor = Color::Black();
 };
 
 // Calls onClick when pressed and released over its node's rectangle.

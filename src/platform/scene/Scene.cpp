@@ -146,6 +146,8 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
         item.fontSize = text->fontSize;
         item.align = text->align;
         item.tint = text->color;
+        item.outlineWidth = text->outlineWidth;
+        item.outlineColor = text->outlineColor;
         place(item);
         out.push_back(std::move(item));
     }

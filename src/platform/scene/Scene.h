@@ -32,8 +32,10 @@ struct DrawItem {
     Text::Align align = Text::Align::Center;
     Image::Blend blend = Image::Blend::Alpha;  // Image
     bool resizes = false;                      // Image: any nearby picture size will do
-    Vec2 rectMin, rectMax;                     // local rectangle
-    Affine transform;                          // local to canvas
+    float outlineWidth = 0;                    // Text: canvas units, 0 for none
+    Color outlineColor;
+    Vec2 rectMin, rectMax;  // local rectangle
+    Affine transform;       // local to canvas
     Color tint;
     float opacity = 1;     // product of the opacity groups above
     int order = 0;         // drawing order; ties keep tree order

@@ -12,6 +12,20 @@
 namespace Kestrix {
 namespace {
 
+// The mix: every sound of the game is mono, none above 44.1 kHz. Clips are kept in
+// this format (SDL converts the mix for the device), so a clip takes twice its
+// samples' count in bytes.
+constexpr int FREQUENCY = 44100;
+
+// SDL_mixer converts a clip to the mix's format in a buffer several times the
+// converted size (room for the conversion's steps) and keeps all of it: give the
+// rest back. Its buffer comes from SDL_malloc and goes back through SDL_free.
+void FitBuffer(Mix_Chunk& chunk) {
+    if (!chunk.allocated || !chunk.abuf || chunk.alen == 0) return;
+    if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk.abuf, chunk.alen)))
+        chunk.abuf = fitted;
+}
+
 int MixVolume(float volume) {
     return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
 }
@@ -60,7 +74,7 @@ float WavSeconds(const std::filesystem::path& file) {
 
 SdlAudioOutput::SdlAudioOutput(std::filesystem::path soundDir) : _dir(std::move(soundDir)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        Mix_OpenAudioDevice(FREQUENCY, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
         Log::Tagged(LogLevel::Warning, LOG_TAG,
                     std::string("No sound device, playing silent: ") + SDL_GetError());
         return;
@@ -81,8 +95,8 @@ SdlAudioOutput::~SdlAudioOutput() {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     if (_music) Mix_FreeMusic(_music);
-    for (auto& [name, chunk] : _clips) {
-        if (chunk) Mix_FreeChunk(chunk);
+    for (auto& [name, loaded] : _clips) {
+        if (loaded.chunk) Mix_FreeChunk(loaded.chunk);
     }
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -95,14 +109,46 @@ void SdlAudioOutput::NotFound(const std::string& what) {
 
 Mix_Chunk* SdlAudioOutput::Clip(const std::string& clip) {
     auto it = _clips.find(clip);
-    if (it != _clips.end()) return it->second;
+    if (it != _clips.end()) {
+        it->second.lastPlayed = ++_plays;
+        return it->second.chunk;
+    }
     Mix_Chunk* chunk = nullptr;
     if (IsSafeClipName(clip)) {
         const std::filesystem::path file = _dir / (clip + ".wav");
         chunk = std::filesystem::exists(file) ? Mix_LoadWAV(file.c_str()) : nullptr;
     }
     if (!chunk) NotFound("sounds/" + clip);
-    return _clips.emplace(clip, chunk).first->second;
+    _clips.emplace(clip, Loaded{chunk, ++_plays});
+    if (chunk) {
+        FitBuffer(*chunk);
+        _clipBytes += chunk->alen;
+        KeepWithinBudget(chunk);
+    }
+    return chunk;
+}
+
+bool SdlAudioOutput::Playing(const Mix_Chunk* chunk) const {
+    for (int channel = 0; channel < ONE_SHOT_CHANNELS + VOICE_CHANNELS; ++channel) {
+        if (Mix_Playing(channel) && Mix_GetChunk(channel) == chunk) return true;
+    }
+    return false;
+}
+
+void SdlAudioOutput::KeepWithinBudget(const Mix_Chunk* keep) {
+    while (_clipBytes > CLIP_BUDGET_BYTES) {
+        auto oldest = _clips.end();
+        for (auto it = _clips.begin(); it != _clips.end(); ++it) {
+            const Mix_Chunk* chunk = it->second.chunk;
+            if (!chunk || chunk == keep || Playing(chunk)) continue;
+            if (oldest == _clips.end() || it->second.lastPlayed < oldest->second.lastPlayed)
+                oldest = it;
+        }
+        if (oldest == _clips.end()) return;  // all playing: over budget until they end
+        _clipBytes -= oldest->second.chunk->alen;
+        Mix_FreeChunk(oldest->second.chunk);
+        _clips.erase(oldest);
+    }
 }
 
 float SdlAudioOutput::ClipLength(const std::string& clip) {

@@ -10,7 +10,14 @@
 // logged once by name and skipped. Without a sound device the output stays silent
 // after one log line: the game goes on.
 //
+// Loaded clips are kept for their next play within a budget of memory (a clip grows
+// several times its file's size once converted to the mix's format; the seventy-five
+// announcer calls of one language alone took some 90 MB): past it, the clips played
+// longest ago that are not playing now are let go, and loaded again when next played.
+//
 // Thread safety: main thread only (SDL_mixer mixes on its own thread internally).
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -27,6 +34,7 @@ class SdlAudioOutput final : public AudioOutput {
   public:
     static constexpr int ONE_SHOT_CHANNELS = 16;
     static constexpr int VOICE_CHANNELS = 8;
+    static constexpr size_t CLIP_BUDGET_BYTES = 12u << 20;
 
     explicit SdlAudioOutput(std::filesystem::path soundDir);
     ~SdlAudioOutput() override;
@@ -47,17 +55,27 @@ class SdlAudioOutput final : public AudioOutput {
     void PauseMusic() override;
     void ResumeMusic() override;
     const std::string& Track() const { return _track; }
+    // Bytes of the clips kept loaded now.
+    size_t ClipBytes() const { return _clipBytes; }
 
   private:
+    struct Loaded {
+        Mix_Chunk* chunk = nullptr;  // null: missing
+        uint64_t lastPlayed = 0;
+    };
     Mix_Chunk* Clip(const std::string& clip);
+    void KeepWithinBudget(const Mix_Chunk* keep);
+    bool Playing(const Mix_Chunk* chunk) const;
     void NotFound(const std::string& what);
 
     std::filesystem::path _dir;
     bool _open = false;
-    std::map<std::string, Mix_Chunk*> _clips;  // null: missing
-    std::map<std::string, float> _lengths;     // seconds; negative: missing
-    std::map<int, int> _voiceChannels;         // voice -> its channel
-    std::map<int, int> _channelVoices;         // channel -> the voice it plays
+    std::map<std::string, Loaded> _clips;
+    size_t _clipBytes = 0;
+    uint64_t _plays = 0;
+    std::map<std::string, float> _lengths;  // seconds; negative: missing
+    std::map<int, int> _voiceChannels;      // voice -> its channel
+    std::map<int, int> _channelVoices;      // channel -> the voice it plays
     int _lastVoice = 0;
     std::set<std::string> _reported;
     Mix_Music* _music = nullptr;

@@ -48,6 +48,25 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface, bool opaq
     return texture;
 }
 
+bool SameTransform(const Affine& x, const Affine& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
+// The same picture from two draw items (the node they came from does not matter).
+bool SameItem(const DrawItem& x, const DrawItem& y) {
+    return x.kind == y.kind && x.sprite == y.sprite && x.text == y.text &&
+           x.fontSize == y.fontSize && x.align == y.align && x.outlineWidth == y.outlineWidth &&
+           (x.outlineWidth == 0 || x.outlineColor == y.outlineColor) && x.rectMin == y.rectMin &&
+           x.rectMax == y.rectMax && SameTransform(x.transform, y.transform) && x.tint == y.tint &&
+           x.opacity == y.opacity && x.clipped == y.clipped &&
+           (!x.clipped || (x.clipMin == y.clipMin && x.clipMax == y.clipMax));
+}
+
+bool SameView(const CanvasView& x, const CanvasView& y) {
+    return x.canvas == y.canvas && x.outputWidth == y.outputWidth &&
+           x.outputHeight == y.outputHeight && x.scale == y.scale && x.offset == y.offset;
+}
+
 uint8_t Channel(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -167,6 +186,18 @@ class SdlRenderer::Impl {
         SDL_RenderSetClipRect(_renderer, nullptr);
         Sweep();
         stats.textureBytes = _pictureBytes + _textBytes;
+        _lastList = list;
+        _lastView = view;
+        _lastComplete = stats.standIns == 0;
+    }
+
+    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
+        if (!_lastComplete || !SameView(view, _lastView) || list.size() != _lastList.size())
+            return false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!SameItem(list[i], _lastList[i])) return false;
+        }
+        return true;
     }
 
   private:
@@ -260,6 +291,7 @@ class SdlRenderer::Impl {
         if (_missing.contains(name)) return nullptr;
         if (nearest && OverRasterBudget()) {
             nearest->lastFrame = _frame;
+            ++stats.standIns;
             return nearest;
         }
         SDL_Surface* surface = _pictures.Rasterize(name, pw, ph);
@@ -298,9 +330,10 @@ class SdlRenderer::Impl {
 
     // ---- text -------------------------------------------------------------------
 
-    TTF_Font* FontAt(int px) {
+    // The font at `px` pixels; with `outline` > 0, drawing only an outline that wide.
+    TTF_Font* FontAt(int px, int outline = 0) {
         if (!_ttf || _fontFailed) return nullptr;
-        auto it = _fonts.find(px);
+        auto it = _fonts.find({px, outline});
         if (it != _fonts.end()) return it->second;
         TTF_Font* font = TTF_OpenFont(_options.fontFile.c_str(), px);
         if (!font) {
@@ -310,7 +343,8 @@ class SdlRenderer::Impl {
             _fontFailed = true;
             return nullptr;
         }
-        _fonts.emplace(px, font);
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+        _fonts.emplace(std::make_pair(px, outline), font);
         return font;
     }
 
@@ -387,6 +421,7 @@ class SdlRenderer::Impl {
         if (item.align == Text::Align::Left) x0 = 0;
         if (item.align == Text::Align::Right) x0 = rectW - block.width;
         const float y0 = (rectH - block.height) / 2;
+        const int outline = static_cast<int>(std::lround(item.outlineWidth * k));
         for (const TextRun& run : block.runs) {
             const Vec2 lo{item.rectMin.x + (x0 + run.x) / k, item.rectMin.y + (y0 + run.y) / k};
             if (run.kind == TextRun::Kind::Sprite) {
@@ -395,10 +430,23 @@ class SdlRenderer::Impl {
                             white, stats);
                 continue;
             }
+            // The outline first, under the letters: the same run drawn `outline` pixels
+            // bolder, so it starts that much further up and left.
+            if (outline > 0) {
+                const Color o = item.outlineColor;
+                const SDL_Color oc{Channel(o.r), Channel(o.g), Channel(o.b), 255};
+                if (const Texture* t = TextTexture(run.content, laid->px, outline, oc, stats)) {
+                    const Vec2 olo{lo.x - static_cast<float>(outline) / k,
+                                   lo.y - static_cast<float>(outline) / k};
+                    const Vec2 ohi{olo.x + static_cast<float>(t->width) / k,
+                                   olo.y + static_cast<float>(t->height) / k};
+                    DrawQuad(_renderer, *t, olo, ohi, m, {1, 1, 1, tint.a * o.a});
+                }
+            }
             // The colour is in the texture: blits without colour modulation are much faster.
             const Color own = run.color.empty() ? tint : HexColor(run.color, tint);
             const SDL_Color color{Channel(own.r), Channel(own.g), Channel(own.b), 255};
-            const Texture* t = TextTexture(run.content, laid->px, color, stats);
+            const Texture* t = TextTexture(run.content, laid->px, 0, color, stats);
             if (!t) continue;
             const Vec2 hi{lo.x + static_cast<float>(t->width) / k,
                           lo.y + static_cast<float>(t->height) / k};
@@ -406,15 +454,19 @@ class SdlRenderer::Impl {
         }
     }
 
-    const Texture* TextTexture(const std::string& run, int px, SDL_Color color, Stats& stats) {
-        std::string key = std::to_string(px) + '\x1f' + std::to_string(color.r) + ',' +
-                          std::to_string(color.g) + ',' + std::to_string(color.b) + '\x1f' + run;
+    // A run at `px` pixels in `color`; with `outline` > 0, the run's outline that many
+    // pixels wide (letters and outline in one colour).
+    const Texture* TextTexture(const std::string& run, int px, int outline, SDL_Color color,
+                               Stats& stats) {
+        std::string key = std::to_string(px) + '/' + std::to_string(outline) + '\x1f' +
+                          std::to_string(color.r) + ',' + std::to_string(color.g) + ',' +
+                          std::to_string(color.b) + '\x1f' + run;
         auto it = _textTextures.find(key);
         if (it != _textTextures.end()) {
             it->second.lastFrame = _frame;
             return &it->second;
         }
-        TTF_Font* font = FontAt(px);
+        TTF_Font* font = FontAt(px, outline);
         if (!font) return nullptr;
         SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
         if (!surface) return nullptr;
@@ -463,7 +515,7 @@ class SdlRenderer::Impl {
     Pictures _pictures;
     bool _ttf = false;
     bool _fontFailed = false;
-    std::map<int, TTF_Font*> _fonts;
+    std::map<std::pair<int, int>, TTF_Font*> _fonts;  // by pixel size and outline
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
     std::unordered_map<std::string, LaidOut> _layouts;
@@ -472,6 +524,9 @@ class SdlRenderer::Impl {
     size_t _pictureBytes = 0, _textBytes = 0;
     int64_t _frame = 0;
     std::chrono::steady_clock::time_point _frameStart;
+    DrawList _lastList;
+    CanvasView _lastView;
+    bool _lastComplete = false;
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
@@ -485,6 +540,10 @@ bool SdlRenderer::FontLoaded() const {
 
 void SdlRenderer::Draw(const DrawList& list, const CanvasView& view) {
     _impl->Draw(list, view, _stats);
+}
+
+bool SdlRenderer::SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
+    return _impl->SameAsLastFrame(list, view);
 }
 
 }  // namespace Kestrix

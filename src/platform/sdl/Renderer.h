@@ -27,7 +27,9 @@ class SdlRenderer {
     struct Options {
         std::filesystem::path artDir;    // content/art
         std::filesystem::path fontFile;  // the font of every text
-        size_t textureBudgetBytes = 48u << 20;
+        // Pictures' textures kept at most (a frame's own need fits many times over);
+        // past it, those not drawn in the last frame go.
+        size_t textureBudgetBytes = 24u << 20;
         Color letterbox{0.03f, 0.02f, 0.08f, 1};
         // Time a frame may spend drawing pictures at new sizes once a picture already
         // has a texture of another size (animations then reuse the nearest one).
@@ -38,6 +40,7 @@ class SdlRenderer {
         int items = 0;     // draw items executed
         int pictures = 0;  // pictures drawn at a new size this frame
         int texts = 0;     // text runs rendered this frame
+        int standIns = 0;  // pictures drawn from a texture of another size this frame
         size_t textureBytes = 0;
     };
 
@@ -52,6 +55,10 @@ class SdlRenderer {
     // that have not been used for a while. Does not present.
     void Draw(const DrawList& list, const CanvasView& view);
     const Stats& LastFrame() const { return _stats; }
+    // Whether drawing `list` into `view` would give the very picture of the last Draw:
+    // the same items in the same places, and no picture of the last frame stood in for
+    // one still to be drawn at its size. Then the frame need not be drawn again.
+    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const;
 
   private:
     class Impl;

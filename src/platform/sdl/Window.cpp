@@ -1,9 +1,16 @@
 #include "platform/sdl/Window.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Log.h"
 
@@ -36,9 +43,67 @@ Key KeyFor(SDL_Keycode code) {
     return Key::Unknown;
 }
 
+// Whether an accelerated renderer draws through an OpenGL that rasterizes on the CPU
+// (Mesa's llvmpipe, softpipe or swrast, as on a virtual display): SDL's own software
+// renderer is then faster, and needs some 90 MB less.
+bool RastersOnTheCpu(const SDL_RendererInfo& info) {
+    const std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (!address) return false;
+    const auto getString = reinterpret_cast<GetString>(reinterpret_cast<uintptr_t>(address));
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    const unsigned char* text = getString(GL_RENDERER_NAME);
+    const std::string renderer = text ? reinterpret_cast<const char*>(text) : "";
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (renderer.find(cpu) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Whether the accelerated renderer would raster on the CPU, asked of a child process:
+// the question loads the GL driver, and Mesa's, LLVM above all, stays in memory for
+// good once loaded (some 50 MB), so the game loads it only where it is worth it. The
+// child gets a few seconds; without an answer, the accelerated renderer is tried.
+bool ProbeRastersOnTheCpu() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int code = 0;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+            SDL_Renderer* renderer =
+                probe ? SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+            SDL_RendererInfo info{};
+            if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && RastersOnTheCpu(info))
+                code = 1;
+        }
+        _exit(code);
+    }
+    for (int waited = 0; waited < 5000; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        if (done < 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& error) {
+    // Where OpenGL would raster on the CPU, SDL's own software renderer is faster.
+    // (Without a display there is nothing to ask.)
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!options.software && display && !SDL_WasInit(SDL_INIT_VIDEO) && ProbeRastersOnTheCpu()) {
+        Options software = options;
+        software.software = true;
+        return Open(software, error);
+    }
     // The software renderer draws into the window's own surface, never through GL.
     if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -81,6 +146,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
     SDL_GetRendererInfo(window->_renderer, &info);
     window->_rendererName = info.name ? info.name : "?";
     window->_vsync = window->_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (!options.software && RastersOnTheCpu(info)) {
+        window.reset();
+        Options software = options;
+        software.software = true;
+        return Open(software, error);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Log::Tagged(LogLevel::Info, LOG_TAG,
                 std::string("Window on the ") + SDL_GetCurrentVideoDriver() + " video driver, " +
@@ -131,6 +202,18 @@ Vec2 SdlWindow::WindowToOutput(float x, float y) const {
     return {x * sx, y * sy};
 }
 
+void SdlWindow::WaitForEvent(double seconds) {
+    const int ms = static_cast<int>(seconds * 1000);
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
+int SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 60;
+    return mode.refresh_rate >= 20 && mode.refresh_rate <= 500 ? mode.refresh_rate : 60;
+}
+
 std::vector<WindowEvent> SdlWindow::PollEvents() {
     std::vector<WindowEvent> events;
     SDL_Event event;
@@ -175,7 +258,7 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
         }
         case SDL_KEYDOWN: {
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                ToggleFullscreen();
+                ToggleFullscreen(out);
                 break;
             }
             const Key key = KeyFor(e.key.keysym.sym);
@@ -198,6 +281,10 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     out.push_back(T::Resized);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    out.push_back(T::Exposed);
                     break;
                 default:
                     break;
@@ -222,9 +309,29 @@ bool SdlWindow::SaveScreenshot(const std::filesystem::path& file) const {
     return SaveRendererPng(_renderer, file);
 }
 
+bool SdlWindow::Fullscreen() const {
+    return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void SdlWindow::ToggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    std::vector<WindowEvent> ignored;
+    ToggleFullscreen(ignored);
+}
+
+void SdlWindow::ToggleFullscreen(std::vector<WindowEvent>& out) {
+    if (!Fullscreen()) {
+        SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
+        SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(_window, 0);
+    // Without a window manager nobody gives the window its size back: the picture
+    // would stay laid out for the whole screen and be cut. Ask for it, and lay out
+    // and draw anew for whatever size the window has now.
+    if (_windowedWidth > 0 && _windowedHeight > 0)
+        SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
+    out.push_back(WindowEvent::Type::Resized);
+    out.push_back(WindowEvent::Type::Exposed);
 }
 
 bool SaveRendererPng(SDL_Renderer* renderer, const std::filesystem::path& file) {

@@ -4,7 +4,9 @@
 // Events come out as plain values: pointer presses, moves and releases in output
 // pixels (mouse and the first finger of a touch screen), keys, the back key
 // (Escape), the app's pause and resume notices (focus lost or minimised, focus back
-// or restored), size changes and the request to quit. F11 toggles full screen here.
+// or restored), size changes, the window's need of a fresh picture (exposed) and the
+// request to quit. F11 toggles full screen here; leaving it restores the window's
+// size from before, also where no window manager does.
 //
 // Thread safety: main thread only.
 #include <filesystem>
@@ -32,6 +34,7 @@ struct WindowEvent {
         Pause,
         Resume,
         Resized,
+        Exposed,  // the window's picture was lost or damaged: draw it again
         Quit
     };
     Type type = Type::Quit;
@@ -64,6 +67,10 @@ class SdlWindow {
 
     // Events since the last call, in order.
     std::vector<WindowEvent> PollEvents();
+    // Sleeps until an event arrives or `seconds` have passed (events stay queued).
+    void WaitForEvent(double seconds);
+    // The refresh rate of the window's display, frames per second (60 when unknown).
+    int RefreshRate() const;
 
     SDL_Renderer* Renderer() const { return _renderer; }
     // The drawable area in pixels (can exceed the window size on high-density screens).
@@ -80,16 +87,19 @@ class SdlWindow {
     // Writes what has been drawn since the last Present as a PNG; false on failure.
     bool SaveScreenshot(const std::filesystem::path& file) const;
     void ToggleFullscreen();
+    bool Fullscreen() const;
 
   private:
     SdlWindow() = default;
     void Translate(const SDL_Event& event, std::vector<WindowEvent>& out);
+    void ToggleFullscreen(std::vector<WindowEvent>& out);
     Vec2 WindowToOutput(float x, float y) const;
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     bool _vsync = false;
     bool _fingerDown = false;
+    int _windowedWidth = 0, _windowedHeight = 0;  // the size before full screen
     long long _finger = 0;
     std::string _rendererName;
 };

@@ -104,6 +104,9 @@ TestStorage::~TestStorage() {
 LocalBackend::LocalBackend(const TestStorage& storage, BackendOptions options) {
     options.listen = "127.0.0.1:0";
     options.database = storage.Url();
+    // Tests run side by side on one PostgreSQL server: a few connections each.
+    if (options.pool.size == PoolOptions::DEFAULT_SIZE)
+        options.pool.size = Backend::LOCAL_POOL_SIZE;
     if (options.contentPath.empty()) options.contentPath = KESTRIX_CONTENT_FILE;
     _backend = std::make_unique<Backend>(std::move(options));
     _backend->Start();
@@ -146,7 +149,7 @@ Json NewGame(const Json& data) {
 }
 
 std::string StoreDirectly(const TestStorage& storage, StoredObject object) {
-    auto database = OpenDatabase(storage.Url(), Durability::Normal);
+    auto database = OpenDatabase(storage.Url(), Durability::Normal, {.size = 1});
     auto lease = database->Acquire();
     lease->Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
     return WireId(object.id);

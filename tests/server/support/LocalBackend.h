@@ -39,6 +39,9 @@ class TestStorage {
     StorageKind Kind() const {
         return _schema.empty() ? StorageKind::Sqlite : StorageKind::Postgres;
     }
+    // PostgreSQL: the schema the storage's tables are in, and the database that holds it.
+    const std::string& Schema() const { return _schema; }
+    const std::string& ServerUrl() const { return _pgBase; }
     // Runs SQL statements straight on the storage's database. Throws std::runtime_error.
     void Execute(const std::string& sql) const;
 
