@@ -10,8 +10,10 @@
 // the profile and is saved; the round's line is reported only once the backend has
 // acknowledged everything the round sent, so a reported round is a stored one.
 //
-// Choices: the newest unlocked city the player can afford, as many cards as that
-// city allows and the chips pay for (at most Options::round.cards).
+// Choices: a new player's first round is the tutorial round (one card in the first
+// city, free), again until a bingo has been claimed in it; then the newest unlocked
+// city the player can afford, as many cards as that city allows and the chips pay for
+// (at most Options::round.cards).
 //
 // The network is the caller's: it hands in the platform's HTTP client (made once
 // the headless platform exists) and a way to wait for network activity.
@@ -74,6 +76,8 @@ class Career {
     // The newest unlocked city with the most cards the chips pay for; none when the
     // chips pay for no card anywhere.
     std::optional<std::pair<const City*, int>> ChooseRound() const;
+    // The tutorial round: one card in the first city.
+    static std::optional<std::pair<const City*, int>> TutorialRound();
 
     Options _options;
     SystemClock _wallClock;  // profile times are real UTC times

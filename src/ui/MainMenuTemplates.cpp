@@ -8,6 +8,7 @@
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialTemplates.h"
+#include "ui/SubMenuTemplates.h"
 
 namespace Kestrix {
 namespace {
@@ -199,6 +200,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     AddBackground(background, canvas, MainMenuSelectBG::Default, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloA, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloB, "game_background", true);
+    for (auto type : {MainMenuSelectBG::Achievements, MainMenuSelectBG::Collectables,
+                      MainMenuSelectBG::Settings})
+        AddBackground(background, canvas, type, "game_background", false);
 
     Node& foreground = FullCanvas(menuNode, "Foreground", canvas);
     auto& slide = foreground.AddComponent<UIAnimator>();
@@ -207,6 +211,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     foreground.AddChild(SocialTemplates::BuildSocialSubMenu(tablet));
     BuildSolo(foreground, canvas, tablet);
     BuildSelectCard(foreground, canvas, tablet);
+    foreground.AddChild(SubMenuTemplates::BuildAchievements(tablet));
+    foreground.AddChild(SubMenuTemplates::BuildCollectables(tablet));
+    foreground.AddChild(SubMenuTemplates::BuildSettings(tablet));
 
     // Header: level with its bar, chips, coins.
     const float headerY = tablet ? 52.0f : 40.0f;

@@ -1,14 +1,19 @@
 #include "ui/ShellTemplates.h"
 
+#include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "results/ResultsTemplates.h"
 #include "round/RoundTemplates.h"
+#include "tutorial/TutorialTemplates.h"
+#include "ui/DebugOutput.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
 #include "ui/Localization.h"
 #include "ui/MainMenuTemplates.h"
+#include "ui/ParticleEffects.h"
 #include "ui/RootCanvas.h"
+#include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialTemplates.h"
 #include "ui/ToastNotification.h"
@@ -215,7 +220,15 @@ std::shared_ptr<Node> BuildOptions(bool tablet) {
             if (!d) return;
             auto chosen = d->OptionChosen;
             d->OnClickCloseButton();
-            if (chosen) chosen(i);
+            // Each option selects its sub-menu, unless someone asked to be told instead.
+            static constexpr MainMenuSelect TARGETS[] = {MainMenuSelect::Achievements,
+                                                         MainMenuSelect::Collectables,
+                                                         MainMenuSelect::Settings};
+            if (chosen) {
+                chosen(i);
+            } else {
+                Global::MainMenuSelectEvent().Raise(TARGETS[i]);
+            }
         };
     }
     return root;
@@ -352,6 +365,22 @@ Node& Logo(Node& screen, const std::string& name, Vec2 canvas, const std::string
     return logo;
 }
 
+// The debug builds' error console, low on the left, above everything and untouchable.
+void BuildDebugOutput(Node& rootCanvas, Vec2 canvas) {
+    Node& console = Child(rootCanvas, "DebugOutput", {16, canvas.y - 16}, {720, 300});
+    console.pivot = {0, 1};
+    console.SetDrawOrder(950);
+    const Vec2 centre{360, -150};
+    Text& shadow = Label(Child(console, "OnScreenTextShadow", centre + Vec2{2, 2}, {720, 300}), "",
+                         16, {0, 0, 0, 0.8f}, Text::Align::Left);
+    Text& text =
+        Label(Child(console, "OnScreenText", centre, {720, 300}), "", 16, PAPER, Text::Align::Left);
+    console.AddComponentWith<DebugOutput>([&](DebugOutput& d) {
+        d.OnScreenText = &text;
+        d.OnScreenTextShadow = &shadow;
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<Node> ShellTemplates::BuildDialogButton() {
@@ -454,9 +483,11 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     rootCanvas.pivot = {0, 0};
     Node& background = Child(rootCanvas, "IntroBackground", canvas * 0.5f, canvas);
     Picture(background, "game_background");
-    Child(background, "Particles", {0, 0}, canvas).AddComponent<IntroParticles>();
+    background.AddComponent<SafeAreaBleed>();
+    ParticleEffects::IntroBubbles(background, canvas);
     Node& screens = Child(rootCanvas, SCREEN_HOLDER, {0, 0}, canvas);
     screens.pivot = {0, 0};
+    screens.AddComponent<LayoutForeground>();
     UIAnimator& animator = Animator(screens, UIAnimatorCurves::ScreenTransition());
     animator.IntroSpeed = 2.4f;  // a switch takes about 0.4 s
     screens.AddChild(BuildIntroScreen(tablet));
@@ -465,6 +496,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
+    BuildDebugOutput(rootCanvas, canvas);
     rootCanvas.AddComponentWith<RootCanvas>(
         [&](RootCanvas& r) { r.IntroBackground = &background; });
 
@@ -479,6 +511,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
                 {kind, [kind, tablet] { return BuildDialog(kind, tablet); }});
         }
     }
+    TutorialTemplates::Register(tablet);
     if (ScreenManager* manager = ScreenManager::TryInstance()) {
         manager->GameScreenPhoneTemplate = [] { return RoundTemplates::BuildGameScreen(false); };
         manager->GameScreenTabletTemplate = [] { return RoundTemplates::BuildGameScreen(true); };
