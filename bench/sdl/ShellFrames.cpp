@@ -32,6 +32,7 @@ class ShellBench {
         if (const char* mb = std::getenv("BENCH_TEXTURE_MB"))
             look.textureBudgetBytes = std::stoul(mb) << 20;
         renderer = std::make_unique<SdlRenderer>(target, look);
+        Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
     ~ShellBench() {

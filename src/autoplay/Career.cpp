@@ -16,6 +16,7 @@
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
 #include "profile/UserData.h"
+#include "tutorial/Tutorial.h"
 
 namespace Kestrix {
 namespace {
@@ -149,19 +150,21 @@ bool Career::Login(std::string& error) {
     GameDataManager::NotifyLoaded(GameDataLoadedFlag::UserDataLoaded);
     _game.InstallRound();
 
-    // After any login: first-time items and the upgrade bonus. Autoplay has no
-    // tutorial round.
+    // After any login: first-time items and the upgrade bonus. A new player's first
+    // round is the tutorial round (PlayRound).
     profile->ConditionallyAddFirstTimeItems();
     profile->ConditionallyAwardUpgradeBonus();
-    if (!profile->HasSeenFlag("finishedFTUI")) {
-        profile->SetSeenFlag("finishedFTUI");
-        profile->MarkDirty();
-    }
     profile->Save();
     if (!RunUntil([] { return TransactionsIdle(); }, error))
         return Failed("the profile's first save", error);
     _player = std::make_unique<Autoplayer>(_options.round, _game);
     return true;
+}
+
+std::optional<std::pair<const City*, int>> Career::TutorialRound() {
+    const City* first = GameDataManager::GetCityByDisplayIndex(1);
+    if (!first) return std::nullopt;
+    return std::make_pair(first, 1);
 }
 
 std::optional<std::pair<const City*, int>> Career::ChooseRound() const {
@@ -187,8 +190,12 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
         return std::nullopt;
     }
     if (!_economy->SpinFreeSpins(error)) return std::nullopt;
-    auto choice = ChooseRound();
-    for (int step = 0; !choice && step < _options.maxRecoveries; ++step) {
+    UserData& profile = Global::CurrentUserData();
+    // Until the tutorial is finished, a round is the tutorial round: one card in the
+    // first city, for free, as the new-player start begins it.
+    const bool tutorial = !profile.HasSeenFlag(Tutorial::FINISHED_FLAG);
+    auto choice = tutorial ? TutorialRound() : ChooseRound();
+    for (int step = 0; !choice && !tutorial && step < _options.maxRecoveries; ++step) {
         if (!_economy->Recover(error)) return std::nullopt;
         choice = ChooseRound();
     }
@@ -197,17 +204,19 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
         return std::nullopt;
     }
     const auto [city, cards] = *choice;
-    UserData& profile = Global::CurrentUserData();
-    const int32_t cost = RoundCost(*city, cards);
+    const int32_t cost = tutorial ? 0 : RoundCost(*city, cards);
     const int32_t levelBefore = profile.GetLevel();
     // Each round's deal follows from the seed and the round's number alone, whatever
     // frames the waits on the network took before it.
     Random::InitState(_options.round.seed ^
                       static_cast<uint32_t>((_roundsPlayed + 1) * 0x9E3779B9u));
     // Through the menus, as a person plays: the carousel, the card selection (which
-    // pays), the round, then the results with their chests.
+    // pays), the round, then the results with their chests. The tutorial round comes
+    // from the new-player start's welcome instead.
     MenuDriver menus(_game);
-    if (!menus.EnterRound(city->CityName, cards, error)) return std::nullopt;
+    const bool entered =
+        tutorial ? menus.EnterTutorialRound(error) : menus.EnterRound(city->CityName, cards, error);
+    if (!entered) return std::nullopt;
     const Autoplayer::Result result = _player->PlayRound(cards, false);
     if (!result.finished) {
         error = "the round did not finish";
@@ -218,6 +227,7 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     ++_roundsPlayed;
     Line line;
     line["round"] = _roundsPlayed;
+    if (tutorial) line["tutorial"] = true;
     line["city"] = city->CityName;
     line["cards"] = cards;
     line["cost"] = cost;
@@ -240,6 +250,7 @@ Career::Line Career::ProfileJson() const {
     json["xp"] = profile.GetXp();
     json["chips"] = profile.GetChips();
     json["coins"] = profile.GetCoins();
+    json["tutorial_finished"] = profile.HasSeenFlag(Tutorial::FINISHED_FLAG);
     json["inventory"] = Line::object();
     for (const auto& [item, count] : profile.Inventory()) json["inventory"][item] = count;
     json["cities_unlocked"] = Line::array();

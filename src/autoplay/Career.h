@@ -10,12 +10,13 @@
 // the profile and is saved; the round's line is reported only once the backend has
 // acknowledged everything the round sent, so a reported round is a stored one.
 //
-// Choices: the newest unlocked city the player can afford, as many cards as that
-// city allows and the chips pay for (at most Options::round.cards). Before each round
-// the free spins are spun; a player whose chips pay for no round goes to the slot
-// machine or the shop as the game offers them, and without spins or coins waits for
-// the next free spin (EconomyDriver): the career's clock is the real one plus the time
-// it has waited.
+// Choices: a new player's first round is the tutorial round (one card in the first
+// city, free), again until a bingo has been claimed in it; then the newest unlocked
+// city the player can afford, as many cards as that city allows and the chips pay for
+// (at most Options::round.cards). Before each round the free spins are spun; a player
+// whose chips pay for no round goes to the slot machine or the shop as the game offers
+// them, and without spins or coins waits for the next free spin (EconomyDriver): the
+// career's clock is the real one plus the time it has waited.
 //
 // The network is the caller's: it hands in the platform's HTTP client (made once
 // the headless platform exists) and a way to wait for network activity.
@@ -85,6 +86,8 @@ class Career {
     // The newest unlocked city with the most cards the chips pay for; none when the
     // chips pay for no card anywhere.
     std::optional<std::pair<const City*, int>> ChooseRound() const;
+    // The tutorial round: one card in the first city.
+    static std::optional<std::pair<const City*, int>> TutorialRound();
 
     // Real UTC time (profile times are real times) plus the time the career has waited.
     struct CareerClock final : Clock {

@@ -39,6 +39,7 @@ HeadlessGame::~HeadlessGame() {
     GameDataManager::Reset();
     Global::Reset();
     BingoCard::ResetRNGSeed();
+    GameController::ResetClassState();
 }
 
 void HeadlessGame::StartSoloRound(int numCards) {

@@ -1,6 +1,7 @@
 #include "autoplay/MenuDriver.h"
 
 #include "backend/Global.h"
+#include "backend/Login.h"
 #include "gamedata/GameDataManager.h"
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
@@ -86,6 +87,16 @@ bool MenuDriver::EnterRound(const std::string& city, int cards, std::string& err
     if (!WaitFor(KestrixScreenType::Game)) {
         error = "the round did not start (chips: " +
                 std::to_string(Global::CurrentUserData().GetChips()) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool MenuDriver::EnterTutorialRound(std::string& error) {
+    Login::ConditionallyShowTutorial();
+    while (AnswerDialog()) _game.platform.Advance(0.5f);
+    if (!WaitFor(KestrixScreenType::Game) || !_game.Controller().CurrentTutorial()) {
+        error = "the tutorial round did not start";
         return false;
     }
     return true;

@@ -21,6 +21,8 @@ class MenuDriver {
     // From wherever the game stands to a started round of `cards` cards in `city`,
     // paid at the card selection. False (with `error`) when a step did not happen.
     bool EnterRound(const std::string& city, int cards, std::string& error);
+    // The new-player start: its welcome dialog accepted, into the tutorial round.
+    bool EnterTutorialRound(std::string& error);
     // Through the results of a finished round back to the main menu.
     bool FinishResults(std::string& error);
 

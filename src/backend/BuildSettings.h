@@ -23,6 +23,9 @@ struct BuildSettings {
     static constexpr const char* RATING_PAGE_URL = "https://kestrix.invalid/store/review";
     static constexpr const char* TERMS_PAGE_URL = "https://kestrix.invalid/terms";
     static constexpr const char* PARTNER_PRIVACY_PAGE_URL = "https://kestrix.invalid/partners";
+    // The game's own privacy policy, and the address feedback mail goes to.
+    static constexpr const char* PRIVACY_PAGE_URL = "https://kestrix.invalid/privacy";
+    static constexpr const char* FEEDBACK_ADDRESS = "feedback@kestrix.invalid";
     // Deep links are this base followed by the link's name ("kestrix://spinforchips"): the
     // game's own URL scheme, which its desktop entry registers, so a link opened in a
     // browser comes to the game.

@@ -210,16 +210,11 @@ std::shared_ptr<Node> EconomyTemplates::BuildGetChipsButton(bool tablet) {
     if (tablet)
         time =
             &Label(Child(face.GetNode(), "Time", {0, 15}, {node->size.x - 30, 32}), "", 26, GOLD);
-    // Left of the button, pointing at it (the button sits in the header).
-    Node& arrow = Child(*node, "HintArrow", {-node->size.x / 2 - 40, 0}, {46, 52});
-    arrow.rotation = -90;
-    Picture(arrow, "hint_arrow");
     node->AddComponentWith<MainMenuGetChipsButton>([&](MainMenuGetChipsButton& b) {
         b.Press = &press;
         b.Face = &face;
         b.MessageText = &message;
         b.TimeText = time;
-        b.HintArrow = &arrow;
         b.Particles = particles;
         b.PrimarySprite = "button_get_chips";
         b.SecondarySprite = "button_get_chips_secondary";

@@ -1,10 +1,9 @@
 #include "economy/MainMenuGetChipsButton.h"
 
-#include <cmath>
-
 #include "backend/Global.h"
 #include "economy/EconomyDialogs.h"
 #include "economy/SpinForChips.h"
+#include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreen.h"
 #include "ui/Localization.h"
@@ -14,10 +13,6 @@ namespace Kestrix {
 
 void MainMenuGetChipsButton::Awake() {
     SetWantsUpdate(true);
-    if (Node* arrow = HintArrow.Get()) {
-        _arrowBase = arrow->position;
-        arrow->SetActive(false);
-    }
     if (Text* message = MessageText.Get()) _messageY = message->GetNode().position.y;
     Ref<MainMenuGetChipsButton> self = this;
     if (Button* press = Press.Get()) {
@@ -38,6 +33,12 @@ void MainMenuGetChipsButton::Awake() {
 void MainMenuGetChipsButton::OnDestroy() {
     _enter = Subscription();
     _exit = Subscription();
+    if (Node* overlay = _hintOverlay.Get()) Node::Destroy(overlay);
+}
+
+void MainMenuGetChipsButton::OnMainMenuLeft() {
+    _entered = false;
+    ShowHint(false);
 }
 
 void MainMenuGetChipsButton::OnMainMenuEntered() {
@@ -50,18 +51,11 @@ void MainMenuGetChipsButton::OnClick() {
     if (FreeSpinClock::ClaimIfReady(Global::CurrentUserData())) _mode = Mode::NotSet;
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
     EconomyDialogs::Show(CatalogueDialog(DialogScreenType::SpinForChips));
-    if (Node* arrow = HintArrow.Get()) arrow->SetActive(false);
+    ShowHint(false);
     _sinceRefresh = 0;
 }
 
 void MainMenuGetChipsButton::Update(float dt) {
-    if (Node* arrow = HintArrow.Get(); arrow && arrow->ActiveSelf()) {
-        // Along the way it points (its picture points down before its rotation).
-        _arrowTime += dt;
-        const float r = arrow->rotation * 3.14159265f / 180.0f;
-        const Vec2 pointing{-std::sin(r), std::cos(r)};
-        arrow->position = _arrowBase + pointing * (ARROW_BOB * std::sin(_arrowTime * 6.0f));
-    }
     if (!_entered) return;
     _sinceRefresh += dt;
     if (_sinceRefresh < REFRESH_SECONDS) return;
@@ -99,11 +93,38 @@ void MainMenuGetChipsButton::SetMode(Mode mode) {
     if (Image* face = Face.Get()) face->sprite = primary ? PrimarySprite : SecondarySprite;
     if (Button* press = Press.Get())
         press->normalSprite = primary ? PrimarySprite : SecondarySprite;
-    if (Node* arrow = HintArrow.Get()) {
-        arrow->SetActive(primary);
-        _arrowTime = 0;
-    }
+    ShowHint(primary);
     if (Node* particles = Particles.Get(); particles && Tablet) particles->SetActive(primary);
+}
+
+void MainMenuGetChipsButton::ShowHint(bool show) {
+    _hintShown = show;
+    const auto hint = Tablet ? HintArrowOverlay::Hint::ChipsTablet : HintArrowOverlay::Hint::Chips;
+    if (Node* node = _hintOverlay.Get()) {
+        if (auto* overlay = node->GetComponent<HintArrowOverlay>()) {
+            if (show) {
+                overlay->SetArrow(GetNode(), hint);
+            } else {
+                overlay->HideArrow();
+            }
+        }
+        return;
+    }
+    if (!show || _hintLoading) return;
+    // First use: the overlay arrives on a later frame and shows the hint if still wanted.
+    _hintLoading = true;
+    Ref<MainMenuGetChipsButton> self = this;
+    HintArrowOverlay::Instantiate([self](HintArrowOverlay* overlay) {
+        MainMenuGetChipsButton* button = self.Get();
+        if (!button) {
+            if (overlay) Node::Destroy(&overlay->GetNode());
+            return;
+        }
+        button->_hintLoading = false;
+        if (!overlay) return;
+        button->_hintOverlay = &overlay->GetNode();
+        if (button->_hintShown) button->ShowHint(true);
+    });
 }
 
 }  // namespace Kestrix

@@ -19,25 +19,26 @@ class MainMenuGetChipsButton : public Component {
   public:
     static constexpr const char* LOG_TAG = "[MainMenuGetChipsButton]";
     static constexpr float REFRESH_SECONDS = 1;
-    static constexpr float ARROW_BOB = 10;  // how far the hint arrow bobs, layout units
 
     enum class Mode { Primary = 0, Secondary = 1, NotSet = 2 };
 
     Ref<Button> Press;
     Ref<Image> Face;
     Ref<Text> MessageText, TimeText;  // TimeText: tablets only
-    Ref<Node> HintArrow, Particles;   // Particles: tablets only
+    Ref<Node> Particles;              // tablets only
     std::string PrimarySprite, SecondarySprite;
     bool Tablet = false;
 
     // The main menu is shown: the look is chosen afresh at once and then every second.
     void OnMainMenuEntered();
-    // The main menu is left: no more refreshes.
-    void OnMainMenuLeft() { _entered = false; }
+    // The main menu is left: no more refreshes, the hint arrow away.
+    void OnMainMenuLeft();
     void OnClick();
     // The once-a-second refresh.
     void Refresh();
     Mode CurrentMode() const { return _mode; }
+    // Whether the hint arrow is asked to point at the button.
+    bool HintShown() const { return _hintShown; }
 
   protected:
     void Awake() override;
@@ -46,13 +47,15 @@ class MainMenuGetChipsButton : public Component {
 
   private:
     void SetMode(Mode mode);
+    // The hint arrow (the shared overlay, loaded on first use) at the button, or away.
+    void ShowHint(bool show);
 
     Mode _mode = Mode::NotSet;
     bool _entered = false;
     float _sinceRefresh = 0;
-    float _arrowTime = 0;
-    Vec2 _arrowBase;
     float _messageY = 0;  // the message's place above the time (tablets)
+    Ref<Node> _hintOverlay;
+    bool _hintShown = false, _hintLoading = false;
     Subscription _enter, _exit;
 };
 

@@ -67,6 +67,7 @@ class MemoryAssetStore final : public AssetStore {
   public:
     explicit MemoryAssetStore(bool acceptAll = false) : _acceptAll(acceptAll) {}
     void AddSprite(const std::string& name) { _sprites.insert(name); }
+    void SetAcceptAll(bool acceptAll) { _acceptAll = acceptAll; }
     bool HasSprite(const std::string& name) const override {
         return _acceptAll || _sprites.contains(name);
     }

@@ -63,6 +63,9 @@ class Device : public ProcessWide<Device> {
     void SetDebugBuild(bool debug) { _debugBuild = debug; }
 
     int AppVersion() const { return APP_VERSION; }
+    // The operating system ("Linux 6.1.0-13-amd64") and the machine ("x86_64").
+    static std::string OperatingSystem();
+    static std::string Model();
     const std::string& Language() const { return _language; }
     void SetLanguage(std::string language) { _language = std::move(language); }
 

@@ -28,7 +28,9 @@ class BingoBall : public Component {
     void PlayOutro();
     // Stops its animation and makes it fully transparent.
     void Hide();
-    void MoveToFrontLayer() { GetNode().SetDrawOrder(9999); }
+    // In front of the tutorial's highlighter (500), below its arrow and any dialog.
+    static constexpr int FRONT_LAYER = 505;
+    void MoveToFrontLayer() { GetNode().SetDrawOrder(FRONT_LAYER); }
     void MoveToNormalLayer() { GetNode().SetDrawOrder(1); }
 
   private:

@@ -17,6 +17,7 @@
 #include "tutorial/Tutorial.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 namespace {
@@ -274,18 +275,39 @@ bool BingoCard::SpotlightNumber(int num) {
     }
     slot->SetSpotlightParticlesVisible(true);
     slot->SetFontColor();
-    if (Node* emitter = SpotlightEmitter.Get()) emitter->position = slot->GetNode().WorldCenter();
+    if (UIParticleMagnet* magnet = SpotlightMagnet()) {
+        magnet->PositionProxy = &slot->GetNode();
+        magnet->SetIsOn(true);
+    }
     return true;
 }
 
 void BingoCard::ClearSpotlightNumbers() {
     for (BingoCardSlot* slot : _allBingoCardslots) slot->SetSpotlightReticleVisible(false);
+    if (UIParticleMagnet* magnet = SpotlightMagnet(); magnet && magnet->IsOn())
+        magnet->SetIsOn(false);
     LandSpotlightParticles();
 }
 
 void BingoCard::SetSpotlightParticles(bool running) {
-    if (Node* emitter = SpotlightEmitter.Get()) emitter->SetActive(running);
+    if (Node* node = SpotlightEmitter.Get()) {
+        node->SetActive(running);
+        if (auto* sparks = node->GetComponent<UIParticleEmitter>()) {
+            if (running) {
+                sparks->ResetAndStartParticles();
+            } else {
+                sparks->StopAndResetParticles();
+            }
+        }
+    }
+    if (UIParticleMagnet* magnet = SpotlightMagnet(); magnet && magnet->IsOn() && !running)
+        magnet->SetIsOn(false);
     if (!running) LandSpotlightParticles();
+}
+
+UIParticleMagnet* BingoCard::SpotlightMagnet() const {
+    Node* node = SpotlightEmitter.Get();
+    return node ? node->GetComponent<UIParticleMagnet>() : nullptr;
 }
 
 // No particles fly to any square any more: their numbers take their usual colour.

@@ -15,6 +15,8 @@
 
 namespace Kestrix {
 
+class UIParticleMagnet;
+
 class BingoCardSlot;
 class GameBingoButton;
 
@@ -61,6 +63,8 @@ class BingoCard : public Component {
     void ClearSpotlightNumbers();
     // Starts or stops (and resets) the card's spotlight particles.
     void SetSpotlightParticles(bool running);
+    // The magnet that steers the spotlight's sparks to the marked square, if any.
+    UIParticleMagnet* SpotlightMagnet() const;
     void DaubRandom(int count);
 
     const std::vector<BingoPattern*>& Patterns() const { return _allBingoPatterns; }

@@ -46,6 +46,7 @@ class BingoCardControls : public Component {
 
     Ref<Node> ButtonContainer;
     Ref<Node> ScrollWheel;
+    Ref<Node> Panel;  // the area the card-wheel hint highlights
     std::string SelectButtonTemplate = "BingoCardSelectButton";
     std::function<void(int)> ButtonPress;
 

@@ -69,7 +69,7 @@ Node* GameController::BallHolder() const {
 void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     _tutorial.reset();
     if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI"))
-        _tutorial = Tutorial::Create();
+        _tutorial = std::make_unique<Tutorial>(*this);
     InitGameVariables(numCardsGame);
     InitBalls();
     _isOnlineGame = static_cast<bool>(game);

@@ -181,6 +181,9 @@ class GameController : public Component, public ProcessWide<GameController> {
     int NumChestsDaubed() const { return _numChestsDaubed; }
     int NumCoinsDaubed() const { return _numCoinsDaubed; }
 
+    // Forgets that this run handed out the tutorial's power-up (a fresh test world).
+    static void ResetClassState() { _usedTutorialPowerup = false; }
+
     // The per-frame tick (run by the frame loop; public for tests).
     void Tick(float dt);
 

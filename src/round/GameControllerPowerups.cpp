@@ -14,6 +14,7 @@
 #include "round/GameController.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 namespace {
@@ -256,8 +257,14 @@ Routine GameController::SpotlightRandomizer(Ref<BingoCard> card) {
     while (IsSpotlightActive()) {
         BingoCard* c = card.Get();
         if (!c) co_return;
-        if (Node* emitter = c->SpotlightEmitter.Get())
-            emitter->rotation = Random::Range(0.0f, 360.0f);
+        Node* node = c->SpotlightEmitter.Get();
+        if (auto* sparks = node ? node->GetComponent<UIParticleEmitter>() : nullptr) {
+            sparks->RandomizeParticleDirection();
+            sparks->RandomizeParticleSpeed();
+            // Sparks heading for a marked square keep heading there.
+            if (UIParticleMagnet* magnet = c->SpotlightMagnet(); magnet && magnet->IsOn())
+                magnet->SetIsOn(true);
+        }
         co_await WaitSeconds(Random::Range(1.0f, 2.0f));
     }
 }

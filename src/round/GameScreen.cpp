@@ -9,6 +9,7 @@
 #include "round/GameTimer.h"
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
+#include "tutorial/HighlighterOverlay.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/ScreenManager.h"
@@ -128,12 +129,43 @@ void GameScreen::Initialize() {
         Ref<GameScreen> self = this;
         auto next = [self] {
             Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
-            if (GameScreen* screen = self.Get()) screen->StartIntro();
+            if (GameScreen* screen = self.Get()) {
+                screen->HideCardWheelHighlight();
+                screen->StartIntro();
+            }
         };
+        HighlightCardWheel();
         dialogs->ShowDialog(DialogScreenType::TutorialCardWheel, next, {}, {}, {}, {}, next);
         return;
     }
     StartIntro();
+}
+
+void GameScreen::HighlightCardWheel() {
+    Ref<GameScreen> self = this;
+    _cardWheelWanted = true;
+    HighlighterOverlay::Instantiate([self](HighlighterOverlay* overlay) {
+        GameScreen* screen = self.Get();
+        if (!overlay) return;
+        if (!screen) return Node::Destroy(&overlay->GetNode());
+        screen->_cardWheelHighlight = &overlay->GetNode();
+        BingoCardControls* selector = screen->CardSelector.Get();
+        Node* panel = selector ? selector->Panel.Get() : nullptr;
+        if (!panel) Log::Error("[GameScreen] The card selector has no panel to highlight");
+        if (screen->_cardWheelWanted && panel) overlay->SetHighlightTarget(*panel);
+        if (!screen->_cardWheelWanted) screen->HideCardWheelHighlight();
+    });
+}
+
+void GameScreen::HideCardWheelHighlight() {
+    _cardWheelWanted = false;
+    if (Node* overlay = _cardWheelHighlight.Get()) Node::Destroy(overlay);
+    _cardWheelHighlight = Ref<Node>();
+}
+
+HighlighterOverlay* GameScreen::CardWheelHighlight() const {
+    Node* node = _cardWheelHighlight.Get();
+    return node ? node->GetComponent<HighlighterOverlay>() : nullptr;
 }
 
 void GameScreen::StartIntro() {

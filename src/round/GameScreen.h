@@ -18,6 +18,7 @@ namespace Kestrix {
 class BingoCardControls;
 class GameBingoButton;
 class GameTimer;
+class HighlighterOverlay;
 
 class GameScreen : public KestrixScreen {
   public:
@@ -89,6 +90,11 @@ class GameScreen : public KestrixScreen {
     void CardSelectButtonsPlayTextWiggle(int i);
 
     void StartIntro();
+    // The card-wheel hint: the card selector stands out under the highlighter while
+    // its dialog explains it (the highlighter arrives on a later frame).
+    void HighlightCardWheel();
+    void HideCardWheelHighlight();
+    HighlighterOverlay* CardWheelHighlight() const;
     void StartLastChance();
     void SkipLastChance();
     void FinishGameOutro();
@@ -114,6 +120,8 @@ class GameScreen : public KestrixScreen {
     std::deque<TextPlusAudio> _messageQueue;
     GameMessageType _gameMessageType = GameMessageType::None;
     std::string _shownMessage;
+    Ref<Node> _cardWheelHighlight;
+    bool _cardWheelWanted = false;
     int _sequence = 0;  // bumps when a sequence ends; stale completions are dropped
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Assets.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 
@@ -68,7 +69,13 @@ void GameTimer::StopWarning() {
 void GameTimer::FreezeTime(bool isFreeze) {
     _frozen = isFreeze;
     if (Node* freeze = FreezeImage.Get()) freeze->SetActive(isFreeze);
-    if (Node* snow = SnowParticles.Get()) snow->SetActive(isFreeze);
+    if (Node* snow = SnowParticles.Get()) {
+        snow->SetActive(isFreeze);
+        for (UIParticleEmitter* flakes : snow->GetComponentsInChildren<UIParticleEmitter>()) {
+            if (isFreeze && !flakes->Running()) flakes->ResetAndStartParticles();
+            if (!isFreeze) flakes->StopAndResetParticles();
+        }
+    }
     if (isFreeze && _lowTimeWarn) StopWarning();
 }
 

@@ -5,9 +5,12 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
+#include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
 #include "ui/MainMenu.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 
@@ -40,6 +43,12 @@ void GamePowerUpMeter::Start() {
 
 void GamePowerUpMeter::OnDestroy() {
     CancelHintTimers();
+    if (Node* overlay = _hintOverlay.Get()) Node::Destroy(overlay);
+}
+
+HintArrowOverlay* GamePowerUpMeter::HintOverlay() const {
+    Node* node = _hintOverlay.Get();
+    return node ? node->GetComponent<HintArrowOverlay>() : nullptr;
 }
 
 void GamePowerUpMeter::ResetPowerMeter() {
@@ -98,7 +107,11 @@ void GamePowerUpMeter::SetPowerUpProgress(float value) {
 void GamePowerUpMeter::OnFull() {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("powerup_recharge");
     _particlesOn = true;
-    if (Node* particles = Particles.Get()) particles->SetActive(true);
+    if (Node* particles = Particles.Get()) {
+        particles->SetActive(true);
+        for (auto* sparkles : particles->GetComponentsInChildren<UIParticleEmitter>())
+            sparkles->ResetAndStartParticles();
+    }
     FrameLoop* loop = FrameLoop::TryInstance();
     if (!loop) return;
     CancelHintTimers();
@@ -119,27 +132,37 @@ void GamePowerUpMeter::OnFull() {
 
 void GamePowerUpMeter::OnEmpty() {
     _particlesOn = false;
-    if (Node* particles = Particles.Get()) particles->SetActive(false);
+    if (Node* particles = Particles.Get()) {
+        for (auto* sparkles : particles->GetComponentsInChildren<UIParticleEmitter>())
+            sparkles->StopAndResetParticles();
+        particles->SetActive(false);
+    }
     ShowHint(false);
     CancelHintTimers();
 }
 
 void GamePowerUpMeter::ShowHint(bool show) {
     _hintShown = show;
-    Node* arrow = HintArrow.Get();
-    if (!arrow) return;
-    arrow->SetActive(show);
-    if (show) BobHintArrow();
-}
-
-// The arrow bobs for as long as it is shown.
-void GamePowerUpMeter::BobHintArrow() {
-    Node* arrow = HintArrow.Get();
-    auto* anim = arrow ? arrow->GetComponent<Animation>() : nullptr;
-    if (!anim || !_hintShown) return;
+    if (HintArrowOverlay* overlay = HintOverlay()) {
+        if (!show) return overlay->HideArrow();
+        const bool tablet = Device::CurrentIsTablet();
+        return overlay->ShowArrow(tablet ? HintArrowOverlay::Hint::PowerUpTablet
+                                         : HintArrowOverlay::Hint::PowerUp);
+    }
+    if (!show || _hintLoading) return;
+    // First use: the overlay arrives on a later frame and shows the hint if still wanted.
+    _hintLoading = true;
     Ref<GamePowerUpMeter> self = this;
-    anim->Play("bob", [self] {
-        if (GamePowerUpMeter* meter = self.Get()) meter->BobHintArrow();
+    HintArrowOverlay::Instantiate([self](HintArrowOverlay* overlay) {
+        GamePowerUpMeter* meter = self.Get();
+        if (!meter) {
+            if (overlay) Node::Destroy(&overlay->GetNode());
+            return;
+        }
+        meter->_hintLoading = false;
+        if (!overlay) return;
+        meter->_hintOverlay = &overlay->GetNode();
+        if (meter->_hintShown) meter->ShowHint(true);
     });
 }
 

@@ -14,6 +14,8 @@
 
 namespace Kestrix {
 
+class HintArrowOverlay;
+
 // The score label: writes the score as text and pulses.
 class GameScorePanel : public Component {
   public:
@@ -27,7 +29,7 @@ class GameScorePanel : public Component {
 
 // The power-up meter: the bar, the waiting power-up's icon and the tap that fires it.
 // A full meter plays its sound, starts its particles and, if it stays full, points
-// the hint arrow at itself after a while.
+// the hint arrow overlay at itself after a while (loading the overlay the first time).
 class GamePowerUpMeter : public Component {
   public:
     using PowerUpType = Kestrix::PowerUpType;
@@ -44,7 +46,6 @@ class GamePowerUpMeter : public Component {
     Ref<Image> IncomingIcon;
     Ref<Image> OutgoingIcon;  // the previous icon while it animates out (optional)
     Ref<Node> Particles;      // shown while the meter is full (optional)
-    Ref<Node> HintArrow;      // points at the meter (optional)
     // Filled with "powerups/<record name>" pictures unless the screen sets it.
     std::vector<PowerUp> PowerUpIconList;
 
@@ -57,6 +58,8 @@ class GamePowerUpMeter : public Component {
     float ShownValue() const { return _lastValue; }
     bool ParticlesOn() const { return _particlesOn; }
     bool HintShown() const { return _hintShown; }
+    // The hint arrow overlay, once loaded (nullptr before).
+    HintArrowOverlay* HintOverlay() const;
 
   protected:
     void Awake() override;
@@ -69,7 +72,6 @@ class GamePowerUpMeter : public Component {
     void OnFull();
     void OnEmpty();
     void ShowHint(bool show);
-    void BobHintArrow();
     void CancelHintTimers();
 
     PowerUpType _kind = PowerUpType::None;
@@ -78,6 +80,8 @@ class GamePowerUpMeter : public Component {
     bool _firstSwitch = true;
     bool _particlesOn = false;
     bool _hintShown = false;
+    bool _hintLoading = false;
+    Ref<Node> _hintOverlay;
     DelayedCall _showHint, _hideHint;
 };
 

@@ -10,6 +10,7 @@
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
 #include "ui/Localization.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 
@@ -137,8 +138,11 @@ void BingoCard::AddPickup(Pickup::PickupType type, BingoCardSlot* slot, bool ani
     pickup->ForceRefresh();
     if (animate && IsVisible) {
         if (Node* emitter = PickupDropEmitter.Get()) {
-            emitter->position = pickup->GetNode().WorldCenter();
+            if (Node* holder = emitter->Parent())
+                emitter->position = holder->WorldToLocal(pickup->GetNode().WorldCenter());
             emitter->SetActive(true);
+            if (auto* burst = emitter->GetComponent<UIParticleEmitter>())
+                burst->ResetAndStartParticles();
         }
     }
 }

@@ -16,6 +16,8 @@
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
+#include "ui/ParticleEffects.h"
+#include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -262,8 +264,6 @@ struct ScreenLayout {
     Vec2 message, selector;
     float counterX, counterSpacing, counterIcon;
     float ballSize, meterWidth;
-    Vec2 hintArrow;           // from the meter's icon
-    float hintArrowRotation;  // degrees; 0 points down
 };
 
 ScreenLayout LayoutFor(bool tablet) {
@@ -284,9 +284,7 @@ ScreenLayout LayoutFor(bool tablet) {
                 .counterSpacing = 132,
                 .counterIcon = 36,
                 .ballSize = 170,
-                .meterWidth = 250,
-                .hintArrow = {0, -55},  // above the icon, below the next-ball button
-                .hintArrowRotation = 0};
+                .meterWidth = 250};
     }
     return {.canvas = {1136, 640},
             .container = {450, 372},
@@ -304,10 +302,14 @@ ScreenLayout LayoutFor(bool tablet) {
             .counterSpacing = 136,
             .counterIcon = 30,
             .ballSize = 150,
-            .meterWidth = 290,
-            .hintArrow = {-53, 0},  // left of the meter: the next-ball button is above
-            .hintArrowRotation = -90};
+            .meterWidth = 290};
 }
+
+Vec2 NextBallSize(bool tablet) {
+    return tablet ? Vec2{256, 82} : Vec2{240, 76};
+}
+
+constexpr Vec2 BINGO_BUTTON_SIZE{272, 102};
 
 GameTimer& BuildTimer(Node& screen, Vec2 at) {
     Node& node = Child(screen, "GameTimer", at, {200, 64});
@@ -322,7 +324,20 @@ GameTimer& BuildTimer(Node& screen, Vec2 at) {
     penalties.SetDrawOrder(70);
     Node& snow =
         Child(screen, "GameTimeFreezeSnow", {screen.size.x / 2, screen.size.y / 2}, screen.size);
-    AddImage(snow, "freeze_frost");
+    // Frost along the edges, in four bands: the clear middle is not drawn over.
+    const float band = 140, w = screen.size.x, h = screen.size.y;
+    const struct {
+        const char* side;
+        Vec2 at, size;
+    } frost[] = {{"top", {0, -h / 2 + band / 2}, {w, band}},
+                 {"bottom", {0, h / 2 - band / 2}, {w, band}},
+                 {"left", {-w / 2 + band / 2, 0}, {band, h - 2 * band}},
+                 {"right", {w / 2 - band / 2, 0}, {band, h - 2 * band}}};
+    for (const auto& f : frost) {
+        AddImage(Child(snow, std::string("Frost_") + f.side, f.at, f.size),
+                 std::string("freeze_frost_") + f.side);
+    }
+    ParticleEffects::FreezeSnow(snow, screen.size);
     snow.SetActive(false);
     return node.AddComponentWith<GameTimer>([&](GameTimer& timer) {
         timer.TimerText = &timerText;
@@ -383,7 +398,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     containerOut = buttons.Ref();
 
     // Phones share one bingo button for the card shown; tablets give every card its own.
-    Node& bingo = Child(buttons, "BingoButton", at.bingo, {272, 102});
+    Node& bingo = Child(buttons, "BingoButton", at.bingo, BINGO_BUTTON_SIZE);
     AddButton(bingo, "button_bingo", "button_bingo_pressed");
     auto& bingoFace = *bingo.GetComponent<Image>();
     AddLabel(bingo, "BINGO!", 44);
@@ -391,8 +406,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
         [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
     bingo.SetActive(!tablet);
 
-    Node& next =
-        Child(buttons, "NextBallButton", at.nextBall, tablet ? Vec2{256, 82} : Vec2{240, 76});
+    Node& next = Child(buttons, "NextBallButton", at.nextBall, NextBallSize(tablet));
     const std::string nextSprite = tablet ? "tablet/button_next_ball" : "button_next_ball";
     AddButton(next, nextSprite, nextSprite + "_pressed");
     Text& nextLabel = AddLabel(next, "NEXT BALL", tablet ? 26 : 28);
@@ -423,28 +437,16 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     Node& icon = Child(meter, "Icon", {-w / 2 + 27, -1}, {54, 54});
     auto& iconImage = AddImage(icon, "");
     AddPopClips(icon.AddComponent<Animation>(), 0.3f);
-    // A full meter glows; after a while an arrow points at it.
+    // A full meter glows; after a while the hint arrow overlay points at it.
     Node& glow = Child(meter, "Glow", {0, 0}, {w + 20, 84});
     AddImage(glow, "powerup_meter_glow");
+    ParticleEffects::MeterSparkles(glow, {0, -10}, {w, 60});
     glow.SetActive(false);
-    const Vec2 arrowHome = Vec2{-w / 2 + 27, -1} + at.hintArrow;
-    Node& arrow = Child(meter, "HintArrow", arrowHome, {40, 45});
-    arrow.rotation = at.hintArrowRotation;
-    AddImage(arrow, "hint_arrow");
-    // It bobs back and forth along the way it points.
-    const float turn = at.hintArrowRotation * 3.14159265f / 180;
-    const Vec2 back = Vec2{std::sin(turn), -std::cos(turn)} * 10;
-    arrow.AddComponent<Animation>().AddClip(
-        "bob", {0.9f, [home = arrowHome, back](Node& n, float t) {
-                    n.position = home + back * std::sin(t * 3.14159265f);
-                }});
-    arrow.SetActive(false);
     auto& powerMeter = meter.AddComponentWith<GamePowerUpMeter>([&](GamePowerUpMeter& m) {
         m.BarMask = bar.Ref();
         m.IncomingIcon = &iconImage;
         m.OutgoingIcon = &outgoingImage;
         m.Particles = glow.Ref();
-        m.HintArrow = arrow.Ref();
     });
     Ref<GamePowerUpMeter> meterRef = &powerMeter;
     meter.GetComponent<Button>()->onClick = [meterRef] {
@@ -461,6 +463,7 @@ BingoCardControls& BuildSelector(Node& screen, Vec2 at) {
     return selector.AddComponentWith<BingoCardControls>([&](BingoCardControls& c) {
         c.ButtonContainer = buttons.Ref();
         c.ScrollWheel = wheel.Ref();
+        c.Panel = selector.Ref();
     });
 }
 
@@ -485,6 +488,21 @@ void BuildMessage(Node& screen, const ScreenLayout& at, Ref<Node>& containerOut,
 
 }  // namespace
 
+RoundTemplates::Places RoundTemplates::ControlPlaces(bool tablet) {
+    const ScreenLayout at = LayoutFor(tablet);
+    Places p;
+    p.ball = at.ball;
+    p.ballSize = at.ballSize;
+    p.bingo = at.bingo;
+    p.bingoSize = BINGO_BUTTON_SIZE;
+    p.nextBall = at.nextBall;
+    p.nextBallSize = NextBallSize(tablet);
+    p.meter = at.meter;
+    p.meterWidth = at.meterWidth;
+    p.meterIcon = at.meter + Vec2{-at.meterWidth / 2 + 27, -1};
+    return p;
+}
+
 std::shared_ptr<Node> RoundTemplates::BuildCard() {
     auto card = Node::Create("BingoCard");
     card->size = {CARD_WIDTH, CARD_HEIGHT};
@@ -504,10 +522,9 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
         for (int c = 0; c < 5; ++c) slots.push_back(&BuildSlot(slotsNode, c, r));
     }
     BuildPatterns(*card, slots);
-    Node& spotlight = Child(*card, "SpotlightEmitter", {}, {1, 1});
+    Node& spotlight = ParticleEffects::SpotlightSparks(*card, card->size).GetNode();
     spotlight.SetActive(false);
-    Node& drop = Child(*card, "PickupDropEmitter", {}, {1, 1});
-    drop.SetActive(false);
+    Node& drop = ParticleEffects::PickupBurst(*card).GetNode();
     // Tablets: the card's own bingo button, on the card's lower edge.
     Node& ownButton = Child(*card, "BingoButton", {0, 276}, {256, 76});
     AddButton(ownButton, "button_bingo", "button_bingo_pressed");
@@ -567,6 +584,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Node& background =
         Child(*screen, "BackgroundImage", {at.canvas.x / 2, at.canvas.y / 2}, at.canvas);
     AddImage(background, "game_background");
+    background.AddComponent<SafeAreaBleed>();
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
     Node& ballHolder = Child(*screen, "BallHolder", at.ball, {at.ballSize, at.ballSize});

@@ -15,6 +15,19 @@ class RoundTemplates {
     static constexpr float SLOT_SIZE = 78;
     static constexpr float SLOT_PITCH = 82;
 
+    // Where the round's controls sit on the game screen (canvas units, centres), for
+    // the hints that point at them.
+    struct Places {
+        Vec2 ball;
+        float ballSize = 0;
+        Vec2 bingo, bingoSize;
+        Vec2 nextBall, nextBallSize;
+        Vec2 meter;
+        float meterWidth = 0;
+        Vec2 meterIcon;  // the waiting power-up's icon, at the meter's left end
+    };
+    static Places ControlPlaces(bool tablet);
+
     static std::shared_ptr<Node> BuildCard();
     static std::shared_ptr<Node> BuildBall();
     static std::shared_ptr<Node> BuildGameScreen(bool tablet);

@@ -9,6 +9,7 @@
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialTemplates.h"
+#include "ui/SubMenuTemplates.h"
 
 namespace Kestrix {
 namespace {
@@ -201,6 +202,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     AddBackground(background, canvas, MainMenuSelectBG::SoloA, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloB, "game_background", true);
     AddBackground(background, canvas, MainMenuSelectBG::Shop, "game_background", false);
+    for (auto type : {MainMenuSelectBG::Achievements, MainMenuSelectBG::Collectables,
+                      MainMenuSelectBG::Settings})
+        AddBackground(background, canvas, type, "game_background", false);
 
     Node& foreground = FullCanvas(menuNode, "Foreground", canvas);
     auto& slide = foreground.AddComponent<UIAnimator>();
@@ -210,6 +214,9 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     BuildSolo(foreground, canvas, tablet);
     BuildSelectCard(foreground, canvas, tablet);
     foreground.AddChild(EconomyTemplates::BuildShopSubMenu(tablet));
+    foreground.AddChild(SubMenuTemplates::BuildAchievements(tablet));
+    foreground.AddChild(SubMenuTemplates::BuildCollectables(tablet));
+    foreground.AddChild(SubMenuTemplates::BuildSettings(tablet));
 
     // Header: level with its bar, chips, coins.
     const float headerY = tablet ? 52.0f : 40.0f;

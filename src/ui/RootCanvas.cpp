@@ -8,51 +8,9 @@
 #include "platform/scene/Components.h"
 #include "platform/scene/Scene.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
-
-void IntroParticles::Stop() {
-    _emitting = false;
-    SetWantsUpdate(false);
-    for (const auto& child : GetNode().Children()) Node::Destroy(child.get());
-}
-
-void IntroParticles::Update(float dt) {
-    if (!_emitting) return;
-    _sinceSpawn += dt;
-    if (_sinceSpawn >= SpawnInterval &&
-        static_cast<int>(GetNode().Children().size()) < MAX_PARTICLES) {
-        _sinceSpawn = 0;
-        Spawn();
-    }
-    const float top = -GetNode().size.y / 2 - 60;
-    for (const auto& child : GetNode().Children()) {
-        child->position.y -= RiseSpeed * dt * child->scale.x;
-        child->rotation += 40 * dt;
-        if (child->position.y < top) Node::Destroy(child.get());
-    }
-}
-
-float IntroParticles::NextValue() {
-    // Its own generator: decoration must not move the game's random sequence.
-    _seed = _seed * 1664525u + 1013904223u;
-    return static_cast<float>(_seed >> 8) / static_cast<float>(1u << 24);
-}
-
-void IntroParticles::Spawn() {
-    static const char* BALLS[] = {"ball_b", "ball_i", "ball_n", "ball_g", "ball_o"};
-    Node& ball = GetNode().CreateChild("Particle");
-    const float w = GetNode().size.x;
-    ball.position = {(NextValue() - 0.5f) * w, GetNode().size.y / 2 + 50};
-    const float size = 36 + 40 * NextValue();
-    ball.size = {size, size};
-    ball.scale = {0.6f + 0.6f * NextValue(), 0.6f + 0.6f * NextValue()};
-    ball.scale.y = ball.scale.x;
-    auto& image = ball.AddComponent<Image>();
-    image.sprite = BALLS[_spawned++ % 5];
-    image.raycastTarget = false;
-    image.color = {1, 1, 1, 0.35f};
-}
 
 void RootCanvas::Start() {
     if (!IntroBackground) Log::Error(std::string("[") + LOG_TAG + "] IntroBackground is not set");
@@ -87,12 +45,15 @@ void RootCanvas::ApplySafeArea() {
 void RootCanvas::DisableIntroBackground() {
     Node* background = IntroBackground.Get();
     if (!background) return;
-    auto emitters = background->GetComponentsInChildren<IntroParticles>();
+    auto emitters = background->GetComponentsInChildren<UIParticleEmitter>();
     if (emitters.empty()) {
         Log::Error("[RootCanvas]::DisableIntroBackground(): No particle emitter found!");
         return;
     }
-    for (IntroParticles* emitter : emitters) emitter->Stop();
+    for (UIParticleEmitter* emitter : emitters) {
+        emitter->StopParticles();
+        emitter->Show(false);
+    }
     background->SetActive(false);
 }
 

@@ -6,33 +6,9 @@
 //
 // IntroBackground is the animated start-up background behind the intro screen; it
 // holds a particle emitter, stopped and hidden once the intro screen has gone.
-#include <cstdint>
-
 #include "platform/scene/Node.h"
 
 namespace Kestrix {
-
-// Balls that drift up behind the intro screen: the start-up background's emitter.
-class IntroParticles : public Component {
-  public:
-    static constexpr int MAX_PARTICLES = 14;
-    float SpawnInterval = 0.35f;  // seconds between two balls
-    float RiseSpeed = 90;         // canvas units per second
-    void Stop();
-    bool Emitting() const { return _emitting; }
-
-  protected:
-    void Awake() override { SetWantsUpdate(true); }
-    void Update(float dt) override;
-
-  private:
-    void Spawn();
-    float NextValue();
-    uint32_t _seed = 12345;
-    bool _emitting = true;
-    float _sinceSpawn = 0;
-    int _spawned = 0;
-};
 
 class RootCanvas : public Component {
   public:

@@ -1,15 +1,20 @@
 #include "ui/ShellTemplates.h"
 
+#include "backend/Global.h"
 #include "economy/EconomyTemplates.h"
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "results/ResultsTemplates.h"
 #include "round/RoundTemplates.h"
+#include "tutorial/TutorialTemplates.h"
+#include "ui/DebugOutput.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
 #include "ui/Localization.h"
 #include "ui/MainMenuTemplates.h"
+#include "ui/ParticleEffects.h"
 #include "ui/RootCanvas.h"
+#include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialTemplates.h"
 #include "ui/ToastNotification.h"
@@ -167,7 +172,15 @@ std::shared_ptr<Node> BuildOptions(bool tablet) {
             if (!d) return;
             auto chosen = d->OptionChosen;
             d->OnClickCloseButton();
-            if (chosen) chosen(i);
+            // Each option selects its sub-menu, unless someone asked to be told instead.
+            static constexpr MainMenuSelect TARGETS[] = {MainMenuSelect::Achievements,
+                                                         MainMenuSelect::Collectables,
+                                                         MainMenuSelect::Settings};
+            if (chosen) {
+                chosen(i);
+            } else {
+                Global::MainMenuSelectEvent().Raise(TARGETS[i]);
+            }
         };
     }
     return root;
@@ -268,6 +281,22 @@ Node& Logo(Node& screen, const std::string& name, Vec2 canvas, const std::string
     Label(Child(logo, "Wordmark", {0, 42}, {700, 120}), "KESTRIX", 112, GOLD);
     Label(Child(logo, "Subtitle", {0, 132}, {700, 64}), subtitle, 48, subtitleColor);
     return logo;
+}
+
+// The debug builds' error console, low on the left, above everything and untouchable.
+void BuildDebugOutput(Node& rootCanvas, Vec2 canvas) {
+    Node& console = Child(rootCanvas, "DebugOutput", {16, canvas.y - 16}, {720, 300});
+    console.pivot = {0, 1};
+    console.SetDrawOrder(950);
+    const Vec2 centre{360, -150};
+    Text& shadow = Label(Child(console, "OnScreenTextShadow", centre + Vec2{2, 2}, {720, 300}), "",
+                         16, {0, 0, 0, 0.8f}, Text::Align::Left);
+    Text& text =
+        Label(Child(console, "OnScreenText", centre, {720, 300}), "", 16, PAPER, Text::Align::Left);
+    console.AddComponentWith<DebugOutput>([&](DebugOutput& d) {
+        d.OnScreenText = &text;
+        d.OnScreenTextShadow = &shadow;
+    });
 }
 
 }  // namespace
@@ -406,9 +435,11 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     rootCanvas.pivot = {0, 0};
     Node& background = Child(rootCanvas, "IntroBackground", canvas * 0.5f, canvas);
     Picture(background, "game_background");
-    Child(background, "Particles", {0, 0}, canvas).AddComponent<IntroParticles>();
+    background.AddComponent<SafeAreaBleed>();
+    ParticleEffects::IntroBubbles(background, canvas);
     Node& screens = Child(rootCanvas, SCREEN_HOLDER, {0, 0}, canvas);
     screens.pivot = {0, 0};
+    screens.AddComponent<LayoutForeground>();
     UIAnimator& animator = Animator(screens, UIAnimatorCurves::ScreenTransition());
     animator.IntroSpeed = 2.4f;  // a switch takes about 0.4 s
     screens.AddChild(BuildIntroScreen(tablet));
@@ -417,6 +448,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
+    BuildDebugOutput(rootCanvas, canvas);
     rootCanvas.AddComponentWith<RootCanvas>(
         [&](RootCanvas& r) { r.IntroBackground = &background; });
 
@@ -431,6 +463,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
                 {kind, [kind, tablet] { return BuildDialog(kind, tablet); }});
         }
     }
+    TutorialTemplates::Register(tablet);
     if (ScreenManager* manager = ScreenManager::TryInstance()) {
         manager->GameScreenPhoneTemplate = [] { return RoundTemplates::BuildGameScreen(false); };
         manager->GameScreenTabletTemplate = [] { return RoundTemplates::BuildGameScreen(true); };

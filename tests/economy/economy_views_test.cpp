@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "round/LastChanceNotification.h"
 #include "support/RoundWorld.h"
+#include "tutorial/HintArrowOverlay.h"
 #include "ui/ToastNotification.h"
 
 namespace Kestrix::Testing {
@@ -115,6 +116,11 @@ class EconomyViewTest : public RoundTest {
         for (const auto& row : rows)
             if (ShopItem* item = row.Get()) items.push_back(item->Item()->Item);
         return items;
+    }
+    bool ArrowVisible() const {
+        auto overlays = game->platform.scene.Root().GetComponentsInChildren<HintArrowOverlay>();
+        return !overlays.empty() && overlays.front()->Arrow && overlays.front()->Arrow->Visible() &&
+               overlays.front()->Arrow->Alpha() > 0.5f;
     }
     // Adds `node` under the canvas and lets its components start.
     template <class C>
@@ -259,7 +265,7 @@ TEST_F(EconomyViewTest, TheChipsButtonCountsDownThenPointsAtTheReadySpin) {
     const Node& node = button.GetNode();
     EXPECT_EQ(button.CurrentMode(), MainMenuGetChipsButton::Mode::Secondary);
     EXPECT_EQ(TextOf(node, "Message"), "Spin in 00:10");
-    EXPECT_FALSE(node.FindDescendant("HintArrow")->ActiveSelf());
+    EXPECT_FALSE(button.HintShown());
 
     game->platform.clock.Advance(599);
     Advance(1.05f);
@@ -268,15 +274,18 @@ TEST_F(EconomyViewTest, TheChipsButtonCountsDownThenPointsAtTheReadySpin) {
     Advance(1.05f);
     EXPECT_EQ(button.CurrentMode(), MainMenuGetChipsButton::Mode::Primary);
     EXPECT_EQ(TextOf(node, "Message"), "Free chips!");
-    EXPECT_TRUE(node.FindDescendant("HintArrow")->ActiveSelf());
+    EXPECT_TRUE(button.HintShown());
+    Advance(0.5f);
+    EXPECT_TRUE(ArrowVisible()) << "the hint arrow points at the button";
     EXPECT_EQ(Profile().GetItemCount("spin"), 0) << "a ready spin waits for the press";
 
     Tap(node, "Face");
     EXPECT_EQ(Profile().GetItemCount("spin"), 1);
     ASSERT_NE(Dialogs().GetActiveDialog(), nullptr);
     EXPECT_EQ(Dialogs().GetActiveDialog()->Type, T::SpinForChips);
-    EXPECT_FALSE(node.FindDescendant("HintArrow")->ActiveSelf());
+    EXPECT_FALSE(button.HintShown());
     Advance(1.05f);
+    EXPECT_FALSE(ArrowVisible());
     EXPECT_EQ(TextOf(node, "Message"), "Spin in 00:10") << "counting from the claim";
 }
 

@@ -82,6 +82,29 @@ TEST_F(CareerTest, ThirtyRoundsReachASecondCityAndTheProfileSurvivesARestart) {
     EXPECT_TRUE(fetched->StoredFields() == stored);
 }
 
+TEST_F(CareerTest, AFreshPlayerPlaysTheTutorialRoundFirstThenTheCareerGoesOn) {
+    LiveBackend backend;
+    Career career(backend.CareerOptions("career-tutorial"));
+    std::string error;
+    ASSERT_TRUE(career.Login(error)) << error;
+    EXPECT_FALSE(career.ProfileJson()["tutorial_finished"].get<bool>());
+    const int chips = Global::CurrentUserData().GetChips();
+    auto first = career.PlayRound(error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ((*first)["tutorial"], true);
+    EXPECT_EQ((*first)["cards"], 1);
+    EXPECT_EQ((*first)["cost"], 0) << "the tutorial round is free";
+    EXPECT_GE((*first)["bingos"].get<int>(), 1);
+    EXPECT_GE(Global::CurrentUserData().GetChips(), chips);
+    auto stored = FetchProfile(career, career.ProfileJson()["id"]);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->HasSeenFlag("finishedFTUI")) << "finished, and so stored";
+    auto second = career.PlayRound(error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_FALSE(second->contains("tutorial"));
+    EXPECT_GT((*second)["cost"].get<int>(), 0);
+}
+
 TEST_F(CareerTest, EveryStoredFieldRoundTripsThroughTheServer) {
     LiveBackend backend;
     std::string error;

@@ -10,6 +10,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "profile/UserData.h"
+#include "tutorial/Tutorial.h"
 
 namespace Kestrix {
 namespace {
@@ -25,9 +26,11 @@ class EconomyCareerTest : public ::testing::Test {
         }
         Log::Reset();
     }
-    // The logged-in player with `chips` chips, `coins` coins and no spins, saved.
+    // The logged-in player, past the tutorial, with `chips` chips, `coins` coins and no
+    // spins, saved.
     static void Hold(Career& career, int chips, int coins) {
         UserData& profile = Global::CurrentUserData();
+        profile.SetSeenFlag(Tutorial::FINISHED_FLAG);
         profile.AddChips(chips - profile.GetChips());
         profile.AddCoins(coins - profile.GetCoins());
         profile.RemoveItem("spin", profile.GetItemCount("spin"));

@@ -13,6 +13,7 @@
 #include "round/BingoCardSlot.h"
 #include "round/GameTimer.h"
 #include "round/GameWidgets.h"
+#include "tutorial/HintArrowOverlay.h"
 
 namespace Kestrix {
 namespace {
@@ -49,6 +50,8 @@ class RoundScreenRender : public ::testing::TestWithParam<ScreenCase> {
         HeadlessGame::Options options;
         options.platform.tablet = GetParam().tablet;
         options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        // The texts: without them every missing one is an error on the debug console.
+        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
         return options;
     }
     ~RoundScreenRender() override { Log::Reset(); }
@@ -70,6 +73,7 @@ class RoundScreenRender : public ::testing::TestWithParam<ScreenCase> {
 
     // Plays into the round: the intro, the first ball and its intro animation.
     void StartRound() {
+        Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
         game.StartSoloRound(GetParam().cards);
         while (!game.Controller().CurBingoBall()) game.platform.Step();
@@ -164,8 +168,9 @@ TEST_P(RoundScreenRender, AFullMeterGlowsShowsItsPowerUpAndPointsTheHintAtItself
     Offscreen copy(target.Width(), target.Height());
     const CanvasView view = CanvasView::Fit(Canvas(), target.Width(), target.Height());
     EXPECT_GT(InkOfNode(*meter.Particles.Get(), game, copy, target, renderer, view), 300) << "glow";
-    EXPECT_GT(InkOfNode(*meter.HintArrow.Get(), game, copy, target, renderer, view), 300)
-        << "arrow";
+    ASSERT_NE(meter.HintOverlay(), nullptr);
+    Node& arrow = meter.HintOverlay()->Arrow->GetNode();
+    EXPECT_GT(InkOfNode(arrow, game, copy, target, renderer, view), 300) << "arrow";
     EXPECT_GT(InkOfNode(meter.IncomingIcon->GetNode(), game, copy, target, renderer, view), 300)
         << "icon";
 }

@@ -47,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<sprite name=\"\">",
                   {{K::Word, "<sprite"}, {K::Space, ""}, {K::Word, "name=\"\">"}}},
         ParseCase{"OtherTagIsText", "<b>x", {{K::Word, "<b>x"}}},
+        ParseCase{"ColorTags",
+                  "<color=#FF0000>no</color>!",
+                  {{K::ColorOn, "#FF0000"}, {K::Word, "no"}, {K::ColorOff, ""}, {K::Word, "!"}}},
+        ParseCase{"BadColorIsText", "<color=#FF00>x", {{K::Word, "<color=#FF00>x"}}},
         ParseCase{"JapaneseBreaksBesideEveryCharacter",
                   "時間切れ！OK",
                   {{K::Word, "時"},
@@ -103,6 +107,18 @@ TEST(LayoutText, SpritesTakeTheLineHeightTimesTheirAspect) {
     EXPECT_EQ(block.runs[0].kind, TextRun::Kind::Sprite);
     EXPECT_FLOAT_EQ(block.runs[0].width, 40);
     EXPECT_FLOAT_EQ(block.runs[1].x, 40);
+}
+
+TEST(LayoutText, AColourSpanIsARunOfItsOwnWithItsColour) {
+    const TextBlock block = LayoutText(ParseTextTokens("a <color=#00BBFF>bc</color> d"),
+                                       TenPixelLetters(), 0, Text::Align::Left);
+    ASSERT_EQ(block.runs.size(), 3u);
+    EXPECT_EQ(block.runs[0].content, "a ");
+    EXPECT_EQ(block.runs[0].color, "");
+    EXPECT_EQ(block.runs[1].content, "bc");
+    EXPECT_EQ(block.runs[1].color, "#00BBFF");
+    EXPECT_FLOAT_EQ(block.runs[1].x, 20);
+    EXPECT_EQ(block.runs[2].content, " d");
 }
 
 struct AlignCase {

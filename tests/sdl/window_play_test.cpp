@@ -94,6 +94,7 @@ class WindowPlay : public ::testing::Test {
 };
 
 TEST_F(WindowPlay, APersonPlaysARoundFromReadyToTimeUpAndClosesTheWindow) {
+    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
     Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     game->StartSoloRound(CARDS);
     std::vector<std::string> messages;
@@ -163,6 +164,7 @@ class WindowRelayout : public WindowPlay, public ::testing::WithParamInterface<b
 TEST_P(WindowRelayout, BackAtTheMainMenuAfterAResizeIntoTheOtherShapeAsksForTheOtherLayout) {
     const bool resize = GetParam();
     ASSERT_FALSE(game->Tablet());
+    Global::CurrentUserData().SetSeenFlag("finishedFTUI");
     Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     game->StartSoloRound(CARDS);
     for (int i = 0; i < 100; ++i) session->Frame(FRAME);

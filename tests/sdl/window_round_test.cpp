@@ -16,6 +16,7 @@ namespace {
 class WindowRoundTest : public ::testing::Test {
   protected:
     explicit WindowRoundTest(bool tablet = false) : game(Options(tablet)) {
+        Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
         penalties =
             game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });

@@ -206,10 +206,43 @@ TEST_F(MainMenuTest, TheTabsOfferOnlyTheSubMenusTheMenuHolds) {
         const bool held = Menu().GetSubMenuContentByType(tab->submenu) != nullptr;
         EXPECT_EQ(tab->GetNode().ActiveSelf(), held) << ToString(tab->submenu);
     }
-    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Settings);
-    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
-    EXPECT_TRUE(Menu().Interactable()) << "a missing sub-menu leaves the menu usable";
+    for (int t = 0; t <= static_cast<int>(MainMenuSelect::Settings); ++t) {
+        const auto missing = static_cast<MainMenuSelect>(t);
+        if (Menu().GetSubMenuContentByType(missing)) continue;
+        Global::MainMenuSelectEvent().Raise(missing);
+        EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo) << ToString(missing);
+        EXPECT_TRUE(Menu().Interactable()) << "a missing sub-menu leaves the menu usable";
+    }
 }
+
+struct OptionCase {
+    int option;
+    MainMenuSelect target;
+};
+
+class MainMenuOptions : public MainMenuTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(MainMenuOptions, EachOptionOpensItsSubMenuAndCloses) {
+    Menu().OnClickOptionsButton();
+    game->platform.Advance(0.5f);
+    DialogScreen* dialog = game->dialogs.GetActiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    Node* option = dialog->GetNode().FindDescendant("Option_" + std::to_string(GetParam().option));
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(*option));
+    game->platform.Advance(1);
+    EXPECT_EQ(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(Menu().ActiveSubMenu(), GetParam().target);
+    SubMenu* shown = Menu().GetSubMenuContentByType(GetParam().target);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_TRUE(shown->Interactable());
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, MainMenuOptions,
+                         ::testing::Values(OptionCase{0, MainMenuSelect::Achievements},
+                                           OptionCase{1, MainMenuSelect::Collectables},
+                                           OptionCase{2, MainMenuSelect::Settings}));
 
 TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
     Node* button = Menu().GetNode().FindDescendant("OptionsButton");

@@ -11,6 +11,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/ScriptableMessage.h"
 #include "ui/ShellTemplates.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -239,11 +240,13 @@ TEST_F(ShellTest, LeavingTheIntroStopsItsBackgroundOnce) {
     Node* background = root->IntroBackground.Get();
     ASSERT_TRUE(background->ActiveSelf());
     game.platform.Advance(1);
-    EXPECT_FALSE(background->FindDescendant("Particles")->Children().empty()) << "balls rise";
+    UIParticleEmitter* bubbles = background->GetComponentsInChildren<UIParticleEmitter>().front();
+    ASSERT_NE(bubbles, nullptr);
+    EXPECT_TRUE(bubbles->Particles().front()->IsEnabled()) << "bubbles rise";
     game.StartSoloRound(1);
     game.platform.Advance(0.6f);
     EXPECT_FALSE(background->ActiveSelf());
-    EXPECT_FALSE(background->GetComponentsInChildren<IntroParticles>().front()->Emitting());
+    EXPECT_FALSE(bubbles->Running());
     EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::Game);
     EXPECT_FALSE(game.screens.GetScreenInstanceByType(KestrixScreenType::Intro)->Visible());
 }

@@ -102,17 +102,37 @@ def scrim():
 
 
 def freeze_frost():
-    """The frozen clock's frost: icy edges around the whole screen."""
-    s = Svg(1136, 852, "none")
-    s.add(rect(0, 0, 1136, 852, 0, s.radial([(0, ICE, 0), (0.62, ICE, 0), (0.9, ICE, 0.28), (1, WHITE, 0.55)], 0.5, 0.5, 0.72)))
+    """The frozen clock's frost: icy bands along the four edges of the screen, in four
+    pictures so that the clear middle of the screen is not drawn over at all."""
+    band, w, h = 140, 1136, 852
+    side_h = h - 2 * band
+    pieces = {
+        "top": (Svg(w, band, "none"), 0, 0, (0, 0, 0, 1)),
+        "bottom": (Svg(w, band, "none"), 0, h - band, (0, 1, 0, 0)),
+        "left": (Svg(band, side_h, "none"), 0, band, (0, 0, 1, 0)),
+        "right": (Svg(band, side_h, "none"), w - band, band, (1, 0, 0, 0)),
+    }
+    stops = [(0, WHITE, 0.55), (0.3, ICE, 0.3), (1, ICE, 0)]
+    for name, (s, _, _, axis) in pieces.items():
+        s.add(rect(0, 0, s.width, s.height, 0, s.linear(stops, *axis)))
+        if name in ("top", "bottom"):
+            # The side bands' frost goes on into the corners, so the bands meet smoothly.
+            s.add(rect(0, 0, band, band, 0, s.linear(stops, 0, 0, 1, 0)))
+            s.add(rect(w - band, 0, band, band, 0, s.linear(stops, 1, 0, 0, 0)))
     rng = random.Random(11)
     for _ in range(60):
         edge = rng.choice(("top", "bottom", "left", "right"))
-        x = rng.uniform(0, 1136) if edge in ("top", "bottom") else (rng.uniform(0, 60) if edge == "left" else rng.uniform(1076, 1136))
-        y = rng.uniform(0, 852) if edge in ("left", "right") else (rng.uniform(0, 50) if edge == "top" else rng.uniform(800, 852))
+        x = rng.uniform(0, w) if edge in ("top", "bottom") else (rng.uniform(0, 60) if edge == "left" else rng.uniform(w - 60, w))
+        y = rng.uniform(0, h) if edge in ("left", "right") else (rng.uniform(0, 50) if edge == "top" else rng.uniform(h - 52, h))
         n = rng.uniform(14, 30)
-        s.add(group([icons.snowflake(s, x - n / 2, y - n / 2, n)], ' opacity="%.2f"' % rng.uniform(0.35, 0.8)))
-    write("freeze_frost", s)
+        if y < band:
+            edge = "top"
+        elif y > h - band:
+            edge = "bottom"
+        s, ox, oy, _ = pieces[edge]
+        s.add(group([icons.snowflake(s, x - ox - n / 2, y - oy - n / 2, n)], ' opacity="%.2f"' % rng.uniform(0.35, 0.8)))
+    for name, (s, _, _, _) in pieces.items():
+        write("freeze_frost_" + name, s)
 
 
 def card_focus():
@@ -1008,6 +1028,153 @@ def city_pictures(key, recipe):
     write("cities/%s_title" % key, s)
 
 
+# ---- effects and hints ---------------------------------------------------------------
+
+def effects():
+    """The interface particles (drawn additively, so dark means clear) and the
+    highlighter's soft-edged hole."""
+    s = Svg(32, 32)
+    s.add(circle(16, 16, 16, s.radial([(0, WHITE, 1), (0.25, WHITE, 0.85), (1, WHITE, 0)])))
+    write("particle_sparkle", s)
+    s = Svg(32, 32)
+    s.add(icons.snowflake(s, 2, 2, 28))
+    write("particle_snowflake", s)
+    s = Svg(32, 32)
+    s.add(star(16, 16, 15, 6.5, s.linear([(0, "#FFF1A8"), (1, GOLD)])))
+    write("particle_star", s)
+    # Tinted with the scrim colour: dark at the rim, clear in the middle.
+    # Opaque to its very edge (it meets the scrims there), clear inside a soft rim.
+    s = Svg(96, 96, "none")
+    s.add(rect(-40, -40, 176, 176, 50, "none", ' stroke="%s" stroke-width="100" filter="%s"' % (WHITE, s.blur(5))))
+    write("highlight_frame", s)
+    s = Svg(96, 96, "none")
+    s.add(rect(5, 5, 86, 86, 16, "none", ' stroke="%s" stroke-width="7" opacity="0.45" filter="%s"' % (GOLD, s.blur(3))))
+    s.add(rect(6, 6, 84, 84, 15, "none", ' stroke="#FFE37A" stroke-width="3"'))
+    write("highlight_outline", s)
+
+
+# ---- the achievements, collectables and settings menus -----------------------------------
+
+def menu_pictures():
+    # The on/off switch: a track with its knob at the right (on) or the left (off).
+    for name, top, bottom, knob_x in (("switch_on", GREEN, GREEN_DEEP, 114), ("switch_off", SLATE, SLATE_DEEP, 34)):
+        s = Svg(148, 64)
+        s.add(rect(2, 6, 144, 54, 27, "#000000", ' opacity="0.3"'))
+        s.add(rect(2, 2, 144, 54, 27, s.linear([(0, top), (1, bottom)])))
+        s.add(rect(2, 2, 144, 54, 27, "none", ' stroke="%s" stroke-width="2" opacity="0.5"' % WHITE))
+        s.add(circle(knob_x, 31, 22, "#000000", ' opacity="0.25"'))
+        s.add(circle(knob_x, 29, 22, s.linear([(0, WHITE), (1, "#D9D3F5")])))
+        write(name, s)
+    # List rows: locked ones dimmed, unlocked ones lit with a gold edge.
+    panel("menu_row_locked", 900, 110, top=NIGHT_700, bottom=NIGHT_900, border=NIGHT_500)
+    panel("menu_row_unlocked", 900, 110, top=NIGHT_500, bottom=NIGHT_700, border=GOLD)
+    s = Svg(80, 80)
+    s.add(circle(40, 42, 36, "#000000", ' opacity="0.3"'))
+    s.add(circle(40, 40, 36, NIGHT_800))
+    s.add(ring(40, 40, 34, 3, NIGHT_500))
+    s.add(rect(26, 38, 28, 22, 4, NIGHT_300))
+    s.add(path("M31 38 v-6 a9 9 0 0 1 18 0 v6", "none", ' stroke="%s" stroke-width="4"' % NIGHT_300))
+    write("menu_locked_icon", s)
+    # A collection's bar of item slots, and an empty slot.
+    panel("collection_bar", 620, 80, top=NIGHT_800, bottom=NIGHT_950, border=NIGHT_500)
+    panel("collection_bar_complete", 620, 80, top="#5A2A8A", bottom=NIGHT_800, border=GOLD)
+    s = Svg(72, 72)
+    s.add(circle(36, 36, 30, NIGHT_950, ' opacity="0.7"'))
+    s.add(ring(36, 36, 29, 2, NIGHT_500, ' stroke-dasharray="5 4"'))
+    s.add(label(36, 37, 26, "?", NIGHT_300))
+    write("collection_slot_empty", s)
+    # The settings' and the inventory's panels.
+    panel("settings_panel", 900, 420, top=NIGHT_600, bottom=NIGHT_800, border=NIGHT_300)
+    panel("inventory_panel", 520, 92, top=NIGHT_700, bottom=NIGHT_900, border=NIGHT_300)
+    # The main menu's buttons into these sub-menus.
+    s = Svg(64, 64)
+    s.add(icons.badge(s, 0, 0, 64, NIGHT_600, star(32, 33, 20, 9, s.linear([(0, "#FFF1A8"), (1, GOLD)]))))
+    write("menu_achievements_icon", s)
+    s = Svg(64, 64)
+    s.add(icons.badge(s, 0, 0, 64, NIGHT_600, circle(32, 32, 15, CORAL) + ring(32, 32, 15, 3, GOLD) +
+                      label(32, 33, 14, "K", WHITE)))
+    write("menu_collectables_icon", s)
+    s = Svg(64, 64)
+    teeth = ""
+    for i in range(8):
+        a = math.radians(i * 45)
+        teeth += circle(32 + 15 * math.cos(a), 32 + 15 * math.sin(a), 6, "#D9D3F5")
+    s.add(icons.badge(s, 0, 0, 64, NIGHT_600, teeth + circle(32, 32, 14, "#D9D3F5") + circle(32, 32, 6, NIGHT_600)))
+    write("menu_settings_icon", s)
+
+
+# ---- achievements and keepsakes ---------------------------------------------------------
+
+def stat_mark(s, stat, x, y, n):
+    """The symbol of a statistic, drawn into the square n at (x, y)."""
+    c = n / 2
+    def ball(text, color):
+        return (circle(x + c, y + c, n * 0.36, s.radial([(0, shade(color, 0.35)), (1, color)], 0.4, 0.35, 0.7)) +
+                circle(x + c, y + c, n * 0.22, WHITE) + label(x + c, y + c + n * 0.01, n * 0.2, text, INK))
+    marks = {
+        "daub": lambda: circle(x + c, y + c, n * 0.3, s.radial([(0, "#FF9CC6"), (1, PINK)], 0.4, 0.35, 0.7),
+                               ' stroke="%s" stroke-width="%g"' % (WHITE, n * 0.04)),
+        "bingos": lambda: ball("B", CORAL),
+        "bingo2": lambda: ball("x2", AMBER),
+        "bingo3": lambda: ball("x3", MINT),
+        "blackouts": lambda: star(x + c, y + c, n * 0.36, n * 0.16, s.linear([(0, "#FFF1A8"), (1, GOLD)])),
+        "perfect_2": lambda: star(x + c, y + c, n * 0.34, n * 0.26, s.linear([(0, "#FFFFFF"), (1, SKY)]), "", 8),
+        "use_powerup": lambda: icons.bolt(s, x + n * 0.2, y + n * 0.16, n * 0.66, GOLD),
+        "chips_earned": lambda: icons.chip(s, x + n * 0.18, y + n * 0.18, n * 0.64),
+        "coins_earned": lambda: icons.coin(s, x + n * 0.18, y + n * 0.18, n * 0.64),
+        "cities_unlocked": lambda: path("M%g %g c%g %g %g %g %g %g Z" % (x + c, y + n * 0.86, -n * 0.44, -n * 0.46,
+                                        -n * 0.3, -n * 0.72, 0, -n * 0.72), CORAL) +
+                                   path("M%g %g c%g %g %g %g %g %g Z" % (x + c, y + n * 0.86, n * 0.44, -n * 0.46,
+                                        n * 0.3, -n * 0.72, 0, -n * 0.72), shade(CORAL, -0.15)) +
+                                   circle(x + c, y + n * 0.38, n * 0.12, WHITE),
+        "purchase": lambda: rect(x + n * 0.24, y + n * 0.34, n * 0.52, n * 0.44, n * 0.06, GREEN) +
+                            path("M%g %g a%g %g 0 0 1 %g 0" % (x + n * 0.36, y + n * 0.36, n * 0.14, n * 0.14, n * 0.28),
+                                 "none", ' stroke="%s" stroke-width="%g"' % (GREEN_DEEP, n * 0.06)),
+    }
+    return marks.get(stat, lambda: star(x + c, y + c, n * 0.3, n * 0.14, GOLD))()
+
+
+def achievement_icons():
+    """The achievements menu's icons: the statistic's symbol on a badge whose ring
+    grows gold with the amount required."""
+    data = json.load(open(os.path.join(ART, "..", "static_data.json")))
+    for key, record in sorted(data["Achievements"].items()):
+        name = record["icon_new"]
+        if name.endswith(".png"):
+            name = name[:-4]
+        required = record.get("value_required", 1)
+        tier = 0 if required < 10 else (1 if required < 1000 else 2)
+        ring_color = (SLATE, NIGHT_300, GOLD)[tier]
+        s = Svg(96, 96)
+        s.add(circle(48, 51, 44, "#000000", ' opacity="0.3"'))
+        s.add(circle(48, 48, 44, s.radial([(0, NIGHT_500), (1, NIGHT_800)], 0.4, 0.3, 0.8)))
+        s.add(ring(48, 48, 42, 5, ring_color))
+        s.add(stat_mark(s, record["game_stat"], 14, 14, 68))
+        write(name, s)
+
+
+def keepsakes():
+    """One keepsake picture per collection item: a medallion in the city's accent
+    colour carrying the item's initials."""
+    data = json.load(open(os.path.join(ART, "..", "static_data.json")))
+    recipes = json.load(open(os.path.join(ART, "cities.json")))
+    for key, item in sorted(data["CollectionItems"].items()):
+        name = item["image"]
+        if name.endswith(".png"):
+            name = name[:-4]
+        accent = recipes.get(item["collection_id"], {}).get("accent", VIOLET)
+        words = [w for w in item["friendly_name"].replace("'", "").split() if w[0].isalnum()]
+        initials = "".join(w[0] for w in words[:2]).upper()
+        s = Svg(96, 96)
+        s.add(circle(48, 52, 44, "#000000", ' opacity="0.3"'))
+        s.add(circle(48, 48, 44, s.radial([(0, shade(accent, 0.35)), (1, shade(accent, -0.3))], 0.4, 0.3, 0.8)))
+        s.add(ring(48, 48, 41, 4, GOLD))
+        s.add(ring(48, 48, 33, 1.5, WHITE, ' opacity="0.5"'))
+        s.add(label(48, 50, 34 if len(initials) < 2 else 28, initials, WHITE))
+        s.add(path("M20 36 a32 32 0 0 1 40 -18", "none", ' stroke="%s" stroke-width="4" stroke-linecap="round" opacity="0.45"' % WHITE))
+        write(name, s)
+
+
 def cities():
     with open(os.path.join(ART, "cities.json")) as f:
         recipes = json.load(f)
@@ -1038,6 +1205,10 @@ def main():
     economy_pictures()
     avatars()
     social_pictures()
+    effects()
+    menu_pictures()
+    achievement_icons()
+    keepsakes()
     cities()
     print("wrote %d pictures under %s" % (len(WRITTEN), ART))
 

@@ -22,9 +22,16 @@ class Image : public Component {
     // The sprite name of a flat rectangle in `color` (no picture): dimming layers and
     // backdrops, which a renderer fills directly instead of blending a texture.
     static constexpr const char* FLAT_COLOR = "#flat";
+    // How the picture meets what is below: blended by its alpha, or added (glows).
+    enum class Blend { Alpha, Additive };
+
     std::string sprite;  // asset name; empty draws nothing
     Color color = Color::White();
     bool raycastTarget = true;  // catches taps over its rectangle
+    Blend blend = Blend::Alpha;
+    // Its size changes every frame (particles): a renderer may draw it from a picture
+    // made at a nearby size instead of making one for every size it passes through.
+    bool resizes = false;
 };
 
 // A rectangular mask: everything below this node draws only inside the node's

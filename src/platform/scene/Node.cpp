@@ -1,5 +1,7 @@
 #include "platform/scene/Node.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/FrameLoop.h"
@@ -133,6 +135,17 @@ Affine Node::WorldTransform() const {
     Affine world = LocalTransform();
     for (const Node* n = _parent; n; n = n->_parent) world = n->LocalTransform() * world;
     return world;
+}
+
+Vec2 Node::WorldScale() const {
+    const Affine w = WorldTransform();
+    return {std::hypot(w.a, w.b), std::hypot(w.c, w.d)};
+}
+
+Vec2 Node::WorldToLocal(Vec2 worldPoint) const {
+    Affine inverse;
+    if (!WorldTransform().Invert(inverse)) return worldPoint;
+    return inverse.Apply(worldPoint);
 }
 
 Vec2 Node::WorldCenter() const {

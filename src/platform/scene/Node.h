@@ -106,6 +106,12 @@ class Node : public std::enable_shared_from_this<Node> {
     Vec2 RectMax() const { return {(1 - pivot.x) * size.x, (1 - pivot.y) * size.y}; }
     // Centre of the rectangle in canvas coordinates.
     Vec2 WorldCenter() const;
+    // The pivot (the point `position` refers to) in canvas coordinates.
+    Vec2 WorldPosition() const { return WorldTransform().Apply({0, 0}); }
+    // The lengths of the node's unit axes on the canvas.
+    Vec2 WorldScale() const;
+    // A canvas point in this node's local coordinates (where its children are placed).
+    Vec2 WorldToLocal(Vec2 worldPoint) const;
     bool ContainsWorldPoint(Vec2 point) const;
 
     // Drawing order: with an override the node and its subtree draw at `order`

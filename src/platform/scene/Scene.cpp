@@ -133,6 +133,8 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
             item.sprite = button->pressedSprite;
         }
         item.tint = image->color;
+        item.blend = image->blend;
+        item.resizes = image->resizes;
         place(item);
         out.push_back(std::move(item));
     }

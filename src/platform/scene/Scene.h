@@ -30,7 +30,9 @@ struct DrawItem {
     std::string text;            // Text: contents, with inline sprite tags
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    float outlineWidth = 0;  // Text: canvas units, 0 for none
+    Image::Blend blend = Image::Blend::Alpha;  // Image
+    bool resizes = false;                      // Image: any nearby picture size will do
+    float outlineWidth = 0;                    // Text: canvas units, 0 for none
     Color outlineColor;
     Vec2 rectMin, rectMax;  // local rectangle
     Affine transform;       // local to canvas
@@ -79,6 +81,11 @@ class Scene : public ProcessWide<Scene> {
     void PointerDown(Vec2 point);
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
+    // The press under way turns into a drag: its release clicks nothing.
+    void CancelPress() {
+        _pressedButton = nullptr;
+        _pressedNode.reset();
+    }
     // Down and up at one point; true when a button was clicked.
     bool Tap(Vec2 point);
     // Taps the centre of `node`'s rectangle, as a player's finger would.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -70,16 +71,27 @@ uint8_t Channel(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// "#RRGGBB" as a colour with `base`'s alpha.
+Color HexColor(const std::string& hex, Color base) {
+    if (hex.size() != 7) return base;
+    const unsigned long v = std::strtoul(hex.c_str() + 1, nullptr, 16);
+    return {static_cast<float>((v >> 16) & 0xFF) / 255.0f,
+            static_cast<float>((v >> 8) & 0xFF) / 255.0f, static_cast<float>(v & 0xFF) / 255.0f,
+            base.a};
+}
+
 float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
 
 // A quad of `texture` over the local rectangle [lo, hi], through `m` (local to pixels).
-void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine& m, Color c) {
+void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine& m, Color c,
+              bool additive = false) {
     const SDL_Color color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
     if (color.a == 0) return;
-    SDL_SetTextureBlendMode(t.texture,
-                            t.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t.texture, additive                     ? SDL_BLENDMODE_ADD
+                                       : t.opaque && color.a == 255 ? SDL_BLENDMODE_NONE
+                                                                    : SDL_BLENDMODE_BLEND);
     if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
         const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
         const float x0 = std::min(p0.x, p1.x), y0 = std::min(p0.y, p1.y);
@@ -165,7 +177,7 @@ class SdlRenderer::Impl {
             if (item.kind == DrawItem::Kind::Image && item.sprite == Image::FLAT_COLOR) {
                 FillFlat(item.rectMin, item.rectMax, m, tint);
             } else if (item.kind == DrawItem::Kind::Image) {
-                DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats);
+                DrawPicture(item, m, tint, stats);
             } else {
                 DrawText(item, m, tint, stats);
             }
@@ -237,16 +249,28 @@ class SdlRenderer::Impl {
         SDL_RenderGeometry(_renderer, nullptr, vertices, 4, indices, 6);
     }
 
-    void DrawPicture(const std::string& name, Vec2 lo, Vec2 hi, const Affine& m, Color tint,
-                     Stats& stats) {
+    void DrawPicture(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
+        DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats, item.resizes,
+                    item.blend == Image::Blend::Additive);
+    }
+
+    void DrawPicture(const std::string& sprite, Vec2 lo, Vec2 hi, const Affine& m, Color tint,
+                     Stats& stats, bool resizes = false, bool additive = false) {
         const float w = std::fabs(hi.x - lo.x) * Length(m.a, m.b);
         const float h = std::fabs(hi.y - lo.y) * Length(m.c, m.d);
-        const int pw = std::max(1, static_cast<int>(std::lround(w)));
-        const int ph = std::max(1, static_cast<int>(std::lround(h)));
+        int pw = std::max(1, static_cast<int>(std::lround(w)));
+        int ph = std::max(1, static_cast<int>(std::lround(h)));
         if (w < 0.5f || h < 0.5f) return;
-        const Texture* t = PictureTexture(name, pw, ph, stats);
-        DrawQuad(_renderer, t ? *t : _placeholder, lo, hi, m, t ? tint : Color::White());
+        // A picture that resizes every frame is made at sizes rounded up to a step, and
+        // scaled from there: a few pictures for its whole life, not one per frame.
+        if (resizes) {
+            pw = (pw + RESIZE_STEP - 1) / RESIZE_STEP * RESIZE_STEP;
+            ph = (ph + RESIZE_STEP - 1) / RESIZE_STEP * RESIZE_STEP;
+        }
+        const Texture* t = PictureTexture(sprite, pw, ph, stats);
+        DrawQuad(_renderer, t ? *t : _placeholder, lo, hi, m, t ? tint : Color::White(), additive);
     }
+    static constexpr int RESIZE_STEP = 8;  // pixels
 
     bool OverRasterBudget() const {
         const auto spent = std::chrono::steady_clock::now() - _frameStart;
@@ -420,7 +444,8 @@ class SdlRenderer::Impl {
                 }
             }
             // The colour is in the texture: blits without colour modulation are much faster.
-            const SDL_Color color{Channel(tint.r), Channel(tint.g), Channel(tint.b), 255};
+            const Color own = run.color.empty() ? tint : HexColor(run.color, tint);
+            const SDL_Color color{Channel(own.r), Channel(own.g), Channel(own.b), 255};
             const Texture* t = TextTexture(run.content, laid->px, 0, color, stats);
             if (!t) continue;
             const Vec2 hi{lo.x + static_cast<float>(t->width) / k,

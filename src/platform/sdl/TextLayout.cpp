@@ -23,6 +23,21 @@ size_t ParseSpriteTag(std::string_view text, std::string& name) {
     return close + 1;
 }
 
+// Parses `<color=#RRGGBB>` or `</color>` at the start of `text`; the tag's length, or 0.
+size_t ParseColorTag(std::string_view text, TextToken& token) {
+    constexpr std::string_view OPEN = "<color=#", CLOSE = "</color>";
+    if (text.starts_with(CLOSE)) {
+        token = {TextToken::Kind::ColorOff, ""};
+        return CLOSE.size();
+    }
+    if (!text.starts_with(OPEN) || text.size() < OPEN.size() + 7) return 0;
+    const std::string_view hex = text.substr(OPEN.size(), 6);
+    if (text[OPEN.size() + 6] != '>') return 0;
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return 0;
+    token = {TextToken::Kind::ColorOn, "#" + std::string(hex)};
+    return OPEN.size() + 7;
+}
+
 // The code point of the UTF-8 sequence at `text[i]` and the sequence's length (a
 // malformed byte counts as itself).
 char32_t DecodeUtf8(std::string_view text, size_t i, size_t& length) {
@@ -86,6 +101,13 @@ std::vector<TextToken> ParseTextTokens(std::string_view text) {
                 i += length;
                 continue;
             }
+            TextToken tag;
+            if (const size_t length = ParseColorTag(text.substr(i), tag)) {
+                flush();
+                tokens.push_back(std::move(tag));
+                i += length;
+                continue;
+            }
         }
         if (c == ' ' || c == '\n') {
             flush();
@@ -122,6 +144,7 @@ struct Piece {
     TextToken::Kind kind;
     std::string content;
     float width;
+    std::string color;  // of the colour span it is in, if any
 };
 
 struct Line {
@@ -144,18 +167,22 @@ void TrimLine(Line& line) {
 // Merges neighbouring words and spaces into one text run per stretch.
 void EmitLine(const Line& line, float x, float y, const TextMetrics& m, TextBlock& block) {
     const float spriteHeight = m.lineHeight * m.spriteScale;
-    std::string stretch;
+    std::string stretch, color;
     auto flush = [&] {
         if (stretch.empty()) return;
         const float w = m.width(stretch);
-        block.runs.push_back({TextRun::Kind::Text, stretch, x, y, w, m.lineHeight});
+        block.runs.push_back({TextRun::Kind::Text, stretch, color, x, y, w, m.lineHeight});
         x += w;
         stretch.clear();
     };
     for (const Piece& piece : line.pieces) {
+        if (piece.color != color) {
+            flush();
+            color = piece.color;
+        }
         if (piece.kind == TextToken::Kind::Sprite) {
             flush();
-            block.runs.push_back({TextRun::Kind::Sprite, piece.content, x,
+            block.runs.push_back({TextRun::Kind::Sprite, piece.content, "", x,
                                   y + (m.lineHeight - spriteHeight) / 2, piece.width,
                                   spriteHeight});
             x += piece.width;
@@ -173,7 +200,12 @@ TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m,
     TextBlock block;
     std::vector<Line> lines(1);
     const float spaceWidth = m.width(" ");
+    std::string color;
     for (const TextToken& token : tokens) {
+        if (token.kind == TextToken::Kind::ColorOn || token.kind == TextToken::Kind::ColorOff) {
+            color = token.kind == TextToken::Kind::ColorOn ? token.content : std::string();
+            continue;
+        }
         if (token.kind == TextToken::Kind::Break) {
             lines.emplace_back();
             continue;
@@ -190,7 +222,7 @@ TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m,
             TrimLine(*line);
             if (!line->pieces.empty()) line = &lines.emplace_back();
         }
-        line->pieces.push_back({token.kind, token.content, w});
+        line->pieces.push_back({token.kind, token.content, w, color});
         line->width += w;
     }
     for (Line& line : lines) {

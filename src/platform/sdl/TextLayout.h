@@ -1,5 +1,6 @@
 #pragma once
-// Laying out a text with inline <sprite name="..."> tags: words and pictures flow
+// Laying out a text with inline <sprite name="..."> tags and <color=#RRGGBB>...</color>
+// spans (the debug console's red and blue lines): words and pictures flow
 // into lines no wider than a limit (a word wider than the limit stands alone), and
 // each line is aligned left, centred or right. Measuring is handed in, so layout
 // needs no font and runs in tests as plain data.
@@ -13,13 +14,13 @@
 namespace Kestrix {
 
 struct TextToken {
-    enum class Kind { Word, Space, Sprite, Break };
+    enum class Kind { Word, Space, Sprite, Break, ColorOn, ColorOff };
     Kind kind = Kind::Word;
-    std::string content;  // the word, or the sprite's asset name
+    std::string content;  // the word, the sprite's asset name, or "#RRGGBB" (ColorOn)
     friend bool operator==(const TextToken&, const TextToken&) = default;
 };
 
-// Splits `text` into words, single spaces, sprite tags and line breaks ("\n").
+// Splits `text` into words, single spaces, sprite tags, colour tags and line breaks ("\n").
 // A malformed tag is kept as ordinary text.
 std::vector<TextToken> ParseTextTokens(std::string_view text);
 
@@ -34,6 +35,7 @@ struct TextRun {
     enum class Kind { Text, Sprite };
     Kind kind = Kind::Text;
     std::string content;  // text of the run, or the sprite's name
+    std::string color;    // "#RRGGBB" inside a colour tag; empty: the text's own colour
     float x = 0, y = 0;   // top-left, relative to the block's top-left
     float width = 0, height = 0;
 };

@@ -1,0 +1,131 @@
+// A new player end to end, on the real start-up against the real server: the welcome,
+// the tutorial round played by taps, and a second start that goes to the main menu;
+// the settings' switches kept in the player's files from one start to the next.
+#include <gtest/gtest.h>
+
+#include "StartupWorld.h"
+#include "autoplay/Career.h"
+#include "backend/Global.h"
+#include "backend/Main.h"
+#include "platform/Log.h"
+#include "profile/UserData.h"
+#include "round/BingoCardSlot.h"
+#include "round/GameController.h"
+#include "round/GameScreen.h"
+#include "round/GameWidgets.h"
+#include "tutorial/Tutorial.h"
+#include "ui/SubMenu_Settings.h"
+
+namespace Kestrix::Testing {
+namespace {
+
+using DT = DialogScreenType;
+
+class NewPlayer : public ::testing::Test {
+  protected:
+    NewPlayer() : server(serverFolder.Path()) { Log::SetSink(&log); }
+    ~NewPlayer() override {
+        if (HasFailure()) {
+            for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
+        }
+        Log::Reset();
+    }
+
+    std::unique_ptr<StartupWorld> Start() {
+        auto world = std::make_unique<StartupWorld>(player.Path() / "kestrix", server.BaseUrl());
+        world->Start();
+        EXPECT_TRUE(world->RunUntil([] { return Main::StartGameSent(); }));
+        return world;
+    }
+    // Frames of game time (the network answers between them).
+    static void Play(StartupWorld& world, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            world.loop.Tick(1.0f / 60.0f);
+            world.http.WaitForActivity(0);
+        }
+    }
+    static bool Tap(StartupWorld& world, const Node* node) {
+        return node && world.scene.TapNode(*node);
+    }
+    // Plays the tutorial round as a careful new player until a bingo is claimed.
+    static void PlayTutorial(StartupWorld& world) {
+        GameController& round = *GameController::Instance();
+        for (int i = 0; i < 200 && round.NumBingosClaimed == 0; ++i) {
+            if (world.dialogs.GetActiveDialog()) {
+                world.Press(KestrixButtonType::DialogAccept);
+            } else if (BingoCard* card = round.CardAt(0); card && card->CheckBingo()) {
+                Tap(world, &round.Screen()->BingoButton->GetNode());
+            } else if (round.IsPowerUpReady()) {
+                Tap(world,
+                    &world.scene.Root().GetComponentsInChildren<GamePowerUpMeter>()[0]->GetNode());
+            } else if (BingoCardSlot* slot =
+                           card ? card->HasNumber(round.CurBingoBall()->Number(), false)
+                                : nullptr) {
+                Tap(world, &slot->GetNode());
+            } else {
+                Tap(world, round.Screen()->NextBallButton.Get());
+            }
+            Play(world, 0.4);
+        }
+    }
+
+    MemoryLogSink log;
+    TempFolder serverFolder, player;
+    BackendServer server;
+};
+
+TEST_F(NewPlayer, PlaysTheTutorialFirstAndIsSentToTheMainMenuNextTime) {
+    {
+        auto world = Start();
+        ASSERT_EQ(world->OpenDialog(), DT::AnalyticsConsent);
+        world->Press(KestrixButtonType::DialogAccept);
+        ASSERT_EQ(world->OpenDialog(), DT::TutorialWelcome);
+        world->Press(KestrixButtonType::DialogAccept);
+        GameController& round = *GameController::Instance();
+        ASSERT_TRUE(world->RunUntil([&] { return round.CurBingoBall() != nullptr; }, 10))
+            << "the round never started; screen "
+            << static_cast<int>(world->screens.CurrentScreenType()) << ", dialog "
+            << static_cast<int>(world->OpenDialog());
+        ASSERT_NE(round.CurrentTutorial(), nullptr) << "the first round is the tutorial";
+        EXPECT_EQ(round.ActiveCards(), 1);
+        EXPECT_EQ(round.CurBingoBall()->Number(), 24);
+        PlayTutorial(*world);
+        ASSERT_GE(round.NumBingosClaimed, 1);
+        round.FinishGame();
+        EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+        Play(*world, 0.5);
+        EXPECT_TRUE(world->RunUntil(Career::TransactionsIdle, 10)) << "the profile's save";
+    }
+    auto again = Start();
+    Play(*again, 2);
+    EXPECT_NE(again->OpenDialog(), DT::TutorialWelcome);
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG)) << "stored";
+    EXPECT_EQ(again->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(NewPlayer, TheSettingsSwitchesAreKeptFromOneStartToTheNext) {
+    {
+        auto world = Start();
+        Global::CurrentUserData().SetSeenFlag(Tutorial::FINISHED_FLAG);  // straight to the menu
+        world->Press(KestrixButtonType::DialogAccept);                   // consent
+        Play(*world, 1.5);
+        ASSERT_EQ(world->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+        Global::MainMenuSelectEvent().Raise(MainMenuSelect::Settings);
+        Play(*world, 1.5);
+        SubMenu_Settings* settings =
+            world->scene.Root().GetComponentsInChildren<SubMenu_Settings>()[0];
+        ASSERT_TRUE(settings->MusicSwitch->IsOn());
+        ASSERT_TRUE(Tap(*world, &settings->MusicSwitch->GetNode()));
+        ASSERT_TRUE(Tap(*world, &settings->AnnouncerSwitch->GetNode()));
+        EXPECT_FALSE(settings->MusicSwitch->IsOn());
+    }
+    auto again = Start();
+    Play(*again, 1);
+    SubMenu_Settings* settings = again->scene.Root().GetComponentsInChildren<SubMenu_Settings>()[0];
+    EXPECT_FALSE(settings->MusicSwitch->IsOn());
+    EXPECT_FALSE(settings->AnnouncerSwitch->IsOn());
+    EXPECT_TRUE(settings->SoundEffectsSwitch->IsOn());
+}
+
+}  // namespace
+}  // namespace Kestrix::Testing

@@ -1,0 +1,381 @@
+// The first-time tutorial: its fixed card and calls, the script of steps driven by the
+// round's events, the clock it stops, the first-mistake dialogs, and when it ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "backend/Global.h"
+#include "platform/AnalyticsService.h"
+#include "platform/Paths.h"
+#include "profile/UserData.h"
+#include "round/GameScreen.h"
+#include "round/GameWidgets.h"
+#include "social/Game.h"
+#include "support/RoundWorld.h"
+#include "tutorial/HighlighterOverlay.h"
+#include "tutorial/HintArrowOverlay.h"
+#include "tutorial/Tutorial.h"
+#include "ui/ToastNotification.h"
+
+namespace Kestrix::Testing {
+namespace {
+
+using Hint = HintArrowOverlay::Hint;
+
+Json SpotlightRecord() {
+    return {{"spotlight",
+             {{"name", "spotlight"},
+              {"premium", false},
+              {"weight", 10},
+              {"weight_2", 10},
+              {"weight_3", 10},
+              {"duration", 8},
+              {"friendly_name", "Spotlight"},
+              {"description", ""},
+              {"icon", "powerups/spotlight.png"}}}};
+}
+
+class TutorialRound : public RoundTest {
+  protected:
+    explicit TutorialRound(const HeadlessPlatform::Options& options = {}) : RoundTest(options) {
+        Global::CurrentUserData().ResetSeenFlag(Tutorial::FINISHED_FLAG);
+        SetGlobal("powerup_charge_per_daub_low", 0.2);
+        SetGlobal("extra_spotlight_time_per_card", 2);
+        SetRecords("Powerups", SpotlightRecord());
+        game->localization.Load(Paths::ContentDirectory() / "strings", "en");
+    }
+
+    Tutorial& Script() {
+        Tutorial* t = Controller().CurrentTutorial();
+        EXPECT_NE(t, nullptr);
+        return *t;
+    }
+    HighlighterOverlay& Highlighter() {
+        EXPECT_NE(Script().Highlighter(), nullptr) << "the highlighter never arrived";
+        return *Script().Highlighter();
+    }
+    HintArrowOverlay& Arrow() {
+        EXPECT_NE(Script().HintArrow(), nullptr) << "the hint arrow never arrived";
+        return *Script().HintArrow();
+    }
+    std::string Toast() {
+        auto* toast = Scene::FindFirst<ToastNotification>();
+        return toast && toast->Showing() ? toast->Message() : std::string();
+    }
+    bool HighlightShown() { return Script().Highlighter() && Highlighter().Showing(); }
+    bool ArrowShown() {
+        return Script().HintArrow() && Arrow().Arrow->Visible() && Arrow().Arrow->Alpha() > 0;
+    }
+    DialogScreenType OpenDialog() {
+        DialogScreen* d = game->dialogs.GetActiveDialog();
+        return d ? d->Type : DialogScreenType::None;
+    }
+    void Press(KestrixButtonType button) {
+        game->dialogs.OnDialogButtonClick(button);
+        Advance(1);
+    }
+    // True when the clock does not move over a second of play.
+    bool ClockStopped() {
+        const float before = Controller().ExactTimeLeft();
+        Advance(1);
+        return Controller().ExactTimeLeft() == before;
+    }
+    bool OnCard(int number) { return Card(0).HasNumber(number, false) != nullptr; }
+    std::vector<std::string> Events() const {
+        std::vector<std::string> names;
+        for (const auto& record : analytics.Recorded()) {
+            if (record.value("kind", "") == "event") names.push_back(record.value("name", ""));
+        }
+        return names;
+    }
+    int Count(const std::string& event) const {
+        const auto names = Events();
+        return static_cast<int>(std::count(names.begin(), names.end(), event));
+    }
+    void DaubCurrent() {
+        BingoCardSlot* slot = Card(0).HasNumber(Current(), false);
+        ASSERT_NE(slot, nullptr) << Current() << " is not on the card";
+        const auto& slots = Card(0).GetAllCardSlots();
+        TapSquare(Card(0),
+                  static_cast<int>(std::find(slots.begin(), slots.end(), slot) - slots.begin()));
+        Advance(0.5f);
+    }
+    bool TapMeter() {
+        auto* meter = Scene::FindFirst<GamePowerUpMeter>();
+        return meter && game->platform.scene.TapNode(meter->GetNode());
+    }
+    // Plays as a careful player until `number` is called: daubs what is on the card,
+    // asks for the next ball otherwise, fires a full meter.
+    void PlayUntil(int number) {
+        for (int i = 0; i < 80 && Current() != number; ++i) {
+            if (Controller().IsPowerUpReady()) TapMeter();
+            if (OnCard(Current())) {
+                DaubCurrent();
+            } else {
+                TapNextBall();
+                Advance(0.5f);
+            }
+        }
+        ASSERT_EQ(Current(), number);
+    }
+    // Where a node's rectangle lies on the canvas.
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    static Box CanvasBox(const Node& n) {
+        const Affine w = n.WorldTransform();
+        const Vec2 a = w.Apply(n.RectMin()), b = w.Apply(n.RectMax());
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    static bool Inside(const Box& inner, const Box& outer) {
+        return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
+               inner.y1 <= outer.y1;
+    }
+    bool HoleAround(const Node& target) {
+        return HighlightShown() &&
+               Inside(CanvasBox(target), CanvasBox(*Highlighter().Highlight.Get()));
+    }
+
+    AnalyticsService analytics;
+};
+
+// ---- who gets it -------------------------------------------------------------------------
+
+TEST_F(TutorialRound, ANewPlayersSoloRoundIsATutorialRound) {
+    StartRound(1);
+    EXPECT_NE(Controller().CurrentTutorial(), nullptr);
+}
+
+TEST_F(TutorialRound, AReturningPlayerAndSocialRoundsNeverGetIt) {
+    Global::CurrentUserData().SetSeenFlag(Tutorial::FINISHED_FLAG);
+    StartRound(1);
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "returning player";
+    Controller().LeaveRound();
+    Global::CurrentUserData().ResetSeenFlag(Tutorial::FINISHED_FLAG);
+    Controller().NewGame(2, std::make_shared<Game>());
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "social round";
+}
+
+// ---- the fixed card and calls ---------------------------------------------------------------
+
+class TutorialSeeds : public TutorialRound, public ::testing::WithParamInterface<uint32_t> {
+  protected:
+    TutorialSeeds() : TutorialRound(HeadlessPlatform::Options{.seed = GetParam()}) {}
+};
+
+TEST_P(TutorialSeeds, TheCardAndTheFirstTwelveCallsAreFixedWhateverTheShuffle) {
+    StartRound(1);
+    const auto& slots = Card(0).GetAllCardSlots();
+    for (size_t k = 0; k < slots.size(); ++k) {
+        const int expected = k == 12 ? -1 : Tutorial::TUTORIAL_SPACES[k];
+        EXPECT_EQ(slots[k]->BingoNumber(), expected) << "square " << k;
+    }
+    EXPECT_TRUE(slots[12]->IsFilled()) << "the free centre";
+    std::vector<int> calls = {Current()};
+    for (int n : Controller().RemainingNumbers()) calls.push_back(n);
+    EXPECT_TRUE(
+        std::equal(Tutorial::FIRST_NUMBERS.begin(), Tutorial::FIRST_NUMBERS.end(), calls.begin()));
+    std::vector<int> sorted = calls;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> all(75);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(sorted, all) << "the deck stays a permutation of 1 to 75";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialSeeds, ::testing::Values(1u, 7u, 2024u));
+
+TEST_F(TutorialRound, TheRoundsPowerUpIsTheSpotlightOncePerRun) {
+    StartRound(1);
+    ASSERT_TRUE(Controller().CurrentPowerUp());
+    EXPECT_EQ(Controller().CurrentPowerUp()->Name, "spotlight");
+    Controller().LeaveRound();
+    StartRound(1);
+    EXPECT_NE(Controller().CurrentTutorial(), nullptr) << "still a tutorial: no bingo yet";
+    EXPECT_FALSE(Controller().CurrentPowerUp()) << "a second tutorial round draws none";
+}
+
+// ---- the script ------------------------------------------------------------------------------
+
+TEST_F(TutorialRound, TheFirstMatchIsPointedOutWithTheClockStopped) {
+    StartRound(1);
+    Advance(0.5f);
+    ASSERT_EQ(Current(), 24);
+    EXPECT_TRUE(HoleAround(Card(0).Contains(24)->GetNode()));
+    EXPECT_TRUE(ArrowShown());
+    EXPECT_EQ(Toast(), "The called number is on your card. Tap it to daub it!");
+    EXPECT_TRUE(ClockStopped());
+    EXPECT_GT(Controller().CurBingoBall()->GetNode().DrawOrder(),
+              Highlighter().GetNode().DrawOrder())
+        << "the called ball is drawn in front of the highlighter";
+}
+
+TEST_F(TutorialRound, TheSecondMatchLetsTheClockRunWithItsOwnToast) {
+    StartRound(1);
+    PlayUntil(56);
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_FALSE(ArrowShown());
+    EXPECT_EQ(Toast(), "Another match! Daub it too.");
+    EXPECT_FALSE(ClockStopped());
+}
+
+TEST_F(TutorialRound, ABallOnNoSquareHighlightsNextBallUntilItIsPressed) {
+    StartRound(1);
+    PlayUntil(75);
+    EXPECT_TRUE(HoleAround(*game->Screen().NextBallButton.Get()));
+    EXPECT_TRUE(ArrowShown());
+    EXPECT_EQ(Toast(), "No match on your card.\nTap the next ball button.");
+    EXPECT_TRUE(ClockStopped());
+    TapNextBall();
+    Advance(0.5f);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_EQ(Toast(), "Now try on your own!");
+    EXPECT_FALSE(ClockStopped());
+    Advance(3.5f);
+    EXPECT_EQ(Toast(), "") << "the free-play toast leaves after 3 s";
+}
+
+TEST_F(TutorialRound, TheChargedMeterIsExplainedUntilThePowerUpIsUsed) {
+    StartRound(1);
+    PlayUntil(12);
+    Node& meter = Scene::FindFirst<GamePowerUpMeter>()->GetNode();
+    EXPECT_TRUE(HoleAround(meter));
+    EXPECT_EQ(Toast(), "Your power-up is charged! Tap the meter to use it.");
+    EXPECT_TRUE(ClockStopped());
+    ASSERT_TRUE(Controller().IsPowerUpReady()) << "five daubs charge the meter by the 8th ball";
+    ASSERT_TRUE(TapMeter());
+    Advance(0.5f);
+    EXPECT_EQ(Controller().NumPowerupsUsed(), 1);
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_EQ(Toast(), "");
+    EXPECT_FALSE(ClockStopped());
+}
+
+TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
+    StartRound(1);
+    PlayUntil(28);
+    EXPECT_EQ(OpenDialog(), DialogScreenType::TutorialHowToBingo);
+    Press(KestrixButtonType::DialogAccept);
+    EXPECT_TRUE(HoleAround(game->Screen().BingoButton->GetNode()));
+    EXPECT_TRUE(ArrowShown());
+    EXPECT_TRUE(ClockStopped());
+    TapBingo();
+    Advance(0.5f);
+    EXPECT_EQ(Controller().NumBingosClaimed, 1) << "the diagonal 12, 24, free, 47, 68";
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_FALSE(ClockStopped());
+}
+
+TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
+    StartRound(1);
+    Controller().LeaveRound();
+    StartRound(1);  // the run's spotlight is spent: no power-up this time
+    ASSERT_FALSE(Controller().CurrentPowerUp());
+    PlayUntil(12);
+    EXPECT_FALSE(HighlightShown());
+    EXPECT_FALSE(ClockStopped());
+    EXPECT_EQ(Count("power_bar_highlighted"), 0);
+}
+
+// ---- mistakes ------------------------------------------------------------------------------
+
+struct MistakeCase {
+    const char* name;
+    bool falseClaim;  // a bingo claim without a bingo; else next-ball on a number on the card
+    DialogScreenType dialog;
+    const char* event;
+};
+
+class TutorialMistakes : public TutorialRound, public ::testing::WithParamInterface<MistakeCase> {
+  protected:
+    void MakeMistake() {
+        if (GetParam().falseClaim) {
+            TapBingo();
+        } else {
+            TapNextBall();
+        }
+        Advance(0.5f);
+    }
+};
+
+TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceAndClosingRestartsTheClock) {
+    StartRound(1);
+    Advance(0.5f);
+    ASSERT_EQ(Current(), 24);
+    const float before = Controller().TimeElapsed();
+    MakeMistake();
+    EXPECT_GT(Controller().TimeElapsed(), before) << "the penalty applies as in any round";
+    EXPECT_EQ(OpenDialog(), GetParam().dialog);
+    Press(KestrixButtonType::DialogClose);
+    EXPECT_EQ(OpenDialog(), DialogScreenType::None);
+    EXPECT_FALSE(ClockStopped()) << "closing restarts the clock";
+    EXPECT_TRUE(HighlightShown()) << "although the first-match hint is still shown";
+    const float again = Controller().TimeElapsed();
+    MakeMistake();
+    EXPECT_GT(Controller().TimeElapsed(), again + 4);
+    EXPECT_EQ(OpenDialog(), DialogScreenType::None) << "a second mistake shows no dialog";
+    EXPECT_EQ(Count(GetParam().event), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tutorial, TutorialMistakes,
+    ::testing::Values(MistakeCase{"NextBall", false, DialogScreenType::TutorialDaubMistake,
+                                  "next_ball_mistake_made"},
+                      MistakeCase{"FalseClaim", true, DialogScreenType::TutorialBingoMistake,
+                                  "bingo_call_mistake_made"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the end ---------------------------------------------------------------------------------
+
+TEST_F(TutorialRound, AClaimedBingoMarksItFinishedWhenTheRoundEnds) {
+    StartRound(1);
+    PlayUntil(28);
+    Press(KestrixButtonType::DialogAccept);
+    TapBingo();
+    Advance(0.5f);
+    EXPECT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    Controller().FinishGame();
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_GT(Global::CurrentUserData().GetTimeStamp(Tutorial::STRAIGHT_TO_GAME_STAMP), 0);
+    const std::vector<std::string> steps = {"first_square_highlighted", "next_button_highlighted",
+                                            "power_bar_highlighted", "bingo_button_highlighted",
+                                            "tutorial_complete"};
+    std::vector<std::string> seen;
+    for (const std::string& e : Events()) {
+        if (std::find(steps.begin(), steps.end(), e) != steps.end()) seen.push_back(e);
+    }
+    EXPECT_EQ(seen, steps) << "each step's event once, in order";
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
+    Controller().NewGame(1, nullptr);
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "never again";
+}
+
+TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) {
+    StartRound(1);
+    Advance(0.5f);
+    ASSERT_TRUE(Controller().TimeFrozen);
+    Controller().LeaveRound();
+    Advance(1);
+    EXPECT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_FALSE(Controller().TimeFrozen);
+    EXPECT_EQ(Toast(), "");
+    EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr) << "the overlays went with it";
+    StartRound(1);
+    EXPECT_NE(Controller().CurrentTutorial(), nullptr);
+}
+
+TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
+    Global::CurrentUserData().AddItem("time_extender", 2, false);
+    StartRound(1);
+    Controller().TimeFrozen = false;
+    Advance(Controller().TotalTime() + 0.1f);
+    EXPECT_FALSE(Controller().HasLastChance());
+    EXPECT_FALSE(Controller().Finished);
+    Advance(1.2f);
+    EXPECT_TRUE(Controller().Finished);
+}
+
+}  // namespace
+}  // namespace Kestrix::Testing
