@@ -7,6 +7,7 @@
 #   make play-debug the same from a Debug build (build-debug/): log output on, developer
 #                   switches act
 #   make autoplay   one solo round played headless by itself, reported as JSON
+#   make install    the desktop entry, which also opens kestrix: links in the game
 JOBS      ?= $(shell nproc)
 WERROR    ?= OFF
 BUILD     ?= build
@@ -15,7 +16,8 @@ CMAKE_ARGS ?=
 PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
-.PHONY: all bootstrap build play play-debug autoplay test sanitize bench fuzz format clean
+.PHONY: all bootstrap build play play-debug autoplay test sanitize bench fuzz format clean \
+  install uninstall
 
 all: build
 
@@ -67,6 +69,14 @@ fuzz: bootstrap
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; done; \
 	  [ $$found = 1 ] || echo "no fuzz targets yet"
+
+# The desktop entry under the XDG applications folder: it starts this build of the game and
+# makes it the handler of kestrix: links (scripts/install-desktop.sh).
+install: build
+	scripts/install-desktop.sh $(CURDIR)/$(BUILD)/src/app/kestrix
+
+uninstall:
+	scripts/install-desktop.sh --uninstall
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

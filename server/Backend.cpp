@@ -82,9 +82,9 @@ void Backend::Start() {
         throw std::runtime_error(error.what());
     }
     SeedOnFirstStart(*impl->database, _options);
-    impl->dispatcher =
-        std::make_unique<Dispatcher>(*impl->database, _options.appId,
-                                     SessionRules{_options.sessionLifetimeSeconds, _options.clock});
+    impl->dispatcher = std::make_unique<Dispatcher>(
+        *impl->database, _options.appId,
+        SessionRules{_options.sessionLifetimeSeconds, _options.clock}, _options.receiptKey);
     impl->router = std::make_unique<Router>(*impl->dispatcher, impl->metrics, _options.accessLog,
                                             _options.maxRequestBytes);
     FrontOptions front;

@@ -43,6 +43,9 @@ struct BackendOptions {
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};    // keep-alive idle
     // A session ends this long after its last use.
     int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
+    // Signs the sandbox store's receipts (at least 32 characters); empty: a random key made
+    // on first start and kept in the database.
+    std::string receiptKey;
     std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
 };

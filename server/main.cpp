@@ -2,9 +2,10 @@
 //
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
-//                  [--max-request-bytes N] [--session-days N] [--db-connections N]
-//                  [--db-wait SECONDS] [--threads N] [--workers N] [--max-connections N]
-//                  [--header-timeout S] [--body-timeout S] [--idle-timeout S] [--quiet]
+//                  [--max-request-bytes N] [--session-days N] [--receipt-key-file FILE]
+//                  [--db-connections N] [--db-wait SECONDS] [--threads N] [--workers N]
+//                  [--max-connections N] [--header-timeout S] [--body-timeout S]
+//                  [--idle-timeout S] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //   kestrix-server migrate --from sqlite:PATH --to postgresql://…
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -28,6 +30,7 @@
 #include "server/ops/Moves.h"
 #include "server/ops/ServerLog.h"
 #include "server/service/Dispatcher.h"
+#include "server/service/SandboxStore.h"
 #include "server/storage/SqliteDatabase.h"
 
 using namespace Kestrix::Server;
@@ -38,11 +41,14 @@ constexpr const char* USAGE =
     "usage: kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://...]\n"
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
-    "                      [--session-days N] [--db-connections N] [--db-wait SECONDS]\n"
+    "                      [--session-days N] [--receipt-key-file FILE]\n"
+    "                      [--db-connections N] [--db-wait SECONDS]\n"
     "                      [--threads N] [--workers N]\n"
     "                      [--max-connections N] [--header-timeout SECONDS]\n"
     "                      [--body-timeout SECONDS] [--idle-timeout SECONDS] [--quiet]\n"
     "A session ends --session-days (default 180) after its last use.\n"
+    "The sandbox store signs receipts with the key in --receipt-key-file (at least 32\n"
+    "characters); without it, with a random key kept in the database.\n"
     "--db-connections: the database connections requests share, all opened at start\n"
     "(default 32); a request waits at most --db-wait (default 5 s) for one to come free.\n"
     "       kestrix-server content check FILE\n"
@@ -112,6 +118,26 @@ int64_t SessionDays(const std::string& text) {
     return days;
 }
 
+// The receipt key from its file: one line, surrounding white space dropped.
+std::string ReadReceiptKey(const std::string& path) {
+    constexpr size_t MAX_KEY_FILE_BYTES = 4096;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::invalid_argument("--receipt-key-file: cannot read " + path);
+    std::string key(MAX_KEY_FILE_BYTES + 1, '\0');
+    in.read(key.data(), static_cast<std::streamsize>(key.size()));
+    key.resize(static_cast<size_t>(in.gcount()));
+    if (key.size() > MAX_KEY_FILE_BYTES) {
+        throw std::invalid_argument("--receipt-key-file: the file is too long for a key");
+    }
+    size_t first = key.find_first_not_of(" \t\r\n");
+    size_t last = key.find_last_not_of(" \t\r\n");
+    key = first == std::string::npos ? "" : key.substr(first, last - first + 1);
+    if (key.size() < SandboxStore::MIN_KEY_CHARS) {
+        throw std::invalid_argument("--receipt-key-file: the key needs at least 32 characters");
+    }
+    return key;
+}
+
 bool IsAppId(const std::string& id) {
     return id.size() == 18 && id.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -134,6 +160,8 @@ BackendOptions Options(const CommandLine& line) {
             options.tlsKeyFile = value;
         else if (name == "max-request-bytes")
             options.maxRequestBytes = Number(name, value, 1024, 1ul << 30);
+        else if (name == "receipt-key-file")
+            options.receiptKey = ReadReceiptKey(value);
         else if (name == "db-connections")
             options.pool.size = Number(name, value, 1, 1000);
         else if (name == "db-wait")

@@ -1,4 +1,4 @@
-// user.register, session.logout, message.get and store.save_receipt.
+// user.register, session.logout and message.get.
 #include "server/service/Crypto.h"
 #include "server/service/ErrorCode.h"
 #include "server/service/Objects.h"
@@ -132,20 +132,6 @@ std::string MessageGet(const SortedJson& params, RequestContext& context) {
         throw ServiceError(ErrorCode::AccessDenied, "messages are only given to their user");
     }
     return R"({"messages":{}})";
-}
-
-std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context) {
-    int64_t user = context.RequireUser();
-    std::string receipt = Params::RequireString(params, "receipt");
-    if (receipt.empty()) {
-        throw ServiceError(ErrorCode::InvalidData, "parameter \"receipt\" is empty");
-    }
-    std::string receiptHash = Sha256Hex(receipt);
-    bool stored = false;
-    context.db.Transaction([&](Connection& tx) {
-        stored = tx.InsertReceipt(receiptHash, user, receipt, context.now);
-    });
-    return Json{{"id", receiptHash}, {"duplicate", !stored}}.dump();
 }
 
 }  // namespace Services

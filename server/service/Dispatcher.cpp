@@ -7,6 +7,7 @@
 #include "server/ops/ServerLog.h"
 #include "server/service/Crypto.h"
 #include "server/service/Params.h"
+#include "server/service/SandboxStore.h"
 #include "server/service/Services.h"
 
 namespace Kestrix::Server {
@@ -22,7 +23,7 @@ struct ServiceEntry {
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
 };
 
-constexpr std::array<ServiceEntry, 25> SERVICES{{
+constexpr std::array<ServiceEntry, 26> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
@@ -47,7 +48,8 @@ constexpr std::array<ServiceEntry, 25> SERVICES{{
     {"leaderboard.track", nullptr},
     {"leaderboard.global", nullptr},
     {"leaderboard.query", nullptr},
-    // This server's own: the game's analytics and crash reports.
+    // This server's own: test purchases, the game's analytics and crash reports.
+    {"store.sandbox_purchase", Services::StoreSandboxPurchase},
     {"analytics.add", Services::AnalyticsAdd},
 }};
 
@@ -92,9 +94,16 @@ std::string ErrorEnvelope(ErrorCode code, const std::string& message) {
         .dump();
 }
 
-Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessions)
-    : _database(database), _appId(std::move(appId)), _sessions(std::move(sessions)) {
+Dispatcher::Dispatcher(Database& database, std::string appId, SessionRules sessions,
+                       std::string receiptKey)
+    : _database(database),
+      _appId(std::move(appId)),
+      _sessions(std::move(sessions)),
+      _receiptKey(std::move(receiptKey)) {
     if (!_sessions.clock) _sessions.clock = UnixNow;
+    // Made now, so the first purchase finds it; read again by every store request (servers
+    // sharing one database settle on the one stored, even when they raced to make it).
+    if (_receiptKey.empty()) SandboxStore::LoadOrCreateKey(*_database.Acquire());
 }
 
 int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, int64_t now) const {
@@ -129,6 +138,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
         RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
+        context.receiptKey = _receiptKey;
         if (request.token && !request.token->empty()) {
             context.tokenHash = Sha256Hex(*request.token);
             context.userId = SessionUser(*lease, *context.tokenHash, context.now);

@@ -37,7 +37,9 @@ struct SessionRules {
 
 class Dispatcher {
   public:
-    Dispatcher(Database& database, std::string appId, SessionRules sessions = {});
+    // `receiptKey` signs the sandbox store's receipts; empty: the key kept in the database.
+    Dispatcher(Database& database, std::string appId, SessionRules sessions = {},
+               std::string receiptKey = {});
 
     ServiceResponse Handle(const ServiceRequest& request) const;
 
@@ -52,6 +54,7 @@ class Dispatcher {
     Database& _database;
     std::string _appId;
     SessionRules _sessions;
+    std::string _receiptKey;  // empty: the key kept in the database
 };
 
 // The envelope of a refused request (also for refusals made before dispatching).

@@ -105,6 +105,16 @@ const SortedJson& RequireArray(const SortedJson& params, const char* name) {
     return value;
 }
 
+bool OptionalBool(const SortedJson& params, const char* name) {
+    auto found = params.find(name);
+    if (found == params.end() || found->is_null()) return false;
+    if (!found->is_boolean()) {
+        Refuse(std::string("parameter \"") + name + "\" must be a boolean, not " +
+               KindName(*found));
+    }
+    return found->get<bool>();
+}
+
 std::optional<int32_t> OptionalInt32(const SortedJson& params, const char* name) {
     auto found = params.find(name);
     if (found == params.end() || found->is_null()) return std::nullopt;

@@ -16,6 +16,8 @@ std::optional<std::string> OptionalString(const SortedJson& params, const char* 
 const SortedJson& RequireObject(const SortedJson& params, const char* name);
 const SortedJson& RequireArray(const SortedJson& params, const char* name);
 std::optional<int32_t> OptionalInt32(const SortedJson& params, const char* name);
+// False when absent.
+bool OptionalBool(const SortedJson& params, const char* name);
 // "references": a number or a boolean; 0 when absent.
 int ReferenceDepth(const SortedJson& params);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/Json.h"
 #include "server/service/Objects.h"
@@ -20,6 +21,7 @@ struct RequestContext {
     int64_t now = 0;                         // server time, Unix seconds
     std::string newToken{};                  // a token issued by this request, for the envelope
     std::unique_ptr<AnswerWriter> answer{};  // made by the first Wire
+    std::string_view receiptKey{};  // signs the sandbox store's receipts; empty: the stored key
 
     // The access list grants reading, and an object of a player needs a session.
     bool MayRead(const StoredObject& object) const;
@@ -40,6 +42,7 @@ std::string UserRegister(const SortedJson& params, RequestContext& context);
 std::string SessionLogout(const SortedJson& params, RequestContext& context);
 std::string MessageGet(const SortedJson& params, RequestContext& context);
 std::string StoreSaveReceipt(const SortedJson& params, RequestContext& context);
+std::string StoreSandboxPurchase(const SortedJson& params, RequestContext& context);
 std::string AnalyticsAdd(const SortedJson& params, RequestContext& context);
 }  // namespace Services
 

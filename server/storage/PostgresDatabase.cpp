@@ -41,13 +41,15 @@ CREATE TABLE IF NOT EXISTS receipts (
     receipt_hash TEXT PRIMARY KEY,
     user_id BIGINT NOT NULL,
     receipt TEXT NOT NULL,
-    created_at BIGINT NOT NULL);
+    created_at BIGINT NOT NULL,
+    settled_at BIGINT NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL);
 -- Columns that databases made by earlier versions lack.
 ALTER TABLE objects ADD COLUMN IF NOT EXISTS last_save TEXT;
 ALTER TABLE sessions ADD COLUMN IF NOT EXISTS last_used_at BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE receipts ADD COLUMN IF NOT EXISTS settled_at BIGINT NOT NULL DEFAULT 0;
 CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id);
 COMMIT;
 )sql";

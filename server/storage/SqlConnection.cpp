@@ -41,6 +41,10 @@ constexpr const char* DELETE_SESSIONS_OF = "DELETE FROM sessions WHERE user_id =
 constexpr const char* INSERT_RECEIPT =
     "INSERT INTO receipts (receipt_hash, user_id, receipt, created_at) VALUES ($1, $2, $3, $4) "
     "ON CONFLICT (receipt_hash) DO NOTHING RETURNING 1";
+// Receipts recorded before settlements were kept hold 0: not settled.
+constexpr const char* RECEIPT_SETTLED = "SELECT settled_at FROM receipts WHERE receipt_hash = $1";
+constexpr const char* SETTLE_RECEIPT =
+    "UPDATE receipts SET settled_at = $2 WHERE receipt_hash = $1 AND settled_at = 0";
 constexpr const char* GET_SETTING = "SELECT value FROM settings WHERE key = $1";
 constexpr const char* PUT_SETTING =
     "INSERT INTO settings (key, value) VALUES ($1, $2) "
@@ -74,7 +78,8 @@ const TableSql& SqlOf(Table table) {
     static const TableSql SESSIONS{"sessions", "token_hash",
                                    "token_hash, user_id, created_at, last_used_at", 4, false};
     static const TableSql RECEIPTS{"receipts", "receipt_hash",
-                                   "receipt_hash, user_id, receipt, created_at", 4, false};
+                                   "receipt_hash, user_id, receipt, created_at, settled_at", 5,
+                                   false};
     static const TableSql SETTINGS{"settings", "key", "key, value", 2, false};
     switch (table) {
         case Table::Objects:
@@ -277,6 +282,16 @@ void SqlConnection::DeleteSessionsOf(int64_t userId) {
 bool SqlConnection::InsertReceipt(const std::string& receiptHash, int64_t userId,
                                   const std::string& receipt, int64_t now) {
     return !Query(INSERT_RECEIPT, {receiptHash, userId, receipt, now}).empty();
+}
+
+std::optional<bool> SqlConnection::ReceiptSettled(const std::string& receiptHash) {
+    auto rows = Query(RECEIPT_SETTLED, {receiptHash});
+    if (rows.empty()) return std::nullopt;
+    return ToInt64(rows.front().at(0)) != 0;
+}
+
+void SqlConnection::SettleReceipt(const std::string& receiptHash, int64_t now) {
+    Query(SETTLE_RECEIPT, {receiptHash, now});
 }
 
 std::optional<std::string> SqlConnection::GetSetting(const std::string& key) {

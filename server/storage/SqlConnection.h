@@ -52,6 +52,8 @@ class SqlConnection : public Connection {
     void DeleteSessionsOf(int64_t userId) override;
     bool InsertReceipt(const std::string& receiptHash, int64_t userId, const std::string& receipt,
                        int64_t now) override;
+    std::optional<bool> ReceiptSettled(const std::string& receiptHash) override;
+    void SettleReceipt(const std::string& receiptHash, int64_t now) override;
     std::optional<std::string> GetSetting(const std::string& key) override;
     void PutSetting(const std::string& key, const std::string& value) override;
     std::vector<StoredRow> RowsAfter(Table table, const std::optional<std::string>& after,

@@ -40,7 +40,8 @@ CREATE TABLE IF NOT EXISTS receipts (
     receipt_hash TEXT PRIMARY KEY,
     user_id INTEGER NOT NULL,
     receipt TEXT NOT NULL,
-    created_at INTEGER NOT NULL);
+    created_at INTEGER NOT NULL,
+    settled_at INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL);
@@ -56,6 +57,8 @@ constexpr AddedColumn ADDED_COLUMNS[] = {
     {"objects", "last_save", "ALTER TABLE objects ADD COLUMN last_save TEXT"},
     {"sessions", "last_used_at",
      "ALTER TABLE sessions ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0"},
+    {"receipts", "settled_at",
+     "ALTER TABLE receipts ADD COLUMN settled_at INTEGER NOT NULL DEFAULT 0"},
 };
 constexpr const char* HAS_COLUMN = "SELECT 1 FROM pragma_table_info($1) WHERE name = $2";
 // After the columns it indexes exist.

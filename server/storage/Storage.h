@@ -126,6 +126,11 @@ class Connection {
     // True when the receipt was stored now, false when it was stored before.
     virtual bool InsertReceipt(const std::string& receiptHash, int64_t userId,
                                const std::string& receipt, int64_t now) = 0;
+    // A stored receipt's settlement: true once its goods were delivered, false before; none
+    // when the receipt is not stored.
+    virtual std::optional<bool> ReceiptSettled(const std::string& receiptHash) = 0;
+    // Marks a stored receipt settled at `now` (once; a second call changes nothing).
+    virtual void SettleReceipt(const std::string& receiptHash, int64_t now) = 0;
 
     virtual std::optional<std::string> GetSetting(const std::string& key) = 0;
     virtual void PutSetting(const std::string& key, const std::string& value) = 0;

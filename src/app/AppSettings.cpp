@@ -57,6 +57,7 @@ StartupScene::Options AppSettings::StartupOptions() const {
     options.debugBuild = debugBuild;
     options.logLevel = logLevel;
     options.catchFatalSignals = true;
+    options.linkInbox = LinkInbox::DefaultPath();
 #ifdef KESTRIX_NOTIFY
     options.presenter = std::make_unique<LibnotifyPresenter>("Kestrix");
 #endif

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/AppSettings.h"
+#include "backend/BuildSettings.h"
 #include "ui/Localization.h"
 
 namespace Kestrix {
@@ -52,7 +53,9 @@ const char* CommandLine::Usage() {
            "               [--seed S] [--skill perfect|sloppy] [--content FILE] [--social]\n"
            "  --server URL      play on a running kestrix-server (http or https); default: the\n"
            "                    game's own backend, in-process, its data in the XDG data folder\n"
-           "  --link URL        follow a deep link once signed in (spinforchips, visitstore)\n"
+           "  --link URL        follow a deep link once signed in (kestrix://spinforchips,\n"
+           "                    kestrix://visitstore); a game already running takes it\n"
+           "                    and this start ends. A bare kestrix: URL is a --link too\n"
            "  --config K=V      a remote-configuration value, over the config file's\n"
            "                    (XDG config folder, kestrix/config.json)\n"
            "  --start-only      quit as soon as the game has started (with --headless too)\n"
@@ -213,6 +216,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             cl.demo = true;
         } else if (arg == "--software") {
             cl.software = true;
+        } else if (arg.rfind(std::string(BuildSettings::URL_SCHEME) + ":", 0) == 0) {
+            cl.links.push_back(arg);  // a link of the game's scheme, as the desktop hands it
         } else {
             error = "unknown option " + arg;
             return std::nullopt;

@@ -23,6 +23,7 @@
 #include "autoplay/Career.h"
 #include "autoplay/SocialCareer.h"
 #include "platform/Device.h"
+#include "platform/LinkInbox.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -194,6 +195,12 @@ int main(int argc, char** argv) {
 #ifdef KESTRIX_WINDOW
     if (cl->offlineRound) return RunWindow(*cl, nullptr);
 #endif
+    // A link for a game that is already running (a link opened in the browser) goes to it.
+    if (!cl->links.empty() && !cl->startOnly &&
+        LinkInbox::Forward(LinkInbox::DefaultPath(), cl->links)) {
+        std::cout << "kestrix: the running game took the link" << std::endl;
+        return 0;
+    }
     const AppSettings settings = AppSettings::From(*cl);
     std::unique_ptr<Server::Backend> embedded;
     if (settings.serverUrl.empty()) {

@@ -44,7 +44,14 @@ int32_t RoundCost(const City& city, int cards) {
 }  // namespace
 
 Career::Career(Options options) : _options(std::move(options)), _game(GameOptions(_options.round)) {
-    Clock::Install(&_wallClock);
+    Clock::Install(&_clock);
+    _store = std::make_unique<StoreManager>();  // starts with the game, after the login
+    _economy = std::make_unique<EconomyDriver>(
+        _game.dialogs,
+        [this](const std::function<bool()>& done, std::string& error) {
+            return RunUntil(done, error);
+        },
+        [this](int64_t seconds) { _clock.skipped += seconds; });
     if (_options.makeHttpClient) _http = _options.makeHttpClient();
     _apiErrors = Api::Instance().ErrorEvent.Subscribe([this](Api::ErrorNotification notification) {
         _apiError = std::string("the backend failed: ") + Api::ToString(notification);
@@ -53,6 +60,8 @@ Career::Career(Options options) : _options(std::move(options)), _game(GameOption
 
 Career::~Career() {
     _player.reset();
+    _economy.reset();
+    _store.reset();
     _apiErrors = Subscription();
     TransactionManager::DestroyInstance();
     Api::DestroyInstance();
@@ -180,11 +189,16 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
         error = "not logged in";
         return std::nullopt;
     }
+    if (!_economy->SpinFreeSpins(error)) return std::nullopt;
     UserData& profile = Global::CurrentUserData();
     // Until the tutorial is finished, a round is the tutorial round: one card in the
     // first city, for free, as the new-player start begins it.
     const bool tutorial = !profile.HasSeenFlag(Tutorial::FINISHED_FLAG);
-    const auto choice = tutorial ? TutorialRound() : ChooseRound();
+    auto choice = tutorial ? TutorialRound() : ChooseRound();
+    for (int step = 0; !choice && !tutorial && step < _options.maxRecoveries; ++step) {
+        if (!_economy->Recover(error)) return std::nullopt;
+        choice = ChooseRound();
+    }
     if (!choice) {
         error = "out of chips: no unlocked city's round is affordable";
         return std::nullopt;
@@ -223,6 +237,7 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     line["bingos"] = result.bingos;
     line["perfect"] = result.perfect;
     line["levels_gained"] = profile.GetLevel() - levelBefore;
+    line["economy"] = _economy->Take().ToJson();
     line["profile"] = ProfileJson();
     return line;
 }

@@ -13,7 +13,10 @@
 // Choices: a new player's first round is the tutorial round (one card in the first
 // city, free), again until a bingo has been claimed in it; then the newest unlocked
 // city the player can afford, as many cards as that city allows and the chips pay for
-// (at most Options::round.cards).
+// (at most Options::round.cards). Before each round the free spins are spun; a player
+// whose chips pay for no round goes to the slot machine or the shop as the game offers
+// them, and without spins or coins waits for the next free spin (EconomyDriver): the
+// career's clock is the real one plus the time it has waited.
 //
 // The network is the caller's: it hands in the platform's HTTP client (made once
 // the headless platform exists) and a way to wait for network activity.
@@ -27,8 +30,10 @@
 #include <string>
 
 #include "autoplay/Autoplayer.h"
+#include "autoplay/EconomyDriver.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/SimpleHttpClient.h"
+#include "economy/StoreManager.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/net/HttpClient.h"
@@ -48,6 +53,8 @@ class Career {
         // Sleeps until the network may have news (a few milliseconds at most).
         std::function<void()> waitForNetwork;
         double networkTimeoutSeconds = 30;
+        // Steps towards chips before a round that none pays for is given up.
+        int maxRecoveries = 40;
     };
 
     explicit Career(Options options);
@@ -65,6 +72,9 @@ class Career {
     Line ProfileJson() const;
 
     HeadlessGame& Game() { return _game; }
+    StoreManager& Store() { return *_store; }
+    // Seconds the career has let pass on its clock so far.
+    int64_t WaitedSeconds() const { return _clock.skipped; }
 
     // Frames until `done` holds, waiting on the network in between; false on time-out
     // or when the backend raised an error notification.
@@ -79,9 +89,18 @@ class Career {
     // The tutorial round: one card in the first city.
     static std::optional<std::pair<const City*, int>> TutorialRound();
 
+    // Real UTC time (profile times are real times) plus the time the career has waited.
+    struct CareerClock final : Clock {
+        int64_t NowUtcSeconds() const override { return system.NowUtcSeconds() + skipped; }
+        SystemClock system;
+        int64_t skipped = 0;
+    };
+
     Options _options;
-    SystemClock _wallClock;  // profile times are real UTC times
+    CareerClock _clock;
     HeadlessGame _game;
+    std::unique_ptr<StoreManager> _store;
+    std::unique_ptr<EconomyDriver> _economy;
     std::unique_ptr<HttpClient> _http;
     SimpleHttpClient _simpleHttp;
     std::unique_ptr<Autoplayer> _player;

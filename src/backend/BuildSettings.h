@@ -26,8 +26,11 @@ struct BuildSettings {
     // The game's own privacy policy, and the address feedback mail goes to.
     static constexpr const char* PRIVACY_PAGE_URL = "https://kestrix.invalid/privacy";
     static constexpr const char* FEEDBACK_ADDRESS = "feedback@kestrix.invalid";
-    // Deep links are this base followed by the link's name ("spinforchips", ...).
-    static constexpr const char* DEEP_LINK_BASE_URL = "https://kestrix.invalid/link/";
+    // Deep links are this base followed by the link's name ("kestrix://spinforchips"): the
+    // game's own URL scheme, which its desktop entry registers, so a link opened in a
+    // browser comes to the game.
+    static constexpr const char* URL_SCHEME = "kestrix";
+    static constexpr const char* DEEP_LINK_BASE_URL = "kestrix://";
 
     static inline std::string BaseUrl = DEFAULT_BASE_URL;
     // Largest answer body the backend client accepts (16 MiB, far above the largest

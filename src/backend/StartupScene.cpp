@@ -57,6 +57,13 @@ StartupScene::StartupScene(Options options)
             notifications.Deliver(DateUtil::GetUTCTimeStampInSeconds());
         });
     }
+    if (!options.linkInbox.empty() && links.Listen(options.linkInbox)) {
+        if (FrameLoop* loop = FrameLoop::TryInstance()) {
+            _linkTick = loop->OnTick(FrameLoop::ORDER_MAIN + 3, [this](float) {
+                links.Poll([](const std::string& link) { DeepLinks::Receive(link); });
+            });
+        }
+    }
 }
 
 StartupScene::~StartupScene() {

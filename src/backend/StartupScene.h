@@ -2,8 +2,9 @@
 // StartupScene: the objects of the start-up scene, put together — the platform
 // services behind the start-up (analytics and crash reports in the data directory,
 // local notifications, the dependency-injection container), the HTTP transport's
-// SimpleHttpClient, Main, Initialization and the report uploader — for the game on
-// any front end and for the tests.
+// SimpleHttpClient, Main, Initialization, the report uploader, the store manager
+// (which starts on StartGame) and the inbox of deep links handed over by later starts
+// of the game — for the game on any front end and for the tests.
 //
 // Build it on a platform that already has its frame loop, scene, key-value store,
 // device and HTTP client; then Start(). While it lives, due notifications are shown
@@ -23,8 +24,10 @@
 #include "backend/Main.h"
 #include "backend/ReportUploader.h"
 #include "backend/SimpleHttpClient.h"
+#include "economy/StoreManager.h"
 #include "platform/AnalyticsService.h"
 #include "platform/Container.h"
+#include "platform/LinkInbox.h"
 #include "platform/LocalNotifications.h"
 
 namespace Kestrix {
@@ -43,6 +46,8 @@ class StartupScene {
         std::optional<LogLevel> logLevel;
         // Catch fatal signals for the next start's report (the app, not tests).
         bool catchFatalSignals = false;
+        // Where later starts of the game hand their deep links to this one; empty: nowhere.
+        std::filesystem::path linkInbox;
     };
 
     explicit StartupScene(Options options);
@@ -59,9 +64,11 @@ class StartupScene {
     std::unique_ptr<Main> main;
     std::unique_ptr<Initialization> initialization;
     ReportUploader uploader;
+    StoreManager store;
+    LinkInbox links;
 
   private:
-    Subscription _crashSink, _deliveryTick;
+    Subscription _crashSink, _deliveryTick, _linkTick;
     float _sinceDelivery = 0;
 };
 

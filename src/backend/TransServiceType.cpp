@@ -29,6 +29,7 @@ const std::map<TransServiceType, TransactionServiceItem>& TransactionServiceTabl
         {T::LeaderboardTrack, {"leaderboard.track", "POST"}},
         {T::LeaderboardGlobal, {"leaderboard.global", "GET"}},
         {T::LeaderboardQuery, {"leaderboard.query", "GET"}},
+        {T::StoreSandboxPurchase, {"store.sandbox_purchase", "POST"}},
     };
     return TABLE;
 }

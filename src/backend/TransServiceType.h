@@ -32,6 +32,7 @@ enum class TransServiceType : int32_t {
     LeaderboardTrack = 21,
     LeaderboardGlobal = 22,
     LeaderboardQuery = 23,
+    StoreSandboxPurchase = 24,  // the backend's own sandbox store: a test purchase's receipt
 };
 
 struct TransactionServiceItem {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/Global.h"
+#include "backend/NotificationService.h"
 #include "backend/TransactionManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
@@ -129,11 +130,13 @@ void UserData::ResetLastRegenTime() {
 void UserData::ClaimRegenReward() {
     AddItem("spin", 1, false);
     ResetLastRegenTime();
-    // The slot reminders go out through the notification service once it exists;
-    // their texts are "notif"/"times_up" and "notif"/"times_up_2".
-    Log::Once(LogLevel::Warning, "slot-notifs-unavailable",
-              std::string(LOG_TAG) +
-                  " Local notifications are not available; the slot reminders are not scheduled");
+    // The reminders: when the next free spin is ready, and three hours after that.
+    const int64_t ready = GetNextRegenTime();
+    NotificationService& notifications = NotificationService::Instance();
+    notifications.ScheduleMessageAt("slots_ready_notif", Localization::Get("notif", "times_up"),
+                                    ready);
+    notifications.ScheduleMessageAt("slots_ready_notif_3", Localization::Get("notif", "times_up_2"),
+                                    ready + 10800);
 }
 
 // ---- logins -------------------------------------------------------------------------

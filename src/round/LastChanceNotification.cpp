@@ -73,6 +73,12 @@ void LastChanceNotification::Start() {
     if (Text* label = BuyButtonLabel.Get()) {
         const bool owns = Global::CurrentUserData().HasItem(TIME_EXTENDER, 1);
         label->text = Localization::Get("buttons", owns ? "extend" : "buy_and_extend");
+        // What the extender costs, under the offer to buy one.
+        const StoreManager* store = StoreManager::TryInstance();
+        if (!owns && store && store->StoreLoaded()) {
+            const std::string price = store->GetProductPrice(TIME_EXTENDER_PRODUCT);
+            if (!price.empty()) label->text += "\n" + price;
+        }
     }
     if (controller) {
         Ref<LastChanceNotification> self = this;

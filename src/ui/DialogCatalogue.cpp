@@ -192,6 +192,10 @@ std::string DialogCatalogue::Resolve(const TextKey& key,
                                      const std::map<std::string, std::string>& replace) {
     if (!key.literal.empty()) return key.literal;
     if (key.id.empty()) return "";
+    // A text of several lines ("need_more_chips") shows them one under the other.
+    const Localization* texts = Localization::TryInstance();
+    if (texts && texts->IsStringList(key.category, key.id))
+        return texts->GetTwoLines(key.category, key.id);
     return Localization::Get(key.category, key.id,
                              key.replaced ? replace : Localization::Replacements{});
 }

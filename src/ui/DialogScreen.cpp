@@ -187,6 +187,7 @@ void DialogScreen::DestroySelf() {
 }
 
 void DialogScreen::OnClickCloseButton() {
+    if (!CanClose()) return;
     if (auto close = CloseButtonClickDelegate) close(KestrixButtonType::DialogClose);
 }
 
@@ -297,15 +298,6 @@ void NewSocialGameDialogScreen::Populate(const std::string& title, const std::st
         image->GetNode().SetActive(hasPicture);
     }
     if (Node* none = NoProfileImage.Get()) none->SetActive(!hasPicture);
-}
-
-void SpinForChipsDialogScreen::Populate(const std::string& title) {
-    SetText(DialogTitle, title);
-}
-
-void ShopDialogScreen::Populate(const std::string& title, const std::string& itemCategory) {
-    SetText(DialogTitle, title);
-    ItemCategory = itemCategory;
 }
 
 // ---- scroll lists ------------------------------------------------------------------

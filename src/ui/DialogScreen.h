@@ -150,8 +150,10 @@ class DialogScreen : public KestrixScreen {
 
     virtual void PlayIntro();
     virtual void PlayOutro();
-    // What the close control, the back key and a loading overlay's owner call.
+    // What the close control, the back key and a loading overlay's owner call; nothing
+    // while the dialog cannot be closed.
     void OnClickCloseButton();
+    virtual bool CanClose() const { return true; }
 
     // Adds a catalogue button (in order) wired to `onClick`.
     DialogButton* AddButton(KestrixButtonType type, const std::string& label,
@@ -308,19 +310,6 @@ class LoadingOverlay : public DialogScreen {
     void PulseBalls(UIAnimator& balls);
 };
 
-class SpinForChipsDialogScreen : public DialogScreen {
-  public:
-    Ref<Text> DialogTitle;
-    DialogKind Kind() const override { return DialogKind::SpinForChips; }
-    void Populate(const std::string& title);
-};
-
-class ShopDialogScreen : public DialogScreen {
-  public:
-    Ref<Text> DialogTitle;
-    std::string ItemCategory;  // "chips", "powerups", "keys"
-    DialogKind Kind() const override { return DialogKind::Shop; }
-    void Populate(const std::string& title, const std::string& itemCategory);
-};
+// The economy's kinds: SpinForChipsDialogScreen and ShopDialogScreen (economy/).
 
 }  // namespace Kestrix

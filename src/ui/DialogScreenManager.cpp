@@ -1,6 +1,8 @@
 #include "ui/DialogScreenManager.h"
 
 #include "backend/BuildSettings.h"
+#include "economy/ShopDialogScreen.h"
+#include "economy/SpinForChipsDialogScreen.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/KeyValueStore.h"
@@ -73,10 +75,28 @@ DialogScreen* DialogScreenManager::ShowDialog(DialogScreenType screenType, Actio
         if (AudioEngine* audio = AudioEngine::TryInstance())
             audio->FadeMusicToVolume(0.0625f, 0.5f);
     }
-    DialogScreen* dialog = entry.known ? CreateDialog(screenType, entry.kind) : nullptr;
+    if (!entry.known)
+        Log::Error(TAG + "::ShowDialog(): no template for type " + ToString(screenType));
+    return Show(screenType, entry.known ? &entry : nullptr, std::move(acceptPressed),
+                std::move(cancelPressed), stringReplace, data, std::move(destructiveCancelPressed),
+                std::move(closePressed));
+}
+
+DialogScreen* DialogScreenManager::ShowMessageDialog(const DialogCatalogue::Entry& entry,
+                                                     Action acceptPressed, Action cancelPressed,
+                                                     Replacements stringReplace,
+                                                     Action closePressed) {
+    return Show(DialogScreenType::None, &entry, std::move(acceptPressed), std::move(cancelPressed),
+                stringReplace, {}, {}, std::move(closePressed));
+}
+
+DialogScreen* DialogScreenManager::Show(DialogScreenType screenType,
+                                        const DialogCatalogue::Entry* entry, Action acceptPressed,
+                                        Action cancelPressed, const Replacements& stringReplace,
+                                        const std::any& data, Action destructiveCancelPressed,
+                                        Action closePressed) {
+    DialogScreen* dialog = entry ? CreateDialog(screenType, entry->kind) : nullptr;
     if (!dialog) {
-        if (!entry.known)
-            Log::Error(TAG + "::ShowDialog(): no template for type " + ToString(screenType));
         Log::Error(TAG + "::ShowDialog(" + ToString(screenType) + "): Failed to create Dialog!");
         return nullptr;
     }
@@ -86,7 +106,7 @@ DialogScreen* DialogScreenManager::ShowDialog(DialogScreenType screenType, Actio
     dialog->ClosePressed = std::move(closePressed);
     ConditionallyPauseRound();
     Log::Info(TAG + " ShowDialog " + ToString(screenType));
-    Fill(*dialog, data, stringReplace);
+    Fill(*dialog, std::make_shared<const DialogCatalogue::Entry>(*entry), data, stringReplace);
     return dialog;
 }
 
@@ -114,16 +134,17 @@ DialogScreen* DialogScreenManager::CreateDialog(DialogScreenType type, DialogKin
     return dialog;
 }
 
-void DialogScreenManager::Fill(DialogScreen& dialog, const std::any& data,
-                               const Replacements& replace) {
-    const DialogCatalogue::Entry& entry = DialogCatalogue::For(dialog.Type);
+void DialogScreenManager::Fill(DialogScreen& dialog,
+                               std::shared_ptr<const DialogCatalogue::Entry> shared,
+                               const std::any& data, const Replacements& replace) {
+    const DialogCatalogue::Entry& entry = *shared;
     const std::string title = Resolve(entry.title, replace);
     const std::string text = Resolve(entry.text, replace);
     const std::string* dataText = std::any_cast<std::string>(&data);
     Ref<DialogScreen> ref = &dialog;
     Replacements kept = replace;
-    auto loaded = [this, ref, kept] {
-        if (DialogScreen* d = ref.Get()) Continue(*d, kept);
+    auto loaded = [this, ref, shared, kept] {
+        if (DialogScreen* d = ref.Get()) Continue(*d, *shared, kept);
     };
     if (auto* message = dynamic_cast<MessageDialogScreen*>(&dialog)) {
         message->Populate(title, text, entry.scrim);
@@ -163,23 +184,17 @@ void DialogScreenManager::Fill(DialogScreen& dialog, const std::any& data,
         }
         spin->Populate(dataText ? *dataText : "");
     } else if (auto* shop = dynamic_cast<ShopDialogScreen*>(&dialog)) {
-        std::string shopTitle;
         std::string category = "chips";
-        if (dialog.Type == DialogScreenType::NeedMoreChips) {
-            Localization* loc = Localization::TryInstance();
-            shopTitle = loc ? loc->GetString("messaging", "need_more_chips", 0) + "\n" +
-                                  loc->GetString("messaging", "need_more_chips", 1)
-                            : Localization::INVALID;
-        } else {
+        if (dialog.Type != DialogScreenType::NeedMoreChips)
             category = dialog.Type == DialogScreenType::ShopKeys ? "keys" : "powerups";
-        }
+        const std::string shopTitle = dialog.Type == DialogScreenType::NeedMoreChips ? title : "";
         shop->Populate(shopTitle, category);
     }
-    Continue(dialog, replace);
+    Continue(dialog, entry, replace);
 }
 
-void DialogScreenManager::Continue(DialogScreen& dialog, const Replacements& replace) {
-    const DialogCatalogue::Entry& entry = DialogCatalogue::For(dialog.Type);
+void DialogScreenManager::Continue(DialogScreen& dialog, const DialogCatalogue::Entry& entry,
+                                   const Replacements& replace) {
     for (const DialogCatalogue::ButtonEntry& button : entry.buttons) {
         std::string label = Resolve(button.label, replace);
         if (dialog.Type == DialogScreenType::NewSocialGame) {
@@ -234,7 +249,7 @@ void DialogScreenManager::OnDialogButtonClick(KestrixButtonType buttonType) {
     };
     switch (buttonType) {
         case KestrixButtonType::DialogClose:
-            if (dialog) closeThen(dialog->ClosePressed);
+            if (dialog && dialog->CanClose()) closeThen(dialog->ClosePressed);
             break;
         case KestrixButtonType::DialogAccept:
             if (!dialog) {

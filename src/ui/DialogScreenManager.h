@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Singleton.h"
+#include "ui/DialogCatalogue.h"
 #include "ui/DialogScreen.h"
 
 namespace Kestrix {
@@ -45,6 +46,11 @@ class DialogScreenManager : public ProcessWide<DialogScreenManager> {
                              Action cancelPressed = {}, Replacements stringReplace = {},
                              std::any data = {}, Action destructiveCancelPressed = {},
                              Action closePressed = {});
+    // A message dialog outside the catalogue (type None), described by `entry` as the
+    // catalogue describes its own: its kind, title and text keys and buttons.
+    DialogScreen* ShowMessageDialog(const DialogCatalogue::Entry& entry, Action acceptPressed = {},
+                                    Action cancelPressed = {}, Replacements stringReplace = {},
+                                    Action closePressed = {});
     // The top dialog, or nullptr.
     DialogScreen* GetActiveDialog() const;
     // A press on the top dialog's button of that kind (after the "click" sound).
@@ -57,9 +63,15 @@ class DialogScreenManager : public ProcessWide<DialogScreenManager> {
     static void OpenRatingPage();
 
   private:
+    DialogScreen* Show(DialogScreenType screenType, const DialogCatalogue::Entry* entry,
+                       Action acceptPressed, Action cancelPressed,
+                       const Replacements& stringReplace, const std::any& data,
+                       Action destructiveCancelPressed, Action closePressed);
     DialogScreen* CreateDialog(DialogScreenType type, DialogKind kind);
-    void Fill(DialogScreen& dialog, const std::any& data, const Replacements& replace);
-    void Continue(DialogScreen& dialog, const Replacements& replace);
+    void Fill(DialogScreen& dialog, std::shared_ptr<const DialogCatalogue::Entry> entry,
+              const std::any& data, const Replacements& replace);
+    void Continue(DialogScreen& dialog, const DialogCatalogue::Entry& entry,
+                  const Replacements& replace);
     void DefaultDestructive(DialogScreen& dialog);
     void DefaultCancel(DialogScreen& dialog);
     void ConditionallyPauseRound();

@@ -1,6 +1,7 @@
 #include "ui/MainMenuTemplates.h"
 
 #include "backend/Global.h"
+#include "economy/EconomyTemplates.h"
 #include "round/GameWidgets.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
@@ -200,6 +201,7 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     AddBackground(background, canvas, MainMenuSelectBG::Default, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloA, "game_background", false);
     AddBackground(background, canvas, MainMenuSelectBG::SoloB, "game_background", true);
+    AddBackground(background, canvas, MainMenuSelectBG::Shop, "game_background", false);
     for (auto type : {MainMenuSelectBG::Achievements, MainMenuSelectBG::Collectables,
                       MainMenuSelectBG::Settings})
         AddBackground(background, canvas, type, "game_background", false);
@@ -211,6 +213,7 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     foreground.AddChild(SocialTemplates::BuildSocialSubMenu(tablet));
     BuildSolo(foreground, canvas, tablet);
     BuildSelectCard(foreground, canvas, tablet);
+    foreground.AddChild(EconomyTemplates::BuildShopSubMenu(tablet));
     foreground.AddChild(SubMenuTemplates::BuildAchievements(tablet));
     foreground.AddChild(SubMenuTemplates::BuildCollectables(tablet));
     foreground.AddChild(SubMenuTemplates::BuildSettings(tablet));
@@ -235,6 +238,8 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     ItemCounterButton& coins =
         Counter(header, "Coins", canvas.x / 2 - 200, "hud/coin_icon", Kind::Coins);
     Node& options = Child(header, "OptionsButton", {canvas.x / 2 - 52, 0}, {64, 64});
+    // The way to the slot machine, between the level and the counters.
+    header.AddChild(EconomyTemplates::BuildGetChipsButton(tablet)).position = {-100, 0};
     header.AddComponentWith<MainMenuHeader>([&](MainMenuHeader& h) {
         h.Chips = &chips;
         h.Coins = &coins;

@@ -1,6 +1,7 @@
 #include "ui/ShellTemplates.h"
 
 #include "backend/Global.h"
+#include "economy/EconomyTemplates.h"
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "results/ResultsTemplates.h"
@@ -26,8 +27,7 @@ const Color PAPER{1, 0.97f, 0.92f, 1};
 const Color LILAC{0.78f, 0.74f, 0.96f, 1};
 
 Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
+    return ShellTemplates::CanvasSize(tablet);
 }
 
 Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
@@ -62,42 +62,10 @@ UIAnimator& Animator(Node& node, std::shared_ptr<const UIAnimatorCurves> curves)
     return animator;
 }
 
-// The parts every dialog has: the full-screen dimming that takes the taps, the panel
-// (centred) and, if asked, the close control in the panel's corner.
-struct Frame {
-    std::shared_ptr<Node> root;
-    Node* background = nullptr;
-    Node* window = nullptr;
-    Node* close = nullptr;
-    Node* buttons = nullptr;
-};
+using Frame = ShellTemplates::DialogFrame;
 
 Frame MakeFrame(bool tablet, Vec2 panel, bool closeControl, bool buttonRow) {
-    const Vec2 canvas = Canvas(tablet);
-    Frame f;
-    f.root = Node::Create("Dialog");
-    f.root->pivot = {0, 0};
-    f.root->size = canvas;
-    f.root->AddComponent<CanvasGroup>();
-    Node& background = Child(*f.root, "Background", canvas * 0.5f, canvas);
-    Picture(background, Image::FLAT_COLOR, true, {0, 0, 0, 0});
-    Animator(background, UIAnimatorCurves::Fade());
-    f.background = &background;
-    Node& window = Child(*f.root, "DialogWindow", canvas * 0.5f, panel);
-    window.scale = {0, 0};
-    Picture(window, "dialog_panel_large", true);
-    Animator(window, UIAnimatorCurves::DialogWindow());
-    f.window = &window;
-    if (closeControl) {
-        Node& close = Child(window, "CloseButton", {panel.x / 2 - 30, -panel.y / 2 + 30}, {64, 64});
-        Picture(close, "button_close", true);
-        close.AddComponent<Button>();
-        f.close = &close;
-    }
-    if (buttonRow) {
-        f.buttons = &Child(window, "ButtonContainer", {0, panel.y / 2 - 70}, {panel.x - 60, 84});
-    }
-    return f;
+    return ShellTemplates::MakeDialogFrame(tablet, panel, closeControl, buttonRow);
 }
 
 Text& Title(Node& window, Vec2 panel, float width = 0) {
@@ -106,25 +74,9 @@ Text& Title(Node& window, Vec2 panel, float width = 0) {
     return Label(node, "", 40, GOLD);
 }
 
-// Wires the frame's parts into the dialog component before it wakes.
 template <class T, class Extra>
 std::shared_ptr<Node> Finish(Frame& f, Extra&& extra) {
-    Node* closeNode = f.close;
-    f.root->AddComponentWith<T>([&](T& d) {
-        d.DialogWindow = f.window;
-        d.Background = f.background;
-        d.ButtonContainer = f.buttons;
-        d.ButtonPrefab = ShellTemplates::BuildDialogButton;
-        d.CloseButton = closeNode;
-        extra(d);
-    });
-    if (closeNode) {
-        Ref<T> dialog = f.root->GetComponent<T>();
-        closeNode->GetComponent<Button>()->onClick = [dialog] {
-            if (T* d = dialog.Get()) d->OnClickCloseButton();
-        };
-    }
-    return f.root;
+    return ShellTemplates::FinishDialog<T>(f, std::forward<Extra>(extra));
 }
 
 std::shared_ptr<Node> BuildMessage(bool tablet) {
@@ -321,40 +273,6 @@ std::shared_ptr<Node> BuildLoading(bool tablet) {
     return root;
 }
 
-std::shared_ptr<Node> BuildSpinForChips(bool tablet) {
-    const Vec2 panel{800, 420};
-    Frame f = MakeFrame(tablet, panel, true, false);
-    Text& title = Title(*f.window, panel);
-    Node& reels = Child(*f.window, "Reels", {0, 36}, {560, 200});
-    Picture(reels, "counter_background");
-    static const char* SYMBOLS[] = {"slots/20_chip_icon", "slots/free_spin_icon",
-                                    "slots/50_chip_icon"};
-    for (int i = 0; i < 3; ++i) {
-        Picture(Child(reels, "Reel_" + std::to_string(i), {-178.0f + 178.0f * i, 0}, {143, 143}),
-                SYMBOLS[i]);
-    }
-    return Finish<SpinForChipsDialogScreen>(
-        f, [&](SpinForChipsDialogScreen& d) { d.DialogTitle = &title; });
-}
-
-std::shared_ptr<Node> BuildShop(bool tablet) {
-    const Vec2 panel{900, tablet ? 600.0f : 560.0f};
-    Frame f = MakeFrame(tablet, panel, true, false);
-    Text& title =
-        Label(Child(*f.window, "DialogTitle", {0, -panel.y / 2 + 74}, {panel.x - 170, 100}), "", 36,
-              GOLD);
-    Node& items = Child(*f.window, "Items", {0, 40}, {panel.x - 80, panel.y - 220});
-    static const char* ICONS[] = {"shop_screen/shop_20_chips", "shop_screen/shop_40_chips",
-                                  "shop_screen/chip_bag"};
-    for (int i = 0; i < 3; ++i) {
-        Node& item =
-            Child(items, "Item_" + std::to_string(i), {-260.0f + 260.0f * i, 0}, {230, 260});
-        Picture(item, "item_row");
-        Picture(Child(item, "Icon", {0, -20}, {150, 150}), ICONS[i]);
-    }
-    return Finish<ShopDialogScreen>(f, [&](ShopDialogScreen& d) { d.DialogTitle = &title; });
-}
-
 Node& Logo(Node& screen, const std::string& name, Vec2 canvas, const std::string& subtitle,
            Color subtitleColor) {
     Node& logo = Child(screen, name, {canvas.x / 2, canvas.y / 2 - 40}, {700, 420});
@@ -382,6 +300,40 @@ void BuildDebugOutput(Node& rootCanvas, Vec2 canvas) {
 }
 
 }  // namespace
+
+Vec2 ShellTemplates::CanvasSize(bool tablet) {
+    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
+                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
+}
+
+ShellTemplates::DialogFrame ShellTemplates::MakeDialogFrame(bool tablet, Vec2 panel,
+                                                            bool closeControl, bool buttonRow) {
+    const Vec2 canvas = Canvas(tablet);
+    DialogFrame f;
+    f.root = Node::Create("Dialog");
+    f.root->pivot = {0, 0};
+    f.root->size = canvas;
+    f.root->AddComponent<CanvasGroup>();
+    Node& background = Child(*f.root, "Background", canvas * 0.5f, canvas);
+    Picture(background, Image::FLAT_COLOR, true, {0, 0, 0, 0});
+    Animator(background, UIAnimatorCurves::Fade());
+    f.background = &background;
+    Node& window = Child(*f.root, "DialogWindow", canvas * 0.5f, panel);
+    window.scale = {0, 0};
+    Picture(window, "dialog_panel_large", true);
+    Animator(window, UIAnimatorCurves::DialogWindow());
+    f.window = &window;
+    if (closeControl) {
+        Node& close = Child(window, "CloseButton", {panel.x / 2 - 30, -panel.y / 2 + 30}, {64, 64});
+        Picture(close, "button_close", true);
+        close.AddComponent<Button>();
+        f.close = &close;
+    }
+    if (buttonRow) {
+        f.buttons = &Child(window, "ButtonContainer", {0, panel.y / 2 - 70}, {panel.x - 60, 84});
+    }
+    return f;
+}
 
 std::shared_ptr<Node> ShellTemplates::BuildDialogButton() {
     auto node = Node::Create("DialogButton");
@@ -432,9 +384,9 @@ std::shared_ptr<Node> ShellTemplates::BuildDialog(DialogKind kind, bool tablet) 
         case DialogKind::LoadingOverlay:
             return BuildLoading(tablet);
         case DialogKind::SpinForChips:
-            return BuildSpinForChips(tablet);
+            return EconomyTemplates::BuildSpinForChipsDialog(tablet);
         case DialogKind::Shop:
-            return BuildShop(tablet);
+            return EconomyTemplates::BuildShopDialog(tablet);
     }
     return nullptr;
 }

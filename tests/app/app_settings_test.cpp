@@ -50,6 +50,15 @@ TEST(CommandLineTest, TheBackendIsChosenByAnHttpOrHttpsUrl) {
     }
 }
 
+TEST(CommandLineTest, ALinkOfTheGamesSchemeAsItStandsIsALinkToFollow) {
+    std::string error;
+    auto cl = Parse({"kestrix://spinforchips", "--link", "kestrix://visitstore"}, error);
+    ASSERT_TRUE(cl) << error;
+    EXPECT_EQ(cl->links,
+              (std::vector<std::string>{"kestrix://spinforchips", "kestrix://visitstore"}));
+    EXPECT_FALSE(Parse({"https://elsewhere/spinforchips"}, error)) << "only the game's own scheme";
+}
+
 TEST(CommandLineTest, APlayerIdentityBelongsToACareer) {
     std::string error;
     EXPECT_FALSE(Parse({"--player", "abc"}, error));

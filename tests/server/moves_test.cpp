@@ -24,27 +24,37 @@ struct PlayerState {
     Player player;
     std::string game;
     int gameVersion = 1;
-    std::string receipt = "sandbox-receipt-moved";
+    std::string recorded, settled;  // two receipts: one only recorded, one settled too
 
-    // Registers, saves a game and a receipt on `server`.
+    // Registers, saves a game and two receipts on `server`.
     void Create(LocalBackend& server) {
         player = server.Register(anon);
         TestClient client = server.ClientFor(player);
         game = client.Call("object.set", NewGame(Json{{"turn", 1}})).Data()["id"];
-        Reply stored = client.Call("store.save_receipt", Json{{"receipt", receipt}});
-        ASSERT_EQ(stored.Error(), 0) << stored.raw;
+        for (std::string* receipt : {&recorded, &settled}) {
+            Reply bought = client.Call("store.sandbox_purchase", Json{{"product", "1_spin"}});
+            ASSERT_EQ(bought.Error(), 0) << bought.raw;
+            *receipt = bought.Data()["receipt"];
+            Reply stored = client.Call("store.save_receipt", Json{{"receipt", *receipt}});
+            ASSERT_EQ(stored.Error(), 0) << stored.raw;
+        }
+        Reply done =
+            client.Call("store.save_receipt", Json{{"receipt", settled}, {"settle", true}});
+        ASSERT_EQ(done.Error(), 0) << done.raw;
         server.Register("another-device");
     }
 
-    // The session still signs in, the game reads back, the receipt counts as seen, and the
-    // device's identity finds its account.
+    // The session still signs in, the game reads back, the receipts keep their state (the
+    // key that signed them included), and the device's identity finds its account.
     void ExpectServedBy(LocalBackend& server) const {
         TestClient client = server.ClientFor(player);
         Reply read = client.Call("object.get", Json{{"id", game}, {"className", "Game"}});
         ASSERT_EQ(read.Error(), 0) << read.raw;
         EXPECT_EQ(read.Data()["version"], gameVersion);
-        Reply again = client.Call("store.save_receipt", Json{{"receipt", receipt}});
+        Reply again = client.Call("store.save_receipt", Json{{"receipt", recorded}});
         EXPECT_EQ(again.Data()["duplicate"], true) << again.raw;
+        Reply used = client.Call("store.save_receipt", Json{{"receipt", settled}});
+        EXPECT_NE(used.Message().find("used before"), std::string::npos) << used.raw;
         EXPECT_EQ(server.Register(anon).appUserId, player.appUserId);
     }
 };
@@ -101,7 +111,7 @@ TEST_P(MigrateTest, EveryRowMovesAndTheMovedStoreServesThePlayers) {
               0)
         << output;
     EXPECT_NE(output.find("objects: "), std::string::npos) << output;
-    EXPECT_NE(output.find("receipts: 1 rows"), std::string::npos) << output;
+    EXPECT_NE(output.find("receipts: 2 rows"), std::string::npos) << output;
     EXPECT_NE(output.find("sessions: 2 rows"), std::string::npos) << output;
     TableSums moved = SumsOf(_destination->Url());
     EXPECT_EQ(moved, SumsOf(_source->Url()));

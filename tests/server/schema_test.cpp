@@ -65,11 +65,18 @@ TEST_P(SchemaTest, AnEarlierDatabaseIsBroughtUpToDateAndKeepsItsSessionsAndObjec
     EXPECT_EQ(client.Call("object.set", save).Error(), 0) << "the retried save is recognised";
     EXPECT_EQ(client.Call("object.get", profile).Data()["data"], (Json{{"xp", 7}}));
     Player newcomer = server.Register("newcomer-device");
+    TestClient buyer = server.ClientFor(newcomer);
     EXPECT_EQ(
-        server.ClientFor(newcomer)
-            .Call("object.get", Json{{"id", newcomer.userDataId}, {"className", "_ZUUserData"}})
+        buyer.Call("object.get", Json{{"id", newcomer.userDataId}, {"className", "_ZUUserData"}})
             .Error(),
         0);
+    Reply bought = buyer.Call("store.sandbox_purchase", Json{{"product", "1_spin"}});
+    ASSERT_EQ(bought.Error(), 0) << bought.raw;
+    Json receipt{{"receipt", bought.Data()["receipt"]}};
+    EXPECT_EQ(buyer.Call("store.save_receipt", receipt).Error(), 0);
+    receipt["settle"] = true;
+    EXPECT_EQ(buyer.Call("store.save_receipt", receipt).Error(), 0)
+        << "the earlier receipts table learns settlements";
 }
 
 }  // namespace

@@ -99,18 +99,6 @@ TEST_P(ServiceTest, MessagesAreEmptyAndOnlyForTheirUser) {
     EXPECT_EQ(client.Call("message.get", Json{{"id", other.appUserId}}).Error(), 2);
 }
 
-TEST_P(ServiceTest, AReceiptIsStoredOnceAndAcceptedAgain) {
-    TestClient client = Server().ClientFor(Server().Register("device-7"));
-    Json receipt{{"receipt", "sandbox-receipt-0001"}};
-    Reply first = client.Call("store.save_receipt", receipt);
-    Reply second = client.Call("store.save_receipt", receipt);
-    ASSERT_EQ(first.Error(), 0) << first.raw;
-    ASSERT_EQ(second.Error(), 0) << second.raw;
-    EXPECT_EQ(first.Data()["duplicate"], false);
-    EXPECT_EQ(second.Data()["duplicate"], true);
-    EXPECT_EQ(first.Data()["id"], second.Data()["id"]);
-}
-
 TEST_P(ServiceTest, ServicesThisServerDoesNotOfferSaySo) {
     TestClient client = Server().Client();
     for (const char* service :

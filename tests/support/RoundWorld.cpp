@@ -66,6 +66,8 @@ void RoundTest::ApplyGlobals() {
         {"PowerupWeights", GameDataManager::SetPowerupWeightData},
         {"Cities", GameDataManager::SetCityData},
         {"Levels", GameDataManager::SetLevelData},
+        {"Store", GameDataManager::SetStoreData},
+        {"SlotMachine", GameDataManager::SetSlotMachineData},
     };
     GameDataManager::Reset();
     Json data = _records;

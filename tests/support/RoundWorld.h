@@ -31,7 +31,7 @@ class RoundTest : public ::testing::Test {
     // Stores an entry as it is, without wrapping it in {"value": ...}.
     void SetRawGlobal(const std::string& key, Json entry);
     // Replaces the records of one data set ("Powerups", "PowerupWeights", "Cities",
-    // "Levels").
+    // "Levels", "Store", "SlotMachine").
     void SetRecords(const std::string& set, Json records);
 
     // NewGame + the game screen, then frames until the first ball is called.

@@ -200,7 +200,8 @@ TEST_F(DialogTest, TheDataParameterFillsTheKindsThatTakeIt) {
     EXPECT_EQ(TextOf(*spin, "DialogTitle"), "Lucky you");
     Dialogs().CloseDialog();
     spin = Show(T::SpinForChips, {}, {}, 3.5);
-    EXPECT_EQ(TextOf(*spin, "DialogTitle"), "");
+    EXPECT_EQ(TextOf(*spin, "DialogTitle"), Localization::Get("slots", "prompt_title"))
+        << "no title: the prompt";
     EXPECT_TRUE(log.Contains("Spin For Chips Dialog - Invalid data type: "));
     EXPECT_TRUE(log.Contains(", expecting string"));
 }

@@ -252,17 +252,16 @@ TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::Options);
 }
 
-TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrItsDialogWhileTheMenuHasNoShop) {
+TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrInARoundItsDialog) {
     std::vector<Store::ShopSelectEnum> pages;
     Subscription shop =
         Global::ShopSelect().Subscribe([&](Store::ShopSelectEnum page) { pages.push_back(page); });
-    ASSERT_EQ(Menu().GetSubMenuContentByType(MainMenuSelect::Shop), nullptr);
+    ASSERT_NE(Menu().GetSubMenuContentByType(MainMenuSelect::Shop), nullptr);
     ASSERT_TRUE(game->platform.scene.TapNode(Find<MainMenuHeader>()->Coins->GetNode()));
-    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
-    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::NeedMoreChips);
-    EXPECT_TRUE(pages.empty()) << "no shop sub-menu to follow the page";
-    game->dialogs.CloseDialog();
-    Advance(0.5f);
+    Advance(1.0f);
+    EXPECT_EQ(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Shop);
+    EXPECT_EQ(pages, std::vector<Store::ShopSelectEnum>{Store::ShopSelectEnum::ChipsCoins});
     // The round's power-up counter: the power-ups.
     game->StartSoloRound(1);
     Advance(3);

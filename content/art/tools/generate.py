@@ -585,6 +585,35 @@ def shell_pictures():
     write("no_profile", s)
 
 
+# ---- the economy: slot machine, shop, the main menu's chips button ---------------------
+
+def economy_pictures():
+    # A reel's window: cream paper, shaded at the top and bottom edges like a drum.
+    s = Svg(168, 465, "none")
+    s.add(rect(0, 0, 168, 465, 18, CREAM))
+    s.add(rect(0, 0, 168, 465, 18, s.linear([(0, INK, 0.45), (0.22, INK, 0), (0.78, INK, 0), (1, INK, 0.45)])))
+    s.add(rect(1.5, 1.5, 165, 462, 17, "none", ' stroke="%s" stroke-width="3"' % NIGHT_300))
+    write("slot_reel", s)
+    # The machine's frame around the three reels, with the pay line's gold marks.
+    s = Svg(600, 520, "none")
+    s.add(rect(4, 8, 592, 508, 40, "#000000", ' opacity="0.35"'))
+    s.add(rect(0, 0, 600, 512, 40, s.linear([(0, GOLD), (0.5, GOLD_DEEP), (1, BROWN)])))
+    s.add(rect(14, 14, 572, 484, 30, NIGHT_900))
+    for x, flip in ((2, 1), (598, -1)):
+        s.add(polygon([(x, 232), (x + flip * 26, 256), (x, 280)], PINK))
+    write("slot_frame", s)
+    # The pay line across the reels.
+    s = Svg(560, 12, "none")
+    s.add(rect(0, 3, 560, 6, 3, PINK, ' opacity="0.55"'))
+    write("slot_pay_line", s)
+    # A shop row: a card with a lighter top for the icon.
+    panel("shop_card", 220, 250, top=NIGHT_500, bottom=NIGHT_800, border=NIGHT_300, soft_shadow=False)
+    # The shop's tabs and the main menu's chips button (primary: a spin is ready).
+    pill_button("button_shop_tab", 240, 66, NIGHT_600, NIGHT_800, NIGHT_300)
+    pill_button("button_shop_tab_selected", 240, 66, GOLD, GOLD_DEEP, BROWN_DEEP)
+    pill_button("button_get_chips", 300, 90, ORANGE, PINK, "#A11D55")
+    pill_button("button_get_chips_secondary", 300, 90, NIGHT_500, NIGHT_700, NIGHT_300)
+
 # ---- opponents' pictures ---------------------------------------------------------------
 
 # One face per simulated opponent of "SocialBotDetails" (picture addresses
@@ -1173,6 +1202,7 @@ def main():
     slot_symbols()
     dialog_images()
     shell_pictures()
+    economy_pictures()
     avatars()
     social_pictures()
     effects()

@@ -17,9 +17,11 @@ using tcp = asio::ip::tcp;
 namespace {
 
 const std::map<std::string, std::string> VERBS{
-    {"session.logout", "POST"}, {"object.get", "GET"},     {"object.multi_get", "POST"},
-    {"object.set", "PUT"},      {"object.query", "POST"},  {"message.get", "GET"},
-    {"config.get", "GET"},      {"user.register", "POST"}, {"store.save_receipt", "POST"},
+    {"session.logout", "POST"},     {"object.get", "GET"},
+    {"object.multi_get", "POST"},   {"object.set", "PUT"},
+    {"object.query", "POST"},       {"message.get", "GET"},
+    {"config.get", "GET"},          {"user.register", "POST"},
+    {"store.save_receipt", "POST"}, {"store.sandbox_purchase", "POST"},
 };
 
 }  // namespace

@@ -1,0 +1,221 @@
+// kestrix-economy-screenshots: writes the pictures of the economy that the README shows — the
+// slot machine mid-spin and at a win, the main menu's shop on its four tabs (with the chips
+// button in the header), the in-round shop and the test-purchase confirmation — for the phone
+// and the tablet layout. No display is needed (SDL
+// draws offscreen with its software renderer, so the pictures are the same on every machine).
+// The store answers nothing here: a purchase stops at its confirmation.
+//
+//   kestrix-economy-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/window/WindowGame.h"
+#include "backend/Global.h"
+#include "economy/ShopDialogScreen.h"
+#include "economy/SpinForChipsDialogScreen.h"
+#include "economy/StoreManager.h"
+#include "gamedata/GameDataManager.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/sdl/CanvasView.h"
+#include "platform/sdl/Fonts.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Window.h"
+
+namespace Kestrix {
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+// A store whose backend never answers: prices show, purchases wait at their confirmation.
+class SilentStoreBackend final : public StoreBackend {
+  public:
+    void Purchase(const std::string&, Callback) override {}
+    void SaveReceipt(const std::string&, const std::string&, Callback) override {}
+    void SettleReceipt(const std::string&, const std::string&, Callback) override {}
+};
+
+struct World {
+    WindowGame& game;
+    std::function<void(float)> frames;
+};
+
+struct Shot {
+    std::string name;
+    std::function<void(World&)> show;
+    bool inRound = true;  // over a round (else the shot opens its screen itself)
+};
+
+SpinForChipsDialogScreen* ShowSpinDialog(World& w) {
+    Global::CurrentUserData().AddItem(SpinForChips::SPIN_ITEM, 3, false);
+    auto* dialog = dynamic_cast<SpinForChipsDialogScreen*>(
+        w.game.dialogs.ShowDialog(DialogScreenType::SpinForChips));
+    w.frames(0.6f);
+    return dialog;
+}
+
+// The free spin ready (its last one a day ago) or counting down from a claim 1 h 20 min ago.
+void SetFreeSpin(bool ready) {
+    UserData& profile = Global::CurrentUserData();
+    const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
+    ValueMap fields = profile.StoredFields();
+    fields.Set("lastRegenTime", Value(static_cast<int64_t>(ready ? now - 86400 : now - 4800)));
+    profile.Load(fields);
+}
+
+// The main menu on its shop sub-menu at tab `tab`, the chips button in the header with its
+// free spin ready or counting down.
+void ShowShop(World& w, Store::ShopSelectEnum tab, bool spinReady) {
+    SetFreeSpin(spinReady);
+    w.game.ShowMainMenu();
+    w.frames(1.5f);
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
+    Global::ShopSelect().Raise(tab);
+    w.frames(1.2f);
+}
+
+ShopDialogScreen* ShowInRoundShop(World& w, DialogScreenType type) {
+    auto* dialog = dynamic_cast<ShopDialogScreen*>(w.game.dialogs.ShowDialog(type));
+    w.frames(0.6f);
+    return dialog;
+}
+
+std::vector<Shot> Shots() {
+    using Tab = Store::ShopSelectEnum;
+    return {
+        {"spin_spinning",
+         [](World& w) {
+             if (auto* dialog = ShowSpinDialog(w)) dialog->OnClickSpin();
+             w.frames(1.3f);
+         }},
+        {"spin_win",
+         [](World& w) {
+             if (auto* dialog = ShowSpinDialog(w)) dialog->OnClickSpin();
+             w.frames(5.6f);
+         }},
+        {"store_chips_coins", [](World& w) { ShowShop(w, Tab::ChipsCoins, false); }, false},
+        {"store_time", [](World& w) { ShowShop(w, Tab::Time, false); }, false},
+        {"store_powers", [](World& w) { ShowShop(w, Tab::Powers, true); }, false},
+        {"store_keys", [](World& w) { ShowShop(w, Tab::Keys, true); }, false},
+        {"shop_in_round", [](World& w) { ShowInRoundShop(w, DialogScreenType::NeedMoreChips); }},
+        {"shop_in_round_powerups",
+         [](World& w) { ShowInRoundShop(w, DialogScreenType::ShopPowerups); }},
+        {"test_purchase",
+         [](World& w) {
+             ShopDialogScreen* shop = ShowInRoundShop(w, DialogScreenType::NeedMoreChips);
+             if (!shop || shop->Rows().empty()) return;
+             for (const auto& row : shop->Rows()) {
+                 const ShopItem* item = row.Get();
+                 if (item && item->Item()->Currency == "iap") {
+                     shop->OnBuy(*item->Item());
+                     break;
+                 }
+             }
+             w.frames(0.6f);
+         }},
+    };
+}
+
+struct Args {
+    std::filesystem::path out = "docs/screenshots";
+    std::string language = "en";
+    bool phone = true, tablet = true;
+    std::string only;
+};
+
+bool Parse(int argc, char** argv, Args& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out" || a == "--language" || a == "--only") {
+            if (i + 1 >= argc) return false;
+            const char* v = argv[++i];
+            if (a == "--out") args.out = v;
+            if (a == "--language") args.language = v;
+            if (a == "--only") args.only = v;
+        } else if (a == "--phone") {
+            args.tablet = false;
+        } else if (a == "--tablet") {
+            args.phone = false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Run(const Args& args) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    std::filesystem::create_directories(args.out);
+    Log::SetEnabled(false);
+    for (bool tablet : {false, true}) {
+        if ((tablet && !args.tablet) || (!tablet && !args.phone)) continue;
+        SdlWindow::Options shape;
+        shape.width = 1136;
+        shape.height = tablet ? 852 : 640;
+        shape.software = true;
+        shape.hidden = true;
+        std::string error;
+        auto window = SdlWindow::Open(shape, error);
+        if (!window) {
+            std::cerr << "kestrix-economy-screenshots: no offscreen window (" << error << ")\n";
+            return 1;
+        }
+        SdlRenderer::Options look;
+        look.artDir = Paths::ContentDirectory() / "art";
+        look.fontFile = FontFileFor(args.language);
+        look.rasterBudgetMs = 1e6f;  // every picture at its own size, however long it takes
+        SdlRenderer renderer(window->Renderer(), look);
+        for (const Shot& shot : Shots()) {
+            if (!args.only.empty() && args.only != shot.name) continue;
+            WindowGame::Options options;
+            options.tablet = tablet;
+            options.seed = 7;
+            options.contentDir = Paths::ContentDirectory();
+            options.contentFile = (options.contentDir / "static_data.json").string();
+            options.language = args.language;
+            WindowGame game(options, std::make_unique<HeadlessAudioOutput>());
+            game.device.SetScreen(window->Screen());
+            StoreManager store(std::make_unique<SilentStoreBackend>());
+            store.Start();
+            World world{game, [&](float seconds) {
+                            for (float t = 0; t < seconds; t += FRAME) game.loop.Tick(FRAME);
+                        }};
+            Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+            GameDataManager::NotifyLoaded(GameDataLoadedFlag::UserDataLoaded);  // as a login does
+            if (shot.inRound) {
+                game.StartSoloRound(tablet ? 4 : 2);
+                world.frames(3.5f);  // the slide, "Ready", "Go" and the first balls
+            }
+            shot.show(world);
+            renderer.Draw(
+                game.scene.BuildDrawList(),
+                CanvasView::Fit(game.CanvasSize(), window->OutputWidth(), window->OutputHeight()));
+            const std::string file = (tablet ? "tablet_" : "phone_") + shot.name +
+                                     (args.language == "en" ? "" : "_" + args.language) + ".png";
+            if (!window->SaveScreenshot(args.out / file)) return 1;
+            std::cout << "wrote " << (args.out / file).string() << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace Kestrix
+
+int main(int argc, char** argv) {
+    Kestrix::Args args;
+    if (!Kestrix::Parse(argc, argv, args)) {
+        std::cerr << "usage: kestrix-economy-screenshots [--out DIR] [--language CODE]"
+                     " [--phone | --tablet] [--only NAME]\n";
+        return 2;
+    }
+    return Kestrix::Run(args);
+}
