@@ -500,6 +500,7 @@ RoundTemplates::Places RoundTemplates::ControlPlaces(bool tablet) {
     p.meter = at.meter;
     p.meterWidth = at.meterWidth;
     p.meterIcon = at.meter + Vec2{-at.meterWidth / 2 + 27, -1};
+    p.cardCentre = at.container;
     return p;
 }
 
