@@ -87,11 +87,24 @@ void Backend::Start() {
                                      SessionRules{_options.sessionLifetimeSeconds, _options.clock});
     impl->router = std::make_unique<Router>(*impl->dispatcher, impl->metrics, _options.accessLog,
                                             _options.maxRequestBytes);
-    FrontOptions front{host, port, _options.maxRequestBytes, _options.tlsCertFile,
-                       _options.tlsKeyFile};
+    FrontOptions front;
+    front.host = host;
+    front.port = port;
+    front.maxRequestBytes = _options.maxRequestBytes;
+    front.tlsCertFile = _options.tlsCertFile;
+    front.tlsKeyFile = _options.tlsKeyFile;
+    front.threads = _options.threads;
+    front.workers = _options.workers;
+    front.maxConnections = _options.maxConnections;
+    front.headerTimeout = _options.headerTimeout;
+    front.bodyTimeout = _options.bodyTimeout;
+    front.idleTimeout = _options.idleTimeout;
     Router* router = impl->router.get();
+    // Only the protocol's services reach storage; health, metrics and unknown paths are
+    // answered on the network thread.
     impl->front = std::make_unique<HttpFront>(
-        front, [router](const HttpRequestView& request) { return router->Answer(request); });
+        front, [router](const HttpRequestView& request) { return router->Answer(request); },
+        [](const HttpRequestView& request) { return request.target.rfind("/1.2/", 0) != 0; });
     impl->front->Start();
     _impl = std::move(impl);
 }

@@ -9,6 +9,7 @@
 //   backend->Stop();                        // also done by the destructor
 //
 // Thread safety: Start and Stop from one thread; the service answers on its own threads.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,12 @@ struct BackendOptions {
     std::string tlsKeyFile;
     size_t maxRequestBytes = 1 << 20;  // request line, headers and body together
     PoolOptions pool;                  // the database connections requests share
+    unsigned threads = 0;              // network threads; 0: one per core
+    unsigned workers = 0;              // request-handling threads; 0: 64
+    size_t maxConnections = 10'000;    // beyond it a new connection is closed at once
+    std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};  // a request's headers
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};    // its body; the answer
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};    // keep-alive idle
     // A session ends this long after its last use.
     int64_t sessionLifetimeSeconds = SessionRules::DEFAULT_LIFETIME;
     std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's

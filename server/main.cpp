@@ -3,7 +3,8 @@
 //   kestrix-server [--listen HOST:PORT] [--db sqlite:PATH | postgresql://…] [--content FILE]
 //                  [--app-id ID] [--durability normal|full] [--tls-cert FILE --tls-key FILE]
 //                  [--max-request-bytes N] [--session-days N] [--db-connections N]
-//                  [--db-wait SECONDS] [--quiet]
+//                  [--db-wait SECONDS] [--threads N] [--workers N] [--max-connections N]
+//                  [--header-timeout S] [--body-timeout S] [--idle-timeout S] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //   kestrix-server migrate --from sqlite:PATH --to postgresql://…
@@ -38,7 +39,9 @@ constexpr const char* USAGE =
     "                      [--content FILE] [--app-id ID] [--durability normal|full]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--max-request-bytes N]\n"
     "                      [--session-days N] [--db-connections N] [--db-wait SECONDS]\n"
-    "                      [--quiet]\n"
+    "                      [--threads N] [--workers N]\n"
+    "                      [--max-connections N] [--header-timeout SECONDS]\n"
+    "                      [--body-timeout SECONDS] [--idle-timeout SECONDS] [--quiet]\n"
     "A session ends --session-days (default 180) after its last use.\n"
     "--db-connections: the database connections requests share, all opened at start\n"
     "(default 32); a request waits at most --db-wait (default 5 s) for one to come free.\n"
@@ -48,6 +51,9 @@ constexpr const char* USAGE =
     "       kestrix-server backup FILE [--db sqlite:PATH]\n"
     "migrate copies a stopped SQLite store into an empty database and verifies it;\n"
     "backup writes a consistent copy of a SQLite store in use (PostgreSQL: pg_dump).\n"
+    "--threads: network threads (default: one per core); --workers: request-handling\n"
+    "threads (default 64); --max-connections (default 10000); deadlines\n"
+    "for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
 
 struct CommandLine {
@@ -75,16 +81,17 @@ CommandLine Parse(int argc, char** argv) {
     return line;
 }
 
-// A whole number of `name` in [low, high]. Throws std::invalid_argument.
-long Bounded(const std::string& name, const std::string& text, long low, long high) {
+// A whole number in [low, high], or std::invalid_argument naming the option.
+unsigned long Number(const std::string& name, const std::string& value, unsigned long low,
+                     unsigned long high) {
     size_t used = 0;
-    long number = 0;
+    unsigned long number = 0;
     try {
-        number = std::stol(text, &used);
+        number = std::stoul(value, &used);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != text.size() || number < low || number > high) {
+    if (used == 0 || used != value.size() || value[0] == '-' || number < low || number > high) {
         throw std::invalid_argument("--" + name + " must be a number from " + std::to_string(low) +
                                     " to " + std::to_string(high));
     }
@@ -126,11 +133,23 @@ BackendOptions Options(const CommandLine& line) {
         else if (name == "tls-key")
             options.tlsKeyFile = value;
         else if (name == "max-request-bytes")
-            options.maxRequestBytes = std::stoul(value);
+            options.maxRequestBytes = Number(name, value, 1024, 1ul << 30);
         else if (name == "db-connections")
-            options.pool.size = static_cast<size_t>(Bounded(name, value, 1, 1000));
+            options.pool.size = Number(name, value, 1, 1000);
         else if (name == "db-wait")
-            options.pool.wait = std::chrono::seconds(Bounded(name, value, 1, 600));
+            options.pool.wait = std::chrono::seconds(Number(name, value, 1, 600));
+        else if (name == "threads")
+            options.threads = static_cast<unsigned>(Number(name, value, 1, 1024));
+        else if (name == "workers")
+            options.workers = static_cast<unsigned>(Number(name, value, 1, 4096));
+        else if (name == "max-connections")
+            options.maxConnections = Number(name, value, 1, 10'000'000);
+        else if (name == "header-timeout")
+            options.headerTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
+        else if (name == "body-timeout")
+            options.bodyTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
+        else if (name == "idle-timeout")
+            options.idleTimeout = std::chrono::seconds(Number(name, value, 1, 86400));
         else if (name == "session-days")
             options.sessionLifetimeSeconds = SessionDays(value) * 24 * 3600;
         else if (name == "durability") {

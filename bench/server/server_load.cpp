@@ -13,7 +13,7 @@
 //
 //   bench_server_load [--connections 32] [--seconds 3] [--durability normal|full]
 //                     [--db sqlite:PATH | postgresql://…] [--db-connections N]
-//                     [--only PHASE-PREFIX]
+//                     [--only PHASE-PREFIX] [--threads N] [--workers N]   (the server's)
 // Options of Google Benchmark (--benchmark_*) are accepted and ignored.
 #include <unistd.h>
 
@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     std::string db;
     std::string only;
     PoolOptions pool;
+    unsigned threads = 0, workers = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -256,6 +257,10 @@ int main(int argc, char** argv) {
             pool.size = std::stoul(next());
         else if (arg == "--only")
             only = next();
+        else if (arg == "--threads")
+            threads = static_cast<unsigned>(std::stoul(next()));
+        else if (arg == "--workers")
+            workers = static_cast<unsigned>(std::stoul(next()));
         else if (arg.rfind("--benchmark_", 0) == 0)
             continue;
         else {
@@ -274,6 +279,8 @@ int main(int argc, char** argv) {
     options.contentPath = KESTRIX_CONTENT_FILE;
     options.durability = durability;
     options.pool = pool;
+    options.threads = threads;
+    options.workers = workers;
     Backend backend(options);
     backend.Start();
     uint16_t port = backend.Port();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "server/ops/ServerLog.h"
+
 namespace Kestrix::Server {
 namespace {
 
@@ -37,6 +39,33 @@ HttpAnswer EnvelopeAnswer(int status, ErrorCode code, const std::string& message
     return HttpAnswer{status, "application/json", ErrorEnvelope(code, message)};
 }
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        size_t length = byte < 0x80           ? 1
+                        : (byte >> 5) == 0x6  ? 2
+                        : (byte >> 4) == 0xE  ? 3
+                        : (byte >> 3) == 0x1E ? 4
+                                              : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        uint32_t point = length == 1 ? byte : byte & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 0x2) return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        static constexpr uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < SMALLEST[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> QueryParameter(std::string_view query, std::string_view name) {
@@ -63,7 +92,14 @@ Router::Router(const Dispatcher& dispatcher, Metrics& metrics, AccessLogSink acc
 
 HttpAnswer Router::Answer(const HttpRequestView& request) const {
     auto start = std::chrono::steady_clock::now();
-    Routed routed = Route(request);
+    Routed routed;
+    try {
+        routed = Route(request);
+    } catch (const std::exception& error) {
+        ServerLog::Error("Router", error.what());
+        routed = {EnvelopeAnswer(500, ErrorCode::Generic, "internal error"), "other",
+                  static_cast<int>(ErrorCode::Generic)};
+    }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     _metrics.Record(routed.label, routed.error, seconds);
@@ -83,6 +119,12 @@ Router::Routed Router::Route(const HttpRequestView& request) const {
         std::string limit = std::to_string(_maxRequestBytes);
         return {EnvelopeAnswer(413, ErrorCode::InvalidData,
                                "request larger than the limit of " + limit + " bytes"),
+                "other", static_cast<int>(ErrorCode::InvalidData)};
+    }
+    if (request.failure == Failure::FieldTooLarge) {
+        std::string limit = std::to_string(MAX_HEADER_FIELD_BYTES);
+        return {EnvelopeAnswer(431, ErrorCode::InvalidData,
+                               "header field larger than the limit of " + limit + " bytes"),
                 "other", static_cast<int>(ErrorCode::InvalidData)};
     }
     if (request.failure == Failure::Malformed) {
@@ -111,6 +153,10 @@ Router::Routed Router::Service(const HttpRequestView& request, std::string_view 
     for (auto name : Dispatcher::ServiceNames()) {
         if (name == service) label = name;
     }
+    if (!IsUtf8(service)) {
+        return {EnvelopeAnswer(200, ErrorCode::Generic, "unknown service (name not UTF-8)"), label,
+                static_cast<int>(ErrorCode::Generic)};
+    }
     if (request.method != "GET" && request.method != "POST" && request.method != "PUT") {
         return {EnvelopeAnswer(405, ErrorCode::Generic, "method not allowed"), label,
                 static_cast<int>(ErrorCode::Generic)};
@@ -126,6 +172,11 @@ Router::Routed Router::Service(const HttpRequestView& request, std::string_view 
     // A PUT carries the request in its body as well; the query wins when both are there.
     std::string_view text = data ? std::string_view(*data) : std::string_view();
     if (!data && request.method == "PUT") text = request.body;
+    // JSON text never holds a raw NUL: one would hide whatever follows it.
+    if (text.find('\0') != std::string_view::npos) {
+        return {EnvelopeAnswer(200, ErrorCode::InvalidData, "malformed data: NUL byte"), label,
+                static_cast<int>(ErrorCode::InvalidData)};
+    }
     ServiceResponse response =
         _dispatcher.Handle(ServiceRequest{service, request.appId, request.token, text});
     return {HttpAnswer{200, "application/json", std::move(response.body)}, label,

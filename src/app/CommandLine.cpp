@@ -49,7 +49,7 @@ const char* CommandLine::Usage() {
            "               [--tablet] [--json] [--content FILE]\n"
            "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
            "N]\n"
-           "               [--seed S] [--skill perfect|sloppy] [--content FILE]\n"
+           "               [--seed S] [--skill perfect|sloppy] [--content FILE] [--social]\n"
            "  --server URL      play on a running kestrix-server (http or https); default: the\n"
            "                    game's own backend, in-process, its data in the XDG data folder\n"
            "  --link URL        follow a deep link once signed in (spinforchips, visitstore)\n"
@@ -83,7 +83,10 @@ const char* CommandLine::Usage() {
            "  --server URL      the backend (default: one started in this process on a\n"
            "                    loopback port, with its database in a temporary folder)\n"
            "  --player ID       the career's device identity, to go on with a player\n"
-           "                    (default: a new player)\n";
+           "                    (default: a new player)\n"
+           "  --social          the career's rounds are social turns through the social menu,\n"
+           "                    the opponents playing on an accelerated clock; the final line\n"
+           "                    counts games, matches won and lost, and forfeits\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
@@ -148,6 +151,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             cl.career = true;
+        } else if (arg == "--social") {
+            cl.social = true;
         } else if (arg == "--server") {
             if (!value(v)) return std::nullopt;
             cl.server = NormalizeServerUrl(v);
@@ -215,6 +220,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!cl.player.empty() && !cl.career) {
         error = "--player belongs to a career: add --rounds N";
+        return std::nullopt;
+    }
+    if (cl.social && !cl.career) {
+        error = "--social belongs to a career: add --rounds N";
         return std::nullopt;
     }
     return cl;

@@ -27,8 +27,9 @@ struct CommandLine {
     // Autoplay with a career: --rounds N rounds as one player against a backend.
     bool career = false;
     int rounds = 0;
-    std::string server;  // --server URL; empty: the embedded backend in a temporary folder
-    std::string player;  // --player ID, the device identity; empty: a new player
+    std::string server;   // --server URL; empty: the embedded backend in a temporary folder
+    std::string player;   // --player ID, the device identity; empty: a new player
+    bool social = false;  // --social: the career plays social turns
     // The start-up (also --server above).
     std::vector<std::string> links;             // --link URL: deep links to follow
     std::map<std::string, std::string> config;  // --config KEY=VALUE

@@ -20,6 +20,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/scene/Scene.h"
 #include "round/RoundTemplates.h"
+#include "social/ProfileSocialHost.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
@@ -86,6 +87,7 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
     ShellTemplates::Install(scene.Root(), cl.tablet);
     RoundTemplates::InstallRound(scene.Root(), cl.tablet);
 
+    ProfileSocialHost social;
     StartupScene startup(settings.StartupOptions());
     for (const auto& link : settings.links) DeepLinks::Receive(link);
     startup.Start();

@@ -21,6 +21,7 @@
 #endif
 #include "autoplay/Autoplayer.h"
 #include "autoplay/Career.h"
+#include "autoplay/SocialCareer.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -71,7 +72,8 @@ struct TemporaryFolder {
     }
 };
 
-// A career of --rounds N rounds: one JSON line per round and a final profile line.
+// A career of --rounds N rounds (social turns with --social): one JSON line per round
+// and a final line.
 int RunCareer(const CommandLine& cl) {
     std::unique_ptr<TemporaryFolder> folder;
     std::unique_ptr<Server::Backend> backend;
@@ -100,8 +102,28 @@ int RunCareer(const CommandLine& cl) {
     options.waitForNetwork = [&curl] {
         if (curl) curl->WaitForActivity(5);
     };
-    Career career(options);
     std::string error;
+    if (cl.social) {
+        SocialCareer career(options);
+        if (!career.Login(error)) {
+            std::cerr << "kestrix: login failed: " << error << "\n";
+            return 1;
+        }
+        int played = 0;
+        for (; played < cl.rounds; ++played) {
+            auto line = career.PlayTurn(error);
+            if (!line) break;
+            std::cout << line->dump() << std::endl;
+        }
+        Career::Line final;
+        final["turns"] = played;
+        if (played < cl.rounds) final["stopped"] = error;
+        final["social"] = career.SummaryJson();
+        final["profile"] = career.Base().ProfileJson();
+        std::cout << final.dump() << std::endl;
+        return played == cl.rounds ? 0 : 1;
+    }
+    Career career(options);
     if (!career.Login(error)) {
         std::cerr << "kestrix: login failed: " << error << "\n";
         return 1;

@@ -9,6 +9,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
+#include "social/ProfileSocialHost.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
@@ -53,6 +54,7 @@ class HeadlessGame {
     DialogScreenManager dialogs;
     AudioEngine audio;
     Localization localization;
+    ProfileSocialHost social;  // the social rules reach the profile through it
 
   private:
     bool _tablet = false;

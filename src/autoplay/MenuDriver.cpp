@@ -4,6 +4,7 @@
 #include "backend/Login.h"
 #include "gamedata/GameDataManager.h"
 #include "results/PostGame.h"
+#include "results/PostGameSocial.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 
@@ -112,6 +113,8 @@ bool MenuDriver::FinishResults(std::string& error) {
             auto* chests = dynamic_cast<PostGameChests*>(shown);
             if (chests && chests->Chests() > 0 && Global::CurrentUserData().HasItem("key")) {
                 Tap(chests->OpenButton.Get());
+            } else if (auto* social = dynamic_cast<PostGameSocial*>(shown)) {
+                Tap(social->HomeButton.Get());  // the social results have no dismiss button
             } else if (shown->IntroFinished()) {
                 Tap(results->DismissButton.Get());
             }

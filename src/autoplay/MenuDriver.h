@@ -1,7 +1,8 @@
 #pragma once
 // MenuDriver: the autoplayer's hands on the menus — it taps through the main menu's
 // city carousel and card selection into a round, and through the results (every
-// chest opened while keys last, every panel dismissed) back to the main menu, with
+// chest opened while keys last, every panel dismissed, the social results left by
+// their home button) back to the main menu, with
 // the same taps on the same buttons a person uses.
 //
 // Every wait is bounded in game time. Main thread only.

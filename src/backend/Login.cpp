@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "round/GameController.h"
+#include "social/SocialBot.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
 #include "ui/PopupManager.h"
@@ -59,10 +60,10 @@ void Schedule(const std::string& id, const std::string& body, int64_t delay) {
                                                       DateUtil::GetUTCTimeStampInSeconds() + delay);
 }
 
-// A simulated opponent's challenge announced by a notification. The game has no
-// simulated opponents yet, so none can be made and the plain reminder goes out.
-bool StartBotChallenge(const std::string& /*notifName*/, int /*delay*/) {
-    return false;
+// A simulated opponent's challenge announced by a notification; false when none can
+// be made (the plain reminder goes out instead).
+bool StartBotChallenge(const std::string& notifName, int delay) {
+    return SocialBot::StartGameNotif(notifName, delay);
 }
 
 void ContinueAfterBonus() {

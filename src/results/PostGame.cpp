@@ -2,10 +2,13 @@
 
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "results/PostGameSocial.h"
 #include "results/ResultsScene.h"
 #include "round/GameController.h"
+#include "social/Game.h"
 #include "ui/AudioEngine.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
 namespace {
@@ -48,6 +51,7 @@ void PostGame::CheckTemplates() {
 
 void PostGame::StartResults() {
     DestroyAll();
+    _socialShown = false;
     CheckTemplates();
     _results = std::make_unique<ResultsScene>(*this);
     _results->Init();
@@ -57,8 +61,16 @@ void PostGame::StartResults() {
 void PostGame::SetUpHeader() {
     GameController* controller = GameController::TryInstance();
     const City* city = controller ? controller->GetCity() : nullptr;
-    if (Node* social = SocialHeader.Get()) social->SetActive(false);
-    if (Node* solo = SoloHeader.Get()) solo->SetActive(true);
+    std::shared_ptr<Game> game = controller ? controller->CurrentGame : nullptr;
+    // A social round: both players above the panels; a solo one: the city's title.
+    if (Node* social = SocialHeader.Get()) {
+        social->SetActive(game != nullptr);
+        if (auto* header = social->GetComponent<Kestrix::SocialHeader>(); header && game) {
+            header->Populate(game);
+            header->PlayIntro();
+        }
+    }
+    if (Node* solo = SoloHeader.Get()) solo->SetActive(game == nullptr);
     if (!city) return;
     if (Image* title = TitleImage.Get()) title->sprite = city->CityName + "_title.png";
     if (Image* background = BackgroundImage.Get()) {
@@ -155,11 +167,25 @@ PostGameCollectables* PostGame::AddCollectables(const std::string& msg1, const s
     return panel;
 }
 
+PostGameSocial* PostGame::AddSocial(std::shared_ptr<Game> game, const Match& match,
+                                    TransitionType transitionType,
+                                    TransitionSlideDirection slideDirection) {
+    auto* panel =
+        Add<PostGameSocial>(PostGameContentType::Social, transitionType, slideDirection, 0, "");
+    if (panel) panel->Populate(std::move(game), match);
+    return panel;
+}
+
 void PostGame::Show() {
     if (_templateError) return;
     _wait.Cancel();
     // Panels already played stay in the holder until the next one has come in.
     while (!_queue.empty() && !_queue.front()) _queue.pop_front();
+    if (_queue.empty() && !_socialShown && _results) {
+        _socialShown = true;
+        _results->ConditionallyAddOnlineResults();
+        while (!_queue.empty() && !_queue.front()) _queue.pop_front();
+    }
     if (_queue.empty()) {
         Log::Info(std::string(TAG) + "::DequeueContent(): End of queue!");
         _previous = _shown;

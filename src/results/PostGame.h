@@ -18,6 +18,9 @@
 
 namespace Kestrix {
 
+class Game;
+class Match;
+class PostGameSocial;
 class ResultsScene;
 
 class PostGame : public KestrixScreen {
@@ -61,7 +64,14 @@ class PostGame : public KestrixScreen {
                                           TransitionSlideDirection slideDirection,
                                           float displayDuration, const std::string& soundEffect);
 
-    // Shows the next panel; with none left, the main menu.
+    // The social results: the score panel of `game` (the match to be shown); stays
+    // until the player acts.
+    PostGameSocial* AddSocial(std::shared_ptr<Game> game, const Match& match,
+                              TransitionType transitionType,
+                              TransitionSlideDirection slideDirection);
+
+    // Shows the next panel; with none left, the social results after a social round
+    // (once), else the main menu.
     void Show();
     // The dismiss button (and the back key): the shown panel's own action, else advance.
     void OnDismissButtonClick();
@@ -92,6 +102,7 @@ class PostGame : public KestrixScreen {
     std::shared_ptr<UITransitionController> _transition;
     DelayedCall _wait;
     bool _templateError = false;
+    bool _socialShown = false;  // the social results came at the end of this queue
 };
 
 }  // namespace Kestrix

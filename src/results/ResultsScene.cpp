@@ -8,6 +8,7 @@
 #include "platform/scene/Scene.h"
 #include "results/PostGame.h"
 #include "round/GameController.h"
+#include "social/Game.h"
 #include "ui/Localization.h"
 #include "ui/ToastNotification.h"
 
@@ -219,6 +220,14 @@ void ResultsScene::GiveChestItem(ToastNotification* toaster) {
         toaster->Show(Localization::Get("results", "chest_opened", {{"{item}", text.value_or("")}}),
                       TOAST_DURATION);
     }
+}
+
+void ResultsScene::ConditionallyAddOnlineResults() {
+    GameController* controller = GameController::TryInstance();
+    std::shared_ptr<Game> game = controller ? controller->CurrentGame : nullptr;
+    if (!game) return;
+    const Match& match = game->GetMatchToBeShown();
+    _postGame.AddSocial(game, match, TransitionType::Slide, TransitionSlideDirection::FromRight);
 }
 
 }  // namespace Kestrix

@@ -41,6 +41,9 @@ class ResultsScene {
     void AchievementUnlockedNode(const std::string& achievementId);
     void CollectionUnlockedNode(const std::string& collectionId);
     void ItemCollectedNode(const std::string& itemId, std::function<void()> callback);
+    // After a social round: the social results panel with the game's match to be
+    // shown; nothing after a solo round.
+    void ConditionallyAddOnlineResults();
     // One chest's reward, after its key was spent.
     void GiveChestItem(ToastNotification* toaster);
 

@@ -1,9 +1,12 @@
 #include "results/ResultsTemplates.h"
 
 #include "results/PostGame.h"
+#include "results/PostGameSocial.h"
 #include "ui/LayoutHelpers.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialTemplates.h"
+#include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
 namespace {
@@ -187,6 +190,36 @@ std::shared_ptr<Node> ResultsTemplates::BuildCollectablesPanel(bool tablet) {
     return f.root;
 }
 
+std::shared_ptr<Node> ResultsTemplates::BuildSocialPanel(bool tablet) {
+    const Vec2 canvas = Canvas(tablet);
+    auto root = Node::Create("PostGameSocial");
+    root->pivot = {0, 0};
+    root->size = canvas;
+    root->AddComponent<CanvasGroup>();
+    // As on the head-to-head screen, below the players' header.
+    const float panelY = tablet ? 420.0f : 340.0f;
+    SocialStatsPanel& stats = SocialTemplates::BuildStatsPanel(*root, {canvas.x / 2, panelY});
+    const float actionY = panelY + (tablet ? 250.0f : 222.0f);
+    SocialTemplates::BuildStatsActions(*root, stats, {canvas.x / 2, actionY});
+    Node& home = SocialTemplates::BuildHomeButton(*root, {tablet ? 100.0f : 90.0f, actionY});
+    Text* resignText = nullptr;
+    Node& resign = SocialTemplates::BuildResignButton(*root, {canvas.x - 160, actionY}, resignText);
+    auto& panel = root->AddComponentWith<PostGameSocial>([&](PostGameSocial& p) {
+        p.SocialStats = &stats;
+        p.ResignButtonText = resignText;
+        p.HomeButton = &home;
+        p.ResignButton = &resign;
+    });
+    Ref<PostGameSocial> ref = &panel;
+    home.GetComponent<Button>()->onClick = [ref] {
+        if (PostGameSocial* p = ref.Get()) p->OnClickHome();
+    };
+    resign.GetComponent<Button>()->onClick = [ref] {
+        if (PostGameSocial* p = ref.Get()) p->OnClickResign();
+    };
+    return root;
+}
+
 std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
     const Vec2 canvas = Canvas(tablet);
     auto screen = Node::Create("PostGameScreen");
@@ -197,7 +230,9 @@ std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
     Image& background = Picture(backgroundNode, "game_background");
     Node& solo = Child(*screen, "SoloHeader", {canvas.x / 2, tablet ? 78.0f : 62.0f}, {480, 100});
     Image& title = Picture(solo, "");
-    Node& social = Child(*screen, "SocialHeader", {canvas.x / 2, 62}, {480, 100});
+    Node& social =
+        SocialTemplates::BuildSocialHeader(*screen, {canvas.x / 2, tablet ? 110.0f : 84.0f})
+            .GetNode();
     social.SetActive(false);
     Node& holder = Child(*screen, "Content", {0, 0}, canvas);
     holder.pivot = {0, 0};
@@ -222,6 +257,7 @@ std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
         p.Templates[T::Message] = [tablet] { return BuildMessagePanel(tablet); };
         p.Templates[T::CityUnlock] = [tablet] { return BuildCityUnlockPanel(tablet); };
         p.Templates[T::Collectables] = [tablet] { return BuildCollectablesPanel(tablet); };
+        p.Templates[T::Social] = [tablet] { return BuildSocialPanel(tablet); };
     });
     return screen;
 }

@@ -16,6 +16,8 @@ class ResultsTemplates {
     static std::shared_ptr<Node> BuildMessagePanel(bool tablet);
     static std::shared_ptr<Node> BuildCityUnlockPanel(bool tablet);
     static std::shared_ptr<Node> BuildCollectablesPanel(bool tablet);
+    // The social results: the score panel with its actions, home and resign.
+    static std::shared_ptr<Node> BuildSocialPanel(bool tablet);
     static std::shared_ptr<Node> BuildRewardItem();
 };
 

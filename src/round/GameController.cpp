@@ -75,7 +75,7 @@ void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
     _isOnlineGame = static_cast<bool>(game);
     if (game) {
         if (game->IsMatchComplete()) game->StartNextMatch();
-        if (auto* city = GameDataManager::GetAllCities().Find(game->GetLocale())) _city = **city;
+        if (const City* city = game->GetLocale()) _city = *city;
     }
     CurrentGame = std::move(game);
     Finished = false;
@@ -551,7 +551,6 @@ void GameController::FinishGame() {
 }
 
 void GameController::SendRoundCompleted(int squares) {
-    // Social rounds add their match details once social games exist.
     AppEvent::RoundCompletedParams params;
     params.xpAwarded = _totalXp;
     params.coinsAwarded = _totalCoins;
@@ -562,8 +561,7 @@ void GameController::SendRoundCompleted(int squares) {
     params.coinsDaubed = _numCoinsDaubed;
     params.bingosClaimed = NumBingosClaimed;
     params.squaresDaubed = squares;
-    params.originator = true;
-    params.typeOfGame = "solo";
+    Game::AddRoundCompletedFields(CurrentGame.get(), params);
     AppEvent::Instance().RoundCompleted(params);
 }
 

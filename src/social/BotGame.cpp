@@ -2,6 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
+#include "social/Game.h"
+#include "social/SocialHost.h"
+#include "ui/Localization.h"
 
 namespace Kestrix {
 namespace {
@@ -13,7 +17,33 @@ int64_t TimeOrNow(const Value& value, const char* warning) {
     return DateUtil::GetUTCTimeStampInSeconds();
 }
 
+const std::string* InternalText(const ValueMap& map, const char* key) {
+    const Value* value = map.Find(key);
+    return value ? value->TryText() : nullptr;
+}
+
 }  // namespace
+
+SocialBotUser SocialBotUser::FromAppUser(const ObjectBase& account) {
+    SocialBotUser player;
+    player.Id = account.Id.value_or("");
+    player.Name = "Anonymous";
+    if (const Value* user = account.Internal.Find("user"); user && user->IsMap()) {
+        const std::string* first = InternalText(user->AsMap(), "first_name");
+        const std::string* last = InternalText(user->AsMap(), "last_name");
+        if (first && !first->empty())
+            player.Name = last && !last->empty() ? *first + " " + *last : *first;
+    }
+    if (const Value* login = account.Internal.Find("login"))
+        player.LastLoginTime = ConvertValue<int64_t>(*login).value_or(0);
+    auto count = [&account](const char* key) {
+        const Value* value = account.ObjectData.Find(key);
+        return value ? ConvertValue<int32_t>(*value).value_or(0) : 0;
+    };
+    player.NumNormalPowerups = count("numNormalPowerups");
+    player.NumElitePowerups = count("numElitePowerups");
+    return player;
+}
 
 ValueMap SocialBotUser::SaveToDictionary() const {
     ValueMap out;
@@ -44,6 +74,39 @@ void SocialBotUser::LoadFromDictionary(const ValueMap& data) {
         LastLoginTime = TimeOrNow(*v, "[SocialBotUser] LastLoginTime - Development data found: ");
     if (const Value* v = data.Find("lastNudge"))
         LastNudge = TimeOrNow(*v, "[SocialBotUser] LastNudge - Development data found: ");
+}
+
+SocialBotUser SocialBotUser::Make(std::string name, std::string picUrl, int64_t lastLogin,
+                                  int64_t lastNudge, int32_t numNormal, int32_t numElite) {
+    SocialBotUser user;
+    user.Name = std::move(name);
+    user.PicUrl = std::move(picUrl);
+    user.LastLoginTime = lastLogin;
+    user.LastNudge = lastNudge;
+    user.NumNormalPowerups = numNormal;
+    user.NumElitePowerups = numElite;
+    return user;
+}
+
+void SocialBotUser::SendNotification(Game& game, const std::string& /*message*/) const {
+    // While the opponent's own score is recorded the indexes are swapped: nothing to do.
+    if (game.GetCurrentPlayerInd() != Game::PLAYER_1) return;
+    const int64_t delay =
+        Random::Range(static_cast<int>(HALF_HOUR), static_cast<int>(HOUR_AND_HALF));
+    game.BotUpdate = delay;
+    game.Save(nullptr);
+    Log::Info(std::string(LOG_TAG) + " Scheduling local notif for " + std::to_string(delay) +
+              " seconds in the future");
+    SocialHost* host = SocialHost::Current();
+    if (!host) {
+        Log::Warning(std::string(LOG_TAG) + " No notification service; the turn is not announced");
+        return;
+    }
+    std::string id = NOTIF_TEMPLATE;
+    id.replace(id.find("{0}"), 3, "social_bot_round_played");
+    id.replace(id.find("{1}"), 3, std::to_string(delay));
+    host->ScheduleNotification(id, Localization::Get("social", "played_turn", {{"{name}", Name}}),
+                               DateUtil::GetUTCTimeStampInSeconds() + delay);
 }
 
 BotGame::BotGame(const ValueMap& data) {

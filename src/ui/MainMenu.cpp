@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "backend/Global.h"
+#include "backend/NotificationService.h"
+#include "backend/TransactionManager.h"
 #include "economy/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
@@ -10,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
 #include "round/GameWidgets.h"
+#include "social/Game.h"
 #include "ui/AudioEngine.h"
 #include "ui/CityCarousel.h"
 #include "ui/DialogScreenManager.h"
@@ -246,6 +249,33 @@ void MainMenu::UpdateAlertNum(int n) {
         text->text = n > 9 ? "9+" : std::to_string(n);
 }
 
+int MainMenu::NumActiveGames() {
+    const UserData& profile = Global::CurrentUserData();
+    int n = static_cast<int>(profile.Gifts.size());
+    for (const auto& game : profile.GetGames()) {
+        if (game && !game->IsReference() && !game->IsCompleted() &&
+            game->GetCurrentPlayerIsActive())
+            ++n;
+    }
+    return n;
+}
+
+void MainMenu::UpdateNumActiveGames(bool refresh) {
+    auto count = [self = Ref<MainMenu>(this)] {
+        MainMenu* menu = self.Get();
+        if (!menu) return;
+        const int n = NumActiveGames();
+        menu->UpdateAlertNum(n);
+        NotificationService::Instance().SetBadgeNumber(n);
+    };
+    // Without a backend (the window's offline round) the games are counted as they are.
+    if (refresh && !TransactionManager::Endpoint.empty()) {
+        Global::CurrentUserData().UpdateFromMessages(count);
+    } else {
+        count();
+    }
+}
+
 void MainMenu::ChooseBackground(MainMenuSelect target, bool cityChange) {
     _outgoingBackground = _incomingBackground;
     if (target != MainMenuSelect::Solo) {
@@ -435,9 +465,13 @@ void MainMenuScreen::Awake() {
     });
     // Every arrival at the menu checks the chips again (a round may have used the last).
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
-        _enter = screens->MainMenuEnter.Subscribe([] {
+        Ref<MainMenuScreen> self = this;
+        _enter = screens->MainMenuEnter.Subscribe([self] {
             if (ConditionallyQueueNoChipsPopup())
                 PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
+            MainMenuScreen* screen = self.Get();
+            if (MainMenu* menu = screen ? screen->Menu.Get() : nullptr)
+                menu->UpdateNumActiveGames(true);
         });
     }
 }

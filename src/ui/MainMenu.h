@@ -121,6 +121,12 @@ class MainMenu : public Component {
     void OnClickOptionsButton();
     // The badge: hidden for n <= 0, "9+" above 9.
     void UpdateAlertNum(int n);
+    // The badge counts the social games waiting for the player and the pending gifts;
+    // with `refresh` after the profile has been updated from the backend's messages
+    // (the simulated opponents' due turns played first).
+    void UpdateNumActiveGames(bool refresh);
+    // The social games that are not completed and wait for the player, and the gifts.
+    static int NumActiveGames();
     bool Initialized() const { return _initialized; }
 
     static MainMenuSelectBG DefaultBackground(MainMenuSelect select);

@@ -7,6 +7,7 @@
 #include "ui/LayoutHelpers.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialTemplates.h"
 #include "ui/SubMenuTemplates.h"
 
 namespace Kestrix {
@@ -207,6 +208,7 @@ std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
     auto& slide = foreground.AddComponent<UIAnimator>();
     slide.Curves = UIAnimatorCurves::ScreenTransition();
     slide.IntroSpeed = 2.4f;
+    foreground.AddChild(SocialTemplates::BuildSocialSubMenu(tablet));
     BuildSolo(foreground, canvas, tablet);
     BuildSelectCard(foreground, canvas, tablet);
     foreground.AddChild(SubMenuTemplates::BuildAchievements(tablet));

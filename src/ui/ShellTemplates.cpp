@@ -15,6 +15,7 @@
 #include "ui/RootCanvas.h"
 #include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
+#include "ui/SocialTemplates.h"
 #include "ui/ToastNotification.h"
 
 namespace Kestrix {
@@ -492,6 +493,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     screens.AddChild(BuildIntroScreen(tablet));
     screens.AddChild(MainMenuTemplates::BuildMainMenuScreen(tablet));
     screens.AddChild(ResultsTemplates::BuildPostGameScreen(tablet));
+    screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
     rootCanvas.AddChild(BuildToast());
     BuildDebugOutput(rootCanvas, canvas);

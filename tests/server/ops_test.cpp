@@ -1,9 +1,11 @@
 // Operations: health, metrics, the access log, TLS, and a clean stop on SIGTERM.
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -78,8 +80,21 @@ TEST(OpsTest, SigtermStopsTheServerCleanly) {
     EXPECT_NE(server.Log().find("[Backend] stopped"), std::string::npos) << server.Log();
 }
 
+// True once the peer has acknowledged every byte sent on `socket` (they are in its host's
+// socket buffer or read), false if that has not happened within a generous limit.
+bool PeerHasEverything(boost::asio::ip::tcp::socket& socket) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int unacknowledged = -1;
+    while (ioctl(socket.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    return unacknowledged == 0;
+}
+
 TEST(OpsTest, StoppingAnswersARequestThatHasBegunToArrive) {
     namespace asio = boost::asio;
+    namespace http = boost::beast::http;
     auto storage = TestStorage::Create(StorageKind::Sqlite);
     LocalBackend server(*storage);
     Player player = server.Register("slow-device");
@@ -91,24 +106,30 @@ TEST(OpsTest, StoppingAnswersARequestThatHasBegunToArrive) {
     asio::ip::tcp::socket slow(io);
     slow.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
     asio::write(slow, asio::buffer(head + body.substr(0, 10)));
+    // Connections are accepted in order: once this one is answered, the slow one is taken.
     TestClient idle = server.Client();  // an idle kept-alive connection must not hold the stop
     ASSERT_EQ(idle.Call("config.get").Error(), 0);
+    ASSERT_TRUE(PeerHasEverything(slow));
 
     uint16_t port = server.Port();
     std::thread stopper([&] { server.Service().Stop(); });
     // The stop has begun once nobody accepts connections any more.
-    for (int attempt = 0; attempt < 10000; ++attempt) {
+    bool accepting = true;
+    for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         accepting && std::chrono::steady_clock::now() < giveUp;) {
         asio::ip::tcp::socket probe(io);
-        boost::system::error_code ec;
-        probe.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-        if (ec) break;
-        std::this_thread::yield();
+        boost::system::error_code refused;
+        probe.connect({asio::ip::make_address("127.0.0.1"), port}, refused);
+        accepting = !refused;
     }
-    asio::write(slow, asio::buffer(body.substr(10)));
+    boost::system::error_code ec;
+    asio::write(slow, asio::buffer(body.substr(10)), ec);
     boost::beast::flat_buffer buffer;
-    boost::beast::http::response<boost::beast::http::string_body> response;
-    boost::beast::http::read(slow, buffer, response);
+    http::response<http::string_body> response;
+    if (!ec) http::read(slow, buffer, response, ec);
     stopper.join();
+    EXPECT_FALSE(accepting);
+    ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(response.result_int(), 200u);
     EXPECT_EQ(Json::parse(response.body())["error"], 0) << response.body();
     EXPECT_FALSE(response.keep_alive());

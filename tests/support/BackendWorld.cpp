@@ -46,6 +46,24 @@ bool BackendWorldTest::RunUntil(const std::function<bool()>& done, int frames) {
     return done();
 }
 
+ValueMap RequestParams(const HttpRequest& request) {
+    std::string json = request.body;
+    if (json.empty()) {
+        const auto at = request.url.find("?data=");
+        const std::string escaped = at == std::string::npos ? "" : request.url.substr(at + 6);
+        for (size_t k = 0; k < escaped.size(); ++k) {
+            if (escaped[k] == '%' && k + 2 < escaped.size()) {
+                json += static_cast<char>(std::stoi(escaped.substr(k + 1, 2), nullptr, 16));
+                k += 2;
+            } else {
+                json += escaped[k] == '+' ? ' ' : escaped[k];
+            }
+        }
+    }
+    auto parsed = ParseJson(json);
+    return parsed && parsed->IsMap() ? parsed->AsMap() : ValueMap();
+}
+
 std::string Envelope(const Value& data) {
     return "{\"error\":0,\"time\":1,\"data\":" + ToJsonText(data) + "}";
 }

@@ -35,6 +35,9 @@ class BackendWorldTest : public HeadlessWorldTest {
     SimpleHttpClient simpleHttp;
 };
 
+// The parameters of a request, read back from its body or its "data" query.
+ValueMap RequestParams(const HttpRequest& request);
+
 // An envelope {"error": 0, "time": 1, "data": <data>} as text.
 std::string Envelope(const Value& data);
 // The wire form of an object with `data` as its content.

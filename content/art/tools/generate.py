@@ -585,6 +585,151 @@ def shell_pictures():
     write("no_profile", s)
 
 
+# ---- opponents' pictures ---------------------------------------------------------------
+
+# One face per simulated opponent of "SocialBotDetails" (picture addresses
+# "avatars/opponent_NN.png"): backdrop, skin, hair style, and an accessory.
+AVATARS = [
+    # backdrop, skin, hair colour, hair style, accessory
+    (CORAL, "#F2C6A0", "#4A2E1E", "short", "none"),
+    (AMBER, "#E0A878", "#C8C8D0", "bun", "glasses"),
+    (MINT, "#8C5A3C", "#1E1410", "short", "cap"),
+    (SKY, "#F6D3B4", "#B0442A", "long", "none"),
+    (VIOLET, "#C98E62", "#2A1A12", "bald", "captain"),
+    (PINK, "#F0C8A8", "#8A8A96", "bun", "none"),
+    (TEAL, "#A86E4A", "#101010", "spiky", "none"),
+    (ORANGE, "#E8B890", "#E8E8F0", "long", "glasses"),
+    (GREEN, "#D89C70", "#5A3A22", "short", "none"),
+    (GOLD, "#6E4430", "#181010", "long", "dots"),
+    (SLATE, "#F4CCAA", "#6A6A72", "bald", "glasses"),
+    (RED, "#D8A27C", "#E0B040", "long", "crown"),
+]
+
+
+def avatar(index, backdrop, skin, hair, style, accessory):
+    s = Svg(160, 160)
+    s.add(circle(80, 80, 78, s.linear([(0, shade(backdrop, 0.25)), (1, shade(backdrop, -0.3))])))
+    # Shoulders, then the head.
+    s.add(path("M22 160 Q26 118 80 112 Q134 118 138 160 Z", shade(backdrop, -0.55)))
+    if style == "long":
+        s.add(path("M40 70 Q40 28 80 26 Q120 28 120 70 L124 122 Q80 132 36 122 Z", hair))
+    s.add(rect(68, 96, 24, 22, 8, shade(skin, -0.12)))
+    s.add(circle(80, 72, 32, skin))
+    s.add(circle(48, 76, 7, shade(skin, -0.08)))
+    s.add(circle(112, 76, 7, shade(skin, -0.08)))
+    if style in ("short", "long", "bun"):
+        s.add(path("M47 70 Q46 36 80 36 Q114 36 113 70 Q100 50 80 52 Q60 50 47 70 Z", hair))
+    if style == "bun":
+        s.add(circle(80, 32, 14, hair))
+    if style == "spiky":
+        s.add(polygon([(48, 66), (52, 38), (62, 50), (70, 30), (80, 46), (90, 30), (98, 50),
+                       (108, 38), (112, 66), (80, 50)], hair))
+    # Eyes, cheeks and a smile.
+    for x in (68, 92):
+        s.add(circle(x, 72, 4.5, INK))
+        s.add(circle(x + 1.5, 70.5, 1.5, WHITE))
+    s.add(circle(61, 84, 5, PINK, ' opacity="0.35"'))
+    s.add(circle(99, 84, 5, PINK, ' opacity="0.35"'))
+    s.add(path("M68 86 Q80 98 92 86", "none", ' stroke="%s" stroke-width="3.5" stroke-linecap="round"' % INK))
+    if accessory == "glasses":
+        for x in (68, 92):
+            s.add(ring(x, 72, 9, 3, INK))
+        s.add(path("M77 72 L83 72", "none", ' stroke="%s" stroke-width="3"' % INK))
+    elif accessory == "cap":
+        s.add(path("M46 60 Q48 34 80 34 Q112 34 114 60 Z", CORAL))
+        s.add(path("M80 58 L128 60 Q120 66 80 64 Z", shade(CORAL, -0.3)))
+    elif accessory == "captain":
+        s.add(path("M44 56 Q46 30 80 28 Q114 30 116 56 Z", WHITE))
+        s.add(rect(44, 52, 72, 10, 4, INK))
+        s.add(star(80, 42, 7, 3, GOLD))
+    elif accessory == "crown":
+        s.add(polygon([(54, 44), (58, 22), (68, 34), (80, 18), (92, 34), (102, 22), (106, 44)], GOLD))
+    elif accessory == "dots":
+        for i, color in enumerate(COLUMNS):
+            s.add(circle(50 + i * 15, 40 - (4 if i % 2 else 0), 5, color))
+    s.add(ring(80, 80, 78, 4, WHITE, ' opacity="0.8"'))
+    write("avatars/opponent_%02d" % (index + 1), s)
+
+
+def avatars():
+    for i, recipe in enumerate(AVATARS):
+        avatar(i, *recipe)
+
+
+# ---- the social screens: match list rows, head-to-head panel -----------------------------
+
+def row_shape(w, h, r, top_round, bottom_round):
+    """A rectangle whose top and/or bottom corners are rounded (a list's first, middle,
+    last or only row)."""
+    rt, rb = (r if top_round else 0), (r if bottom_round else 0)
+    return ("M%g 0 L%g 0 Q%g 0 %g %g L%g %g Q%g %g %g %g L%g %g Q0 %g 0 %g L0 %g Q0 0 %g 0 Z"
+            % (rt, w - rt, w, w, rt, w, h - rb, w, h, w - rb, h, rb, h, h, h - rb, rt, rt))
+
+
+def social_pictures():
+    w, h = 800, 92
+    looks = {"": (NIGHT_500, NIGHT_700, NIGHT_300), "_alt": (SLATE, SLATE_DEEP, "#8C9AB8")}
+    corners = {"single": (True, True), "top": (True, False), "middle": (False, False), "bottom": (False, True)}
+    for suffix, (top, bottom, edge) in looks.items():
+        for position, (tr, br) in corners.items():
+            s = Svg(w, h, "none")
+            s.add(path(row_shape(w, h, 22, tr, br), s.linear([(0, top), (1, bottom)])))
+            s.add(path(row_shape(w - 4, h - 4, 20, tr, br), "none",
+                       ' transform="translate(2,2)" stroke="%s" stroke-width="3" opacity="0.7"' % edge))
+            if position != "bottom" and position != "single":
+                s.add(rect(24, h - 2, w - 48, 2, 1, NIGHT_900, ' opacity="0.6"'))
+            write("social/row_%s%s" % (position, suffix), s)
+    panel("social/list_tab", 300, 48, top=GOLD, bottom=GOLD_DEEP, border="#FFF1A8")
+    panel("social/stats_panel", 760, 340)
+    panel("social/header_plate", 460, 124, top=NIGHT_600, bottom=NIGHT_900)
+
+    # A score's marker: a dim ring off, a gold star on.
+    s = Svg(48, 48)
+    s.add(ring(24, 24, 17, 4, NIGHT_300, ' opacity="0.7"'))
+    write("social/indicator_off", s)
+    s = Svg(48, 48)
+    s.add(circle(24, 24, 21, s.radial([(0, "#FFF1A8"), (1, GOLD_DEEP)])))
+    s.add(star(24, 24, 13, 6, WHITE))
+    write("social/indicator_on", s)
+
+    # A round's number.
+    s = Svg(54, 54)
+    s.add(circle(27, 27, 25, s.linear([(0, NIGHT_600), (1, NIGHT_900)])))
+    s.add(ring(27, 27, 24, 3, NIGHT_300))
+    write("social/round_badge", s)
+
+    # The winner's ribbon behind the match total: gold tails and edge, a night face
+    # on which the total's colour reads.
+    s = Svg(280, 90)
+    s.add(polygon([(0, 22), (34, 47), (0, 72), (56, 72), (56, 22)], shade(GOLD_DEEP, -0.25)))
+    s.add(polygon([(280, 22), (246, 47), (280, 72), (224, 72), (224, 22)], shade(GOLD_DEEP, -0.25)))
+    s.add(rect(30, 8, 220, 72, 16, s.linear([(0, GOLD), (1, GOLD_DEEP)])))
+    s.add(rect(38, 15, 204, 58, 11, s.linear([(0, NIGHT_700), (1, NIGHT_900)])))
+    s.add(star(52, 44, 9, 4, GOLD))
+    s.add(star(228, 44, 9, 4, GOLD))
+    write("social/win_ribbon", s)
+
+    # Buttons of the social screens, sized for their labels.
+    pill_button("social/button_wide", 440, 84, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
+    pill_button("social/button_small", 124, 84, GREEN, GREEN_DEEP, shade(GREEN_DEEP, -0.4))
+    pill_button("social/button_resign", 260, 84, RED, RED_DEEP, shade(RED_DEEP, -0.4))
+
+    # "VS" between the two players.
+    s = Svg(110, 110)
+    s.add(circle(55, 58, 48, "#000000", ' opacity="0.3"'))
+    s.add(circle(55, 55, 48, s.radial([(0, shade(CORAL, 0.3)), (1, RED_DEEP)])))
+    s.add(ring(55, 55, 48, 4, GOLD))
+    s.add(label(55, 68, 38, "VS", WHITE))
+    write("social/vs_badge", s)
+
+    # Refresh: an arrow running round a circle.
+    s = Svg(64, 64)
+    s.add(path("M50 32 A18 18 0 1 1 40 16", "none",
+               ' stroke="%s" stroke-width="7" stroke-linecap="round"' % PAPER))
+    s.add(polygon([(34, 6), (50, 14), (36, 26)], PAPER))
+    write("social/refresh", s)
+
+
 # ---- cities ----------------------------------------------------------------------------
 
 def skyline(s, recipe, w, h, base, scale=1.0):
@@ -1028,6 +1173,8 @@ def main():
     slot_symbols()
     dialog_images()
     shell_pictures()
+    avatars()
+    social_pictures()
     effects()
     menu_pictures()
     achievement_icons()

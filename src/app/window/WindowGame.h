@@ -17,6 +17,7 @@
 #include "platform/scene/Scene.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
+#include "social/ProfileSocialHost.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
@@ -67,6 +68,7 @@ class WindowGame {
     DialogScreenManager dialogs;
     AudioEngine audio;
     Localization localization;
+    ProfileSocialHost social;  // the social rules reach the profile through it
 
   private:
     bool _tablet = false;

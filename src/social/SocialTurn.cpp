@@ -1,0 +1,38 @@
+#include "social/SocialTurn.h"
+
+#include "economy/AppEvent.h"
+#include "gamedata/GameDataManager.h"
+#include "profile/UserData.h"
+#include "social/Game.h"
+
+namespace Kestrix {
+
+int32_t SocialTurn::Cost() {
+    return GameDataManager::GetGlobal<int32_t>("online_round_cost", 5);
+}
+
+SocialTurn::Outcome SocialTurn::Pay(UserData& profile) {
+    const int32_t cost = Cost();
+    if (profile.GetChips() < cost) return Outcome::NeedChips;
+    if (cost > 0) {
+        profile.AddChips(-cost);
+        profile.Save();
+        AppEvent::Instance().SpendVirtualCurrency("social_game", "chips", cost);
+    }
+    if (profile.GetNumPowerups(false) == 0 && !profile.HasSeenFlag(POWERUP_REMINDER_FLAG)) {
+        profile.SetSeenFlag(POWERUP_REMINDER_FLAG);
+        return Outcome::NoPowerupsReminder;
+    }
+    if (profile.GetItemCount("key") == 0 && !profile.HasSeenFlag(KEYS_REMINDER_FLAG)) {
+        profile.SetSeenFlag(KEYS_REMINDER_FLAG);
+        return Outcome::NoKeysReminder;
+    }
+    return Outcome::Start;
+}
+
+SocialTurn::Outcome SocialTurn::PlayNow(Game& game, UserData& profile) {
+    if (game.IsMatchComplete()) game.StartNextMatch();
+    return Pay(profile);
+}
+
+}  // namespace Kestrix
