@@ -325,7 +325,7 @@ GameTimer& BuildTimer(Node& screen, Vec2 at) {
     Node& snow =
         Child(screen, "GameTimeFreezeSnow", {screen.size.x / 2, screen.size.y / 2}, screen.size);
     // Frost along the edges, in four bands: the clear middle is not drawn over.
-    const float band = 140, w = screen.size.x, h = screen.size.y;
+    const float band = 100, w = screen.size.x, h = screen.size.y;
     const struct {
         const char* side;
         Vec2 at, size;
@@ -500,6 +500,7 @@ RoundTemplates::Places RoundTemplates::ControlPlaces(bool tablet) {
     p.meter = at.meter;
     p.meterWidth = at.meterWidth;
     p.meterIcon = at.meter + Vec2{-at.meterWidth / 2 + 27, -1};
+    p.cardCentre = at.container;
     return p;
 }
 

@@ -24,7 +24,8 @@ class RoundTemplates {
         Vec2 nextBall, nextBallSize;
         Vec2 meter;
         float meterWidth = 0;
-        Vec2 meterIcon;  // the waiting power-up's icon, at the meter's left end
+        Vec2 meterIcon;   // the waiting power-up's icon, at the meter's left end
+        Vec2 cardCentre;  // a round of one card: its centre
     };
     static Places ControlPlaces(bool tablet);
 

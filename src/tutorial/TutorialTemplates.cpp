@@ -67,9 +67,11 @@ std::vector<Place> PlacesFor(bool tablet) {
         {chips, Dir::Up, Beside({canvas.x - 150, tablet ? 52.0f : 40.0f}, 60, Dir::Up, small)},
     };
     // Phones: the screen's bingo button. Tablets: each card has its own, so the
-    // tutorial points at the card's button itself; the place is the single card's.
+    // tutorial points at the card's button itself; the place is the one-card round's
+    // (the card at 1.2 times its size, its button 276 below its centre).
     if (tablet) {
-        places.push_back({bingo, Dir::Left, {760, 740}});
+        const Vec2 own{round.cardCentre.x, round.cardCentre.y + 276 * 1.2f};
+        places.push_back({bingo, Dir::Left, Beside(own, 256 * 1.2f, Dir::Left, 1)});
         places.push_back({power, Dir::Down, Beside(round.meterIcon, 54, Dir::Down, small)});
     } else {
         places.push_back(

@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"TabletNext", true, Hint::TutorialNextButtonTablet,
                                 "GameButtonContainer/NextBallButton"},
                       PlaceCase{"TabletMeterIcon", true, Hint::PowerUpTablet,
-                                "GameButtonContainer/PowerUpMeter/Icon"}),
+                                "GameButtonContainer/PowerUpMeter/Icon"},
+                      PlaceCase{"TabletBingo", true, Hint::TutorialBingoButtonTablet,
+                                "GameCardContainer/Card 1/BingoButton"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Overlay, AFullMeterPointsTheArrowOverlayAtItself) {

@@ -366,6 +366,15 @@ TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) 
     EXPECT_NE(Controller().CurrentTutorial(), nullptr);
 }
 
+TEST_F(TutorialRound, TheBackgroundPausesWithoutTheDialogAndComingBackResumes) {
+    StartRound(1);
+    Controller().OnApplicationPause(true);
+    EXPECT_TRUE(Controller().IsPaused());
+    EXPECT_EQ(OpenDialog(), DialogScreenType::None);
+    Controller().OnApplicationPause(false);
+    EXPECT_FALSE(Controller().IsPaused());
+}
+
 TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
     Global::CurrentUserData().AddItem("time_extender", 2, false);
     StartRound(1);

@@ -104,7 +104,7 @@ def scrim():
 def freeze_frost():
     """The frozen clock's frost: icy bands along the four edges of the screen, in four
     pictures so that the clear middle of the screen is not drawn over at all."""
-    band, w, h = 140, 1136, 852
+    band, w, h = 100, 1136, 852
     side_h = h - 2 * band
     pieces = {
         "top": (Svg(w, band, "none"), 0, 0, (0, 0, 0, 1)),
