@@ -21,22 +21,25 @@ constexpr int64_t TOUCH_INTERVAL = 24 * 3600;
 struct ServiceEntry {
     std::string_view name;
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
+    // Only reads: the session is checked when the service first needs it (with its first
+    // read, in one round trip), or before its answer goes out.
+    bool readsOnly = false;
 };
 
 constexpr std::array<ServiceEntry, 26> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
-    {"object.get", Services::ObjectGet},
-    {"object.multi_get", Services::ObjectMultiGet},
+    {"object.get", Services::ObjectGet, true},
+    {"object.multi_get", Services::ObjectMultiGet, true},
     {"object.set", Services::ObjectSet},
     {"object.delete", nullptr},
-    {"object.query", Services::ObjectQuery},
+    {"object.query", Services::ObjectQuery, true},
     {"message.add", nullptr},
     {"message.get", Services::MessageGet},
     {"message.delete", nullptr},
     {"file.add", nullptr},
-    {"config.get", Services::ConfigGet},
+    {"config.get", Services::ConfigGet, true},
     {"graph.subscribe", nullptr},
     {"graph.notify", nullptr},
     {"user.register", Services::UserRegister},
@@ -67,7 +70,7 @@ std::string Envelope(const std::string& data, const std::string& token, int64_t 
     return text.append(data).append("}");
 }
 
-Handler RequireHandler(std::string_view service) {
+const ServiceEntry& RequireService(std::string_view service) {
     const ServiceEntry* entry = FindService(service);
     if (!entry) {
         throw ServiceError(ErrorCode::Generic, "unknown service \"" + std::string(service) + "\"");
@@ -76,7 +79,7 @@ Handler RequireHandler(std::string_view service) {
         throw ServiceError(ErrorCode::Generic,
                            "service \"" + std::string(service) + "\" is not supported");
     }
-    return entry->handler;
+    return *entry;
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, in
     // late ends the session at most this much early.
     int64_t recordEvery = std::clamp<int64_t>(_sessions.lifetimeSeconds / 16, 1, TOUCH_INTERVAL);
     if (idle >= recordEvery) {
-        db.Transaction([&](Connection& tx) { tx.TouchSession(tokenHash, now); });
+        db.GroupedWrite([&](Connection& tx) { tx.TouchSession(tokenHash, now); });
     }
     return session->userId;
 }
@@ -134,16 +137,32 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         if (request.appId != std::string_view(_appId)) {
             throw ServiceError(ErrorCode::AccessDenied, "unknown application id");
         }
-        Handler handler = RequireHandler(request.service);
+        const ServiceEntry& service = RequireService(request.service);
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
         RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
         context.receiptKey = _receiptKey;
         if (request.token && !request.token->empty()) {
-            context.tokenHash = Sha256Hex(*request.token);
-            context.userId = SessionUser(*lease, *context.tokenHash, context.now);
+            std::string tokenHash = Sha256Hex(*request.token);
+            context.tokenHash = tokenHash;
+            auto check = [this, &lease, tokenHash, now = context.now] {
+                return SessionUser(*lease, tokenHash, now);
+            };
+            if (service.readsOnly) {
+                lease->ReadSessionAhead(tokenHash);
+                context.checkSession = check;
+            } else {
+                context.userId = check();
+            }
         }
-        std::string data = handler(params, context);
+        std::string data;
+        try {
+            data = service.handler(params, context);
+        } catch (const ServiceError&) {
+            context.UserId();  // a token that is not valid is the answer, whatever else failed
+            throw;
+        }
+        context.UserId();  // no answer goes out on a token that was not checked
         return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};
     } catch (const ServiceError& error) {
         return {error.Code(), ErrorEnvelope(error.Code(), error.what())};

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/storage/GroupCommitter.h"
 #include "server/storage/SqlConnection.h"
 
 namespace Kestrix::Server {
@@ -72,6 +73,8 @@ const SqlDialect SQLITE_DIALECT{
     "ORDER BY created_at, seq LIMIT $4",
 };
 
+}  // namespace
+
 class SqliteConnection : public SqlConnection {
   public:
     // `committer`: where this connection's write transactions go; none for the writer's own.
@@ -96,13 +99,9 @@ class SqliteConnection : public SqlConnection {
 
     void Transaction(const std::function<void(Connection&)>& work) override;
 
-    // Runs a batch of transactions on the writer connection (see GroupCommitter).
-    struct Job {
-        const std::function<void(Connection&)>* work;
-        std::exception_ptr error;
-        bool done = false;
-    };
-    void RunBatch(const std::vector<Job*>& batch);
+    // Runs a batch of transactions on the writer connection, each in its own savepoint
+    // (see GroupCommitter).
+    void RunBatch(const std::vector<GroupCommitter::Job*>& batch);
 
     // Called after every commit with the number of pages in the WAL; replaces SQLite's own
     // checkpoints in the committing thread (see Checkpointer).
@@ -146,10 +145,15 @@ class SqliteConnection : public SqlConnection {
         for (;;) {
             int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(_db));
+            if (rc != SQLITE_ROW) ThrowFailure();
             rows.push_back(ReadRow(statement));
         }
         return rows;
+    }
+
+    void ExecuteChanging(const char* sql, const std::vector<SqlValue>& params) override {
+        Query(sql, params);
+        if (sqlite3_changes(_db) == 0) throw StorageConflict("the row changed meanwhile");
     }
 
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
@@ -157,6 +161,16 @@ class SqliteConnection : public SqlConnection {
     void Rollback() override { Exec("ROLLBACK"); }
 
   private:
+    // The failure of the statement that just ran; a key that is taken is a conflict.
+    [[noreturn]] void ThrowFailure() {
+        int code = sqlite3_extended_errcode(_db);
+        std::string message = std::string("SQLite: ") + sqlite3_errmsg(_db);
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
+            throw StorageConflict(message);
+        }
+        throw StorageError(message);
+    }
+
     sqlite3_stmt* Prepare(const char* sql) {
         auto found = _statements.find(sql);
         if (found != _statements.end()) return found->second;
@@ -205,8 +219,6 @@ class SqliteConnection : public SqlConnection {
     GroupCommitter* _committer;
     std::unordered_map<const char*, sqlite3_stmt*> _statements;
 };
-
-}  // namespace
 
 // Copies the WAL back into the database file on a thread of its own, so that no write
 // transaction waits for a checkpoint (and the file sync that comes with it). PASSIVE
@@ -270,63 +282,6 @@ class Checkpointer {
     std::thread _thread;
 };
 
-// The writer thread and its queue of write transactions.
-class GroupCommitter {
-  public:
-    explicit GroupCommitter(std::unique_ptr<SqliteConnection> writer)
-        : _writer(std::move(writer)), _thread([this] { Loop(); }) {}
-
-    ~GroupCommitter() {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _wake.notify_one();
-        _thread.join();
-    }
-
-    // Blocks until `work` is committed (or rolled back: then its exception is rethrown).
-    void Run(const std::function<void(Connection&)>& work) {
-        SqliteConnection::Job job{&work, nullptr, false};
-        std::unique_lock lock(_mutex);
-        _queue.push_back(&job);
-        _wake.notify_one();
-        _done.wait(lock, [&] { return job.done; });
-        lock.unlock();
-        if (job.error) std::rethrow_exception(job.error);
-    }
-
-  private:
-    void Loop() {
-        std::vector<SqliteConnection::Job*> batch;
-        for (;;) {
-            {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
-                if (_queue.empty()) return;  // stopping, and nothing is left to write
-                batch.swap(_queue);
-            }
-            _writer->RunBatch(batch);
-            {
-                std::lock_guard lock(_mutex);
-                for (auto* job : batch) job->done = true;
-            }
-            _done.notify_all();
-            batch.clear();
-        }
-    }
-
-    std::unique_ptr<SqliteConnection> _writer;
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::condition_variable _done;
-    std::vector<SqliteConnection::Job*> _queue;
-    bool _stopping = false;
-    std::thread _thread;
-};
-
-namespace {
-
 void SqliteConnection::Transaction(const std::function<void(Connection&)>& work) {
     if (_committer && !InTransaction()) {
         _committer->Run(work);
@@ -335,7 +290,7 @@ void SqliteConnection::Transaction(const std::function<void(Connection&)>& work)
     }
 }
 
-void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
+void SqliteConnection::RunBatch(const std::vector<GroupCommitter::Job*>& batch) {
     try {
         Begin();
     } catch (...) {
@@ -373,8 +328,6 @@ void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
     }
 }
 
-}  // namespace
-
 SqliteDatabase::SqliteDatabase(std::string path, Durability durability, PoolOptions pool)
     : Database(pool), _path(std::move(path)), _durability(durability) {
     // SQLite's memory statistics take one process-wide lock on every allocation, which
@@ -385,7 +338,9 @@ SqliteDatabase::SqliteDatabase(std::string path, Durability durability, PoolOpti
     writer->CreateSchema();
     _checkpointer = std::make_unique<Checkpointer>(_path);
     writer->OnCommit(&Checkpointer::AfterCommit, _checkpointer.get());
-    _committer = std::make_unique<GroupCommitter>(std::move(writer));
+    _writer = std::move(writer);
+    _committer = std::make_unique<GroupCommitter>(
+        [writer = _writer.get()](const auto& batch) { writer->RunBatch(batch); });
 }
 
 SqliteDatabase::~SqliteDatabase() = default;
