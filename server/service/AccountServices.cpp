@@ -44,8 +44,9 @@ std::string SignInAnswer(const StoredObject& appUser, const StoredObject& userDa
 }
 
 // A new account, signed in. Its objects, its identity and its session are made up front and
-// written in one grouped write of four inserts; an identity registered meanwhile (or an id
-// that is taken) fails it with StorageConflict, and nothing of it is kept.
+// written in a transaction of four inserts that wait for no answer (one round trip on
+// PostgreSQL); an identity registered meanwhile (or an id that is taken) fails it with
+// StorageConflict, and nothing of it is kept.
 std::string CreateAccount(const std::string& anonHash, const std::string& displayName,
                           RequestContext& context) {
     StoredObject appUser;
@@ -66,7 +67,7 @@ std::string CreateAccount(const std::string& anonHash, const std::string& displa
 
     std::string token = NewToken();
     std::string tokenHash = Sha256Hex(token);
-    context.db.GroupedWrite([&](Connection& tx) {
+    context.db.Transaction([&](Connection& tx) {
         tx.InsertObjectAs(appUser);
         tx.InsertObjectAs(userData);
         tx.InsertNewAccount(Account{anonHash, appUser.id, userData.id});

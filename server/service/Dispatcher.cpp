@@ -21,9 +21,10 @@ constexpr int64_t TOUCH_INTERVAL = 24 * 3600;
 struct ServiceEntry {
     std::string_view name;
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
-    // Only reads: the session is checked when the service first needs it (with its first
-    // read, in one round trip), or before its answer goes out.
-    bool readsOnly = false;
+    // The session is checked when the service first asks for the user, which it does before
+    // it writes anything (at the latest before its answer goes out), so that the check can
+    // travel with the service's first read: one round trip for both.
+    bool checksSessionLate = false;
 };
 
 constexpr std::array<ServiceEntry, 26> SERVICES{{
@@ -32,7 +33,7 @@ constexpr std::array<ServiceEntry, 26> SERVICES{{
     {"session.logout", Services::SessionLogout},
     {"object.get", Services::ObjectGet, true},
     {"object.multi_get", Services::ObjectMultiGet, true},
-    {"object.set", Services::ObjectSet},
+    {"object.set", Services::ObjectSet, true},
     {"object.delete", nullptr},
     {"object.query", Services::ObjectQuery, true},
     {"message.add", nullptr},
@@ -121,7 +122,7 @@ int64_t Dispatcher::SessionUser(Connection& db, const std::string& tokenHash, in
     // late ends the session at most this much early.
     int64_t recordEvery = std::clamp<int64_t>(_sessions.lifetimeSeconds / 16, 1, TOUCH_INTERVAL);
     if (idle >= recordEvery) {
-        db.GroupedWrite([&](Connection& tx) { tx.TouchSession(tokenHash, now); });
+        db.Transaction([&](Connection& tx) { tx.TouchSession(tokenHash, now); });
     }
     return session->userId;
 }
@@ -148,7 +149,7 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
             auto check = [this, &lease, tokenHash, now = context.now] {
                 return SessionUser(*lease, tokenHash, now);
             };
-            if (service.readsOnly) {
+            if (service.checksSessionLate) {
                 lease->ReadSessionAhead(tokenHash);
                 context.checkSession = check;
             } else {

@@ -99,7 +99,7 @@ std::string SaveAnswer(const StoredObject& object) {
         .dump();
 }
 
-// Runs `write` (a grouped write decided on reads made before it) again, from its reads,
+// Runs `write` (a write decided on reads made before its transaction) again, from its reads,
 // when it finds its ground changed (StorageConflict): a new id that is taken, an object saved
 // meanwhile. Beyond the attempts the request is answered busy, to be sent again.
 template <typename Write>
@@ -131,7 +131,7 @@ StoredObject CreateObject(const SortedJson& params, const std::string& className
     object.createdAt = object.updatedAt = context.now;
     WriteWithRetries("a new object", [&] {
         object.id = NewObjectId();
-        context.db.GroupedWrite([&](Connection& tx) { tx.InsertObjectAs(object); });
+        context.db.Transaction([&](Connection& tx) { tx.InsertObjectAs(object); });
     });
     return object;
 }
@@ -162,11 +162,12 @@ std::optional<StoredObject> SavedObject(const StoredObject& read, int32_t versio
     return saved;
 }
 
-// A save is decided on the object read without a lock and written only if the object is
-// still as read, in a grouped write (so concurrent saves share a commit).
+// A save is decided on the object read without a lock, and written only if the object is
+// still as read: one statement, no transaction held open across a round trip.
 StoredObject UpdateObject(const SortedJson& params, const std::string& id,
                           const std::string& className, RequestContext& context) {
-    context.RequireUser();
+    if (auto objectId = ParseWireId(id)) context.db.ReadObjectAhead(*objectId);
+    context.RequireUser();  // the session's check and the object's read: one round trip
     auto version = Params::OptionalInt32(params, "version");
     if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
     auto data = SavedData(params);
@@ -178,7 +179,7 @@ StoredObject UpdateObject(const SortedJson& params, const std::string& id,
         auto saved = SavedObject(read, *version, data, acl, fingerprint, context);
         object = saved.value_or(read);
         if (!saved) return;
-        context.db.GroupedWrite([&](Connection& tx) { tx.UpdateObjectIf(*saved, read); });
+        context.db.Transaction([&](Connection& tx) { tx.UpdateObjectIf(*saved, read); });
     });
     return object;
 }

@@ -2,13 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "server/storage/GroupCommitter.h"
 #include "server/storage/SqlConnection.h"
 
 namespace Kestrix::Server {
@@ -131,15 +131,14 @@ Outcome OutcomeOf(PGresult* result, const BoundStatement& statement) {
 }
 
 // Round trips are what a request waits for most (each wakes the database's process and
-// then this one), so a transaction's BEGIN goes out with its first statement, and the
+// then this one), so a transaction's BEGIN goes out with its first statement, the
 // statements whose rows nobody reads (Execute) go out with the next statement or the
-// COMMIT, in libpq's pipeline mode: one round trip each time. Grouped writes go to the
-// database's GroupWriter.
+// COMMIT, and a read announced ahead (QueryAhead) with the next statement, in libpq's
+// pipeline mode: one round trip each time. Concurrent commits share the database's log
+// syncs (its own group commit), so a request commits on its own connection.
 class PostgresConnection : public SqlConnection {
   public:
-    // `writer`: where this connection's grouped writes go; none for the writer's own.
-    PostgresConnection(const std::string& url, GroupWriter* writer)
-        : SqlConnection(POSTGRES_DIALECT), _writer(writer) {
+    explicit PostgresConnection(const std::string& url) : SqlConnection(POSTGRES_DIALECT) {
         // Bounds for a database server that stops answering, unless the URL sets its own:
         // connecting gives up after 10 s, and a link whose sent data goes unacknowledged
         // for 30 s (or that keep-alives find dead) is broken instead of waited on.
@@ -163,33 +162,15 @@ class PostgresConnection : public SqlConnection {
 
     ~PostgresConnection() override { PQfinish(_conn); }
 
-    void GroupedWrite(const std::function<void(Connection&)>& work) override;
-
     void Exec(const char* sql) {
         PGresult* result = PQexec(_conn, sql);
         Check(result);
         PQclear(result);
     }
 
-    bool Healthy() const override { return PQstatus(_conn) == CONNECTION_OK && !_broken; }
+    void LeaseEnded() override { _ahead.reset(); }
 
-    // The grouped writes of a batch, each job's statements bound but not sent (see
-    // GroupWriter). Reads are refused meanwhile.
-    std::vector<BoundStatement> Collect(const std::function<void(Connection&)>& work) {
-        std::vector<BoundStatement> statements;
-        _collecting = &statements;
-        SetInTransaction(true);  // a Transaction inside `work` just runs its work
-        try {
-            work(*this);
-        } catch (...) {
-            _collecting = nullptr;
-            SetInTransaction(false);
-            throw;
-        }
-        _collecting = nullptr;
-        SetInTransaction(false);
-        return statements;
-    }
+    bool Healthy() const override { return PQstatus(_conn) == CONNECTION_OK && !_broken; }
 
     // Sends `statements` as one pipeline and reads every result: one outcome per statement.
     // Throws, and is not lent again, only when the link to the database fails.
@@ -197,7 +178,7 @@ class PostgresConnection : public SqlConnection {
                                   std::vector<PGresult*>* results = nullptr) {
         if (PQenterPipelineMode(_conn) != 1) Fail("cannot enter pipeline mode");
         for (const auto& statement : statements) {
-            if (!Send(statement)) Fail(PQerrorMessage(_conn));
+            if (!SendOne(statement)) Fail(PQerrorMessage(_conn));
         }
         if (PQpipelineSync(_conn) != 1) Fail(PQerrorMessage(_conn));
         return CollectPipeline(statements, results);
@@ -205,7 +186,6 @@ class PostgresConnection : public SqlConnection {
 
   protected:
     std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) override {
-        if (_collecting) throw std::logic_error("a grouped write reads nothing");
         if (auto answered = AnsweredAhead(sql, params)) return std::move(*answered);
         BoundStatement statement = Bind(sql, params);
         PGresult* result = nullptr;
@@ -229,10 +209,6 @@ class PostgresConnection : public SqlConnection {
     }
 
     void Execute(const char* sql, const std::vector<SqlValue>& params) override {
-        if (_collecting) {
-            _collecting->push_back(Bind(sql, params));
-            return;
-        }
         if (!InTransaction()) {
             Query(sql, params);
             return;
@@ -241,25 +217,34 @@ class PostgresConnection : public SqlConnection {
         if (_waiting.size() >= MAX_WAITING) PQclear(RunPipeline(std::nullopt, false));
     }
 
-    // Goes out at once (with what waits): a later statement sent with the COMMIT could not
-    // be undone when this one changed nothing.
+    // Waits like Execute's statements. Outside a transaction, or alone in one, it goes out
+    // alone (its own transaction).
     void ExecuteChanging(const char* sql, const std::vector<SqlValue>& params) override {
         BoundStatement statement = Bind(sql, params);
         statement.mustChange = true;
-        if (_collecting) {
-            _collecting->push_back(std::move(statement));
+        if (!InTransaction()) {
+            PQclear(Send({std::move(statement)}));
             return;
         }
-        PQclear(RunPipeline(std::move(statement), false));
+        _waiting.push_back(std::move(statement));
     }
 
     void Begin() override { _beginDue = true; }
 
+    // A transaction whose statements all wait still goes out in one round trip. Only a guarded
+    // write among other statements costs one more: the COMMIT may go out only once it is
+    // known to have changed its row.
     void Commit() override {
-        if (_beginDue && _waiting.empty()) {
-            _beginDue = false;  // nothing ran: there is nothing to commit
+        bool begun = !std::exchange(_beginDue, false);
+        if (!begun && _waiting.size() <= 1) {
+            // Nothing ran: there is nothing to commit, or one statement that is its own.
+            if (!_waiting.empty()) PQclear(Send(std::exchange(_waiting, {})));
             return;
         }
+        _beginDue = !begun;
+        bool guarded = std::any_of(_waiting.begin(), _waiting.end(),
+                                   [](const BoundStatement& s) { return s.mustChange; });
+        if (guarded) PQclear(RunPipeline(std::nullopt, false));
         PQclear(RunPipeline(std::nullopt, true));
     }
 
@@ -280,13 +265,14 @@ class PostgresConnection : public SqlConnection {
         std::optional<std::vector<SqlRow>> rows;
     };
 
-    // The rows of the announced read, when this is it and they came already. Any other
-    // query of the announced statement drops the announcement.
+    // The rows of the announced read, when this query is it and they came already. Rows
+    // that came answer only the next query: any other drops them, as does a query of the
+    // announced statement with other parameters.
     std::optional<std::vector<SqlRow>> AnsweredAhead(const char* sql,
                                                      const std::vector<SqlValue>& params) {
-        if (!_ahead || _ahead->sql != sql) return std::nullopt;
+        if (!_ahead || (_ahead->sql != sql && !_ahead->rows)) return std::nullopt;
         Ahead ahead = std::move(*std::exchange(_ahead, std::nullopt));
-        if (ahead.params != params) return std::nullopt;
+        if (ahead.sql != sql || ahead.params != params) return std::nullopt;
         return std::move(ahead.rows);
     }
 
@@ -333,6 +319,12 @@ class PostgresConnection : public SqlConnection {
         for (auto& waiting : std::exchange(_waiting, {})) statements.push_back(std::move(waiting));
         if (last) statements.push_back(std::move(*last));
         if (commit) statements.push_back(Plain("COMMIT"));
+        return Send(std::move(statements));
+    }
+
+    // Sends `statements` in one pipeline and returns the last one's result; throws the first
+    // failure among them.
+    PGresult* Send(std::vector<BoundStatement> statements) {
         std::vector<PGresult*> results;
         auto outcomes = Pipeline(statements, &results);
         for (size_t i = 0; i + 1 < results.size(); ++i) PQclear(results[i]);
@@ -345,7 +337,7 @@ class PostgresConnection : public SqlConnection {
         return results.back();
     }
 
-    int Send(const BoundStatement& statement) {
+    int SendOne(const BoundStatement& statement) {
         if (!statement.name) {
             return PQsendQueryParams(_conn, statement.plain, 0, nullptr, nullptr, nullptr, nullptr,
                                      0);
@@ -442,164 +434,25 @@ class PostgresConnection : public SqlConnection {
     }
 
     PGconn* _conn = nullptr;
-    GroupWriter* _writer;
     std::unordered_map<const char*, std::string> _statements;
     // Statements waiting beyond this many go out at once (a copy of a whole table is written
     // by Execute).
     static constexpr size_t MAX_WAITING = 256;
-    bool _beginDue = false;                              // BEGIN goes out with the next statement
-    std::vector<BoundStatement> _waiting;                // Execute's statements, not sent yet
-    std::vector<BoundStatement>* _collecting = nullptr;  // a grouped write's, while collected
-    std::optional<Ahead> _ahead;                         // a read announced by QueryAhead
+    bool _beginDue = false;                // BEGIN goes out with the next statement
+    std::vector<BoundStatement> _waiting;  // Execute's statements, not sent yet
+    std::optional<Ahead> _ahead;           // a read announced by QueryAhead
     bool _broken = false;
 };
 
 }  // namespace
 
-// The database's group commit: one connection of its own, on the committer's thread. A
-// batch costs two round trips whatever its size: BEGIN and every job's statements in one
-// pipeline, then COMMIT. A job whose statement fails (or whose guarded write changes
-// nothing) is taken out, the rest is rolled back and sent again without it, so one job's
-// failure never undoes the others'.
-class GroupWriter {
-  public:
-    explicit GroupWriter(std::string url)
-        : _url(std::move(url)),
-          _connection(std::make_unique<PostgresConnection>(_url, nullptr)),
-          _committer([this](const auto& batch) { RunBatch(batch); }) {}
-
-    void Run(const std::function<void(Connection&)>& work) { _committer.Run(work); }
-
-  private:
-    struct Pending {
-        GroupCommitter::Job* job;
-        std::vector<BoundStatement> statements;
-    };
-
-    void RunBatch(const std::vector<GroupCommitter::Job*>& batch) {
-        // A link found broken before the commit was sent lost nothing: one new try.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                if (!_connection || !_connection->Healthy()) {
-                    _connection.reset();
-                    _connection = std::make_unique<PostgresConnection>(_url, nullptr);
-                }
-                WriteBatch(Collect(batch));
-                return;
-            } catch (const LinkLost& lost) {
-                if (attempt > 0) throw lost.error;
-            }
-        }
-    }
-
-    // A broken link before the COMMIT went out.
-    struct LinkLost {
-        StorageError error;
-    };
-
-    std::vector<Pending> Collect(const std::vector<GroupCommitter::Job*>& batch) {
-        std::vector<Pending> pending;
-        for (auto* job : batch) {
-            job->error = nullptr;
-            try {
-                pending.push_back({job, _connection->Collect(*job->work)});
-            } catch (const StorageError& error) {
-                if (!_connection->Healthy()) throw LinkLost{error};
-                job->error = std::current_exception();
-            } catch (...) {
-                job->error = std::current_exception();
-            }
-        }
-        return pending;
-    }
-
-    void WriteBatch(std::vector<Pending> pending) {
-        while (!pending.empty()) {
-            std::vector<BoundStatement> statements{Plain("BEGIN")};
-            std::vector<size_t> owner{pending.size()};  // the job of each statement
-            for (size_t j = 0; j < pending.size(); ++j) {
-                for (const auto& statement : pending[j].statements) {
-                    statements.push_back(statement);
-                    owner.push_back(j);
-                }
-            }
-            if (statements.size() == 1) return;  // no job writes anything
-            std::vector<Outcome> outcomes;
-            try {
-                outcomes = _connection->Pipeline(statements);
-            } catch (const StorageError& error) {
-                throw LinkLost{error};
-            }
-            std::vector<bool> failed(pending.size(), false);
-            bool anyFailed = false;
-            for (size_t s = 1; s < statements.size(); ++s) {
-                const Outcome& outcome = outcomes[s];
-                // A statement skipped after another's failure says nothing of its own job.
-                if (!outcome.failed || outcome.skipped) continue;
-                Fail(*pending[owner[s]].job, outcome);
-                failed[owner[s]] = anyFailed = true;
-            }
-            if (outcomes.front().failed) {
-                _connection.reset();  // in no known state: the next batch opens a new one
-                throw StorageError("PostgreSQL: cannot begin: " + outcomes.front().message);
-            }
-            if (!anyFailed) {
-                Commit(pending);
-                return;
-            }
-            _connection->Exec("ROLLBACK");
-            std::vector<Pending> rest;
-            for (size_t j = 0; j < pending.size(); ++j) {
-                if (!failed[j]) rest.push_back(std::move(pending[j]));
-            }
-            pending = std::move(rest);
-        }
-    }
-
-    // Once the COMMIT is sent, its outcome is every job's, whatever it is.
-    void Commit(const std::vector<Pending>& pending) {
-        try {
-            _connection->Exec("COMMIT");
-        } catch (...) {
-            for (const auto& item : pending) item.job->error = std::current_exception();
-        }
-    }
-
-    static void Fail(GroupCommitter::Job& job, const Outcome& outcome) {
-        try {
-            outcome.Throw();
-        } catch (...) {
-            job.error = std::current_exception();
-        }
-    }
-
-    std::string _url;
-    std::unique_ptr<PostgresConnection> _connection;  // used on the committer's thread only
-    GroupCommitter _committer;                        // last: its thread uses the rest
-};
-
-namespace {
-
-void PostgresConnection::GroupedWrite(const std::function<void(Connection&)>& work) {
-    if (_writer && !InTransaction()) {
-        _writer->Run(work);
-    } else {
-        SqlConnection::Transaction(work);
-    }
-}
-
-}  // namespace
-
 PostgresDatabase::PostgresDatabase(std::string url, PoolOptions pool)
     : Database(pool), _url(std::move(url)) {
-    PostgresConnection(_url, nullptr).Exec(SCHEMA);
-    _writer = std::make_unique<GroupWriter>(_url);
+    PostgresConnection(_url).Exec(SCHEMA);
 }
 
-PostgresDatabase::~PostgresDatabase() = default;
-
 std::unique_ptr<Connection> PostgresDatabase::Connect() {
-    return std::make_unique<PostgresConnection>(_url, _writer.get());
+    return std::make_unique<PostgresConnection>(_url);
 }
 
 }  // namespace Kestrix::Server

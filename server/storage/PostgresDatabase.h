@@ -3,29 +3,22 @@
 // may share one database. Objects keep their JSON as text (member order matters to the
 // game); queries read it as jsonb. Row locks (SELECT … FOR UPDATE) keep concurrent writes
 // of one object apart.
-#include <memory>
 #include <string>
 
 #include "server/storage/Storage.h"
 
 namespace Kestrix::Server {
 
-class GroupWriter;
-
-// Grouped writes (Connection::GroupedWrite) of all request threads are committed together
-// on one more connection, beside the pool's.
 class PostgresDatabase : public Database {
   public:
     // `url` is a libpq connection URI; it is never logged (it may carry a password).
     explicit PostgresDatabase(std::string url, PoolOptions pool = {});
-    ~PostgresDatabase() override;
 
   protected:
     std::unique_ptr<Connection> Connect() override;
 
   private:
     std::string _url;
-    std::unique_ptr<GroupWriter> _writer;
 };
 
 }  // namespace Kestrix::Server

@@ -216,6 +216,10 @@ std::optional<StoredObject> SqlConnection::GetObject(int64_t id) {
     return FirstObject(Query(sql, {id}));
 }
 
+void SqlConnection::ReadObjectAhead(int64_t id) {
+    QueryAhead(GET_OBJECT, {id});
+}
+
 int64_t SqlConnection::InsertObject(const StoredObject& original, const SelfNaming& nameItself) {
     StoredObject object = original;
     for (int attempt = 0; attempt < INSERT_ATTEMPTS; ++attempt) {

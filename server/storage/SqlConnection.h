@@ -36,6 +36,7 @@ class SqlConnection : public Connection {
     void Transaction(const std::function<void(Connection&)>& work) override;
 
     std::optional<StoredObject> GetObject(int64_t id) override;
+    void ReadObjectAhead(int64_t id) override;
     int64_t InsertObject(const StoredObject& object, const SelfNaming& nameItself) override;
     void InsertObjectAs(const StoredObject& object) override;
     void UpdateObject(const StoredObject& object) override;

@@ -8,7 +8,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "server/storage/GroupCommitter.h"
 #include "server/storage/SqlConnection.h"
 
 namespace Kestrix::Server {
@@ -73,8 +72,6 @@ const SqlDialect SQLITE_DIALECT{
     "ORDER BY created_at, seq LIMIT $4",
 };
 
-}  // namespace
-
 class SqliteConnection : public SqlConnection {
   public:
     // `committer`: where this connection's write transactions go; none for the writer's own.
@@ -99,9 +96,13 @@ class SqliteConnection : public SqlConnection {
 
     void Transaction(const std::function<void(Connection&)>& work) override;
 
-    // Runs a batch of transactions on the writer connection, each in its own savepoint
-    // (see GroupCommitter).
-    void RunBatch(const std::vector<GroupCommitter::Job*>& batch);
+    // Runs a batch of transactions on the writer connection (see GroupCommitter).
+    struct Job {
+        const std::function<void(Connection&)>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    void RunBatch(const std::vector<Job*>& batch);
 
     // Called after every commit with the number of pages in the WAL; replaces SQLite's own
     // checkpoints in the committing thread (see Checkpointer).
@@ -220,6 +221,8 @@ class SqliteConnection : public SqlConnection {
     std::unordered_map<const char*, sqlite3_stmt*> _statements;
 };
 
+}  // namespace
+
 // Copies the WAL back into the database file on a thread of its own, so that no write
 // transaction waits for a checkpoint (and the file sync that comes with it). PASSIVE
 // checkpoints never block readers or the writer.
@@ -282,6 +285,63 @@ class Checkpointer {
     std::thread _thread;
 };
 
+// The writer thread and its queue of write transactions.
+class GroupCommitter {
+  public:
+    explicit GroupCommitter(std::unique_ptr<SqliteConnection> writer)
+        : _writer(std::move(writer)), _thread([this] { Loop(); }) {}
+
+    ~GroupCommitter() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    // Blocks until `work` is committed (or rolled back: then its exception is rethrown).
+    void Run(const std::function<void(Connection&)>& work) {
+        SqliteConnection::Job job{&work, nullptr, false};
+        std::unique_lock lock(_mutex);
+        _queue.push_back(&job);
+        _wake.notify_one();
+        _done.wait(lock, [&] { return job.done; });
+        lock.unlock();
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+  private:
+    void Loop() {
+        std::vector<SqliteConnection::Job*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+                if (_queue.empty()) return;  // stopping, and nothing is left to write
+                batch.swap(_queue);
+            }
+            _writer->RunBatch(batch);
+            {
+                std::lock_guard lock(_mutex);
+                for (auto* job : batch) job->done = true;
+            }
+            _done.notify_all();
+            batch.clear();
+        }
+    }
+
+    std::unique_ptr<SqliteConnection> _writer;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _done;
+    std::vector<SqliteConnection::Job*> _queue;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+namespace {
+
 void SqliteConnection::Transaction(const std::function<void(Connection&)>& work) {
     if (_committer && !InTransaction()) {
         _committer->Run(work);
@@ -290,7 +350,7 @@ void SqliteConnection::Transaction(const std::function<void(Connection&)>& work)
     }
 }
 
-void SqliteConnection::RunBatch(const std::vector<GroupCommitter::Job*>& batch) {
+void SqliteConnection::RunBatch(const std::vector<Job*>& batch) {
     try {
         Begin();
     } catch (...) {
@@ -328,6 +388,8 @@ void SqliteConnection::RunBatch(const std::vector<GroupCommitter::Job*>& batch) 
     }
 }
 
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(std::string path, Durability durability, PoolOptions pool)
     : Database(pool), _path(std::move(path)), _durability(durability) {
     // SQLite's memory statistics take one process-wide lock on every allocation, which
@@ -338,9 +400,7 @@ SqliteDatabase::SqliteDatabase(std::string path, Durability durability, PoolOpti
     writer->CreateSchema();
     _checkpointer = std::make_unique<Checkpointer>(_path);
     writer->OnCommit(&Checkpointer::AfterCommit, _checkpointer.get());
-    _writer = std::move(writer);
-    _committer = std::make_unique<GroupCommitter>(
-        [writer = _writer.get()](const auto& batch) { writer->RunBatch(batch); });
+    _committer = std::make_unique<GroupCommitter>(std::move(writer));
 }
 
 SqliteDatabase::~SqliteDatabase() = default;

@@ -17,7 +17,6 @@ namespace Kestrix::Server {
 
 class Checkpointer;
 class GroupCommitter;
-class SqliteConnection;
 
 class SqliteDatabase : public Database {
   public:
@@ -31,7 +30,6 @@ class SqliteDatabase : public Database {
     std::string _path;
     Durability _durability;
     std::unique_ptr<Checkpointer> _checkpointer;  // outlives the writer that calls it
-    std::unique_ptr<SqliteConnection> _writer;    // used by the committer's thread only
     std::unique_ptr<GroupCommitter> _committer;
 };
 

@@ -97,15 +97,10 @@ class Connection {
     // again from inside `work`, it just runs the inner work.
     virtual void Transaction(const std::function<void(Connection&)>& work) = 0;
 
-    // Runs `work` as Transaction does, but `work` only writes: it reads nothing (a read
-    // throws std::logic_error) and decides nothing on what its writes answer. Such a
-    // transaction may share one commit with the grouped writes of other requests (group
-    // commit); whether it is kept or fails does not depend on theirs. A failing statement may
-    // be reported only here, not where `work` called it. Called inside a transaction, it
-    // just runs `work` there.
-    virtual void GroupedWrite(const std::function<void(Connection&)>& work) { Transaction(work); }
-
     virtual std::optional<StoredObject> GetObject(int64_t id) = 0;
+    // Announces a GetObject(id) outside a transaction that comes later: a backend may send
+    // it with the next statement, so that both cost one round trip.
+    virtual void ReadObjectAhead(int64_t id) { (void)id; }
     // Stores a new object under a new random id and returns the id (ignores `object.id`).
     // `nameItself`, when given, is called with a copy of the object that holds its new id
     // before it is stored, to fill in what names the object itself (its access list, say).
@@ -135,7 +130,8 @@ class Connection {
     virtual std::optional<Account> FindAccount(const std::string& anonHash) = 0;
     // False (and nothing stored) when the identity is already registered.
     virtual bool InsertAccount(const Account& account) = 0;
-    // The same for grouped writes: StorageConflict when the identity is already registered.
+    // The same for a write that cannot wait for an answer (it may go with the commit):
+    // StorageConflict when the identity is already registered.
     virtual void InsertNewAccount(const Account& account) = 0;
 
     // A new session, last used `now`.
@@ -169,6 +165,10 @@ class Connection {
                                              int limit) = 0;
     // Stores rows as RowsAfter gives them (from this database or another), as they are.
     virtual void InsertRows(Table table, const std::vector<StoredRow>& rows) = 0;
+
+    // Called when the connection goes back to the pool: it forgets what its last holder
+    // announced (reads ahead that were not asked for).
+    virtual void LeaseEnded() {}
 
     // False once the connection is unusable (a broken link to the database server); such
     // a connection is dropped instead of going back to the pool.

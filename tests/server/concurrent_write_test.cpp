@@ -1,7 +1,6 @@
-// Grouped writes: concurrent writes of many requests share a commit, and each is kept or
-// refused on its own. PostgreSQL's writer keeps working after its link breaks.
+// Concurrent writes (which SQLite commits together) are each kept or refused on their own: a
+// key that is taken or a row changed since it was read refuses one write whole, and only it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -11,7 +10,7 @@
 namespace Kestrix::Server::Testing {
 namespace {
 
-class GroupedWriteTest : public ::testing::TestWithParam<StorageKind> {
+class ConcurrentWriteTest : public ::testing::TestWithParam<StorageKind> {
   protected:
     void SetUp() override {
         _storage = TestStorage::Create(GetParam());
@@ -34,15 +33,15 @@ class GroupedWriteTest : public ::testing::TestWithParam<StorageKind> {
 
     std::unique_ptr<TestStorage> _storage;
 };
-KESTRIX_ALL_STORAGES(GroupedWriteTest);
+KESTRIX_ALL_STORAGES(ConcurrentWriteTest);
 
-TEST_P(GroupedWriteTest, AWriteThatFailsInAGroupLeavesTheOthersKeptAndKeepsNothingOfItself) {
+TEST_P(ConcurrentWriteTest, AWriteThatFailsInAGroupLeavesTheOthersKeptAndKeepsNothingOfItself) {
     auto database = Open(8);
     StoredObject stale = Game(1);
     {
         auto lease = database->Acquire();
         lease->InsertSession("taken", 1, 1);
-        lease->GroupedWrite([&](Connection& tx) { tx.InsertObjectAs(stale); });
+        lease->Transaction([&](Connection& tx) { tx.InsertObjectAs(stale); });
         StoredObject moved = stale;
         moved.version = 2;
         lease->UpdateObject(moved);  // the read `stale` no longer holds
@@ -71,7 +70,7 @@ TEST_P(GroupedWriteTest, AWriteThatFailsInAGroupLeavesTheOthersKeptAndKeepsNothi
             threads.emplace_back([&, c] {
                 auto lease = database->Acquire();
                 try {
-                    lease->GroupedWrite([&](Connection& tx) {
+                    lease->Transaction([&](Connection& tx) {
                         tx.PutSetting(cases[c].name + std::to_string(round), "with the rest");
                         cases[c].write(tx, round);
                     });
@@ -94,35 +93,6 @@ TEST_P(GroupedWriteTest, AWriteThatFailsInAGroupLeavesTheOthersKeptAndKeepsNothi
     auto lease = database->Acquire();
     EXPECT_EQ(lease->GetObject(stale.id)->version, 2);
     EXPECT_EQ(lease->FindSession("taken")->userId, 1);
-}
-
-TEST_P(GroupedWriteTest, AGroupedWriteReadsNothing) {
-    if (GetParam() == StorageKind::Sqlite) GTEST_SKIP() << "SQLite's writer may read";
-    auto database = Open(1);
-    auto lease = database->Acquire();
-    EXPECT_THROW(lease->GroupedWrite([](Connection& tx) { tx.GetSetting("x"); }), std::logic_error);
-    lease->GroupedWrite([](Connection& tx) { tx.PutSetting("after", "kept"); });
-    EXPECT_EQ(lease->GetSetting("after"), "kept");
-}
-
-TEST_P(GroupedWriteTest, GroupedWritesGoOnAfterTheDatabaseDroppedTheWritersLink) {
-    if (GetParam() != StorageKind::Postgres) GTEST_SKIP() << "SQLite connections do not drop";
-    std::string name = "kestrix_grouped_test_" + std::to_string(::getpid());
-    auto database = Open(1, "&application_name=" + name);
-    auto write = [&](const std::string& key) {
-        database->Acquire()->GroupedWrite([&](Connection& tx) { tx.PutSetting(key, "kept"); });
-    };
-    write("before");  // the writer's statements are prepared on its link
-    _storage->Execute(
-        "DO $$ BEGIN PERFORM pg_terminate_backend(pid) FROM pg_stat_activity "
-        "WHERE application_name = '" +
-        name + "'; END $$");
-    EXPECT_NO_THROW(write("after")) << "a new link, its statements prepared again";
-    try {
-        database->Acquire()->GetSetting("after");  // the pool's connection was dropped too
-    } catch (const StorageError&) {
-    }
-    EXPECT_EQ(database->Acquire()->GetSetting("after"), "kept");
 }
 
 }  // namespace
