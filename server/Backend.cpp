@@ -1,6 +1,8 @@
 #include "server/Backend.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <string_view>
 
 #include "server/content/ContentCheck.h"
 #include "server/content/ContentStore.h"
@@ -9,11 +11,14 @@
 #include "server/ops/Metrics.h"
 #include "server/ops/ServerLog.h"
 #include "server/service/Dispatcher.h"
+#include "server/service/Services.h"
 
 namespace Kestrix::Server {
 
 struct Backend::Impl {
     std::unique_ptr<Database> database;
+    std::unique_ptr<HealthProbe> health;  // probes `database`
+    std::atomic<bool> draining{false};
     Metrics metrics;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<Router> router;
@@ -70,6 +75,11 @@ void SeedOnFirstStart(Database& database, const BackendOptions& options) {
     }
 }
 
+bool ReachesStorage(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    return path.rfind("/1.2/", 0) == 0 || path == "/healthz";
+}
+
 }  // namespace
 
 void Backend::Start() {
@@ -85,8 +95,15 @@ void Backend::Start() {
     impl->dispatcher = std::make_unique<Dispatcher>(
         *impl->database, _options.appId,
         SessionRules{_options.sessionLifetimeSeconds, _options.clock}, _options.receiptKey);
+    // The probe reads one setting: one indexed row, through the pool like any request.
+    impl->health = std::make_unique<HealthProbe>(
+        [database = impl->database.get()] {
+            database->Acquire()->GetSetting(SettingKeys::CONFIG_OBJECT);
+        },
+        _options.healthTimeout);
     impl->router = std::make_unique<Router>(*impl->dispatcher, impl->metrics, _options.accessLog,
-                                            _options.maxRequestBytes);
+                                            _options.maxRequestBytes,
+                                            RouterHealth{impl->health.get(), &impl->draining});
     FrontOptions front;
     front.host = host;
     front.port = port;
@@ -100,13 +117,17 @@ void Backend::Start() {
     front.bodyTimeout = _options.bodyTimeout;
     front.idleTimeout = _options.idleTimeout;
     Router* router = impl->router.get();
-    // Only the protocol's services reach storage; health, metrics and unknown paths are
-    // answered on the network thread.
+    // Only the protocol's services and the health probe reach storage; readiness, metrics
+    // and unknown paths are answered on the network thread.
     impl->front = std::make_unique<HttpFront>(
         front, [router](const HttpRequestView& request) { return router->Answer(request); },
-        [](const HttpRequestView& request) { return request.target.rfind("/1.2/", 0) != 0; });
+        [](const HttpRequestView& request) { return !ReachesStorage(request.target); });
     impl->front->Start();
     _impl = std::move(impl);
+}
+
+void Backend::Drain() {
+    if (_impl) _impl->draining = true;
 }
 
 void Backend::Stop() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/ops/HealthProbe.h"
 #include "server/service/Dispatcher.h"
 #include "server/storage/Storage.h"
 
@@ -48,6 +49,8 @@ struct BackendOptions {
     std::string receiptKey;
     std::function<int64_t()> clock;  // Unix seconds requests are served at; none: the system's
     std::function<void(std::string_view line)> accessLog;  // one line per request; none: off
+    // The longest /healthz waits for the database to answer its probe.
+    std::chrono::milliseconds healthTimeout{HealthProbe::DEFAULT_TIMEOUT};
 };
 
 class Backend {
@@ -60,6 +63,9 @@ class Backend {
     // Opens the database, seeds the content on first start and starts listening.
     // Throws std::runtime_error with the reason.
     void Start();
+    // Starts draining: /readyz answers 503 from now on, so a load balancer sends no new
+    // players here, while every request is still served. Stop() ends it.
+    void Drain();
     // Stops taking connections, finishes the requests in flight and closes everything.
     void Stop();
 

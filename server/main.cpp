@@ -5,19 +5,23 @@
 //                  [--max-request-bytes N] [--session-days N] [--receipt-key-file FILE]
 //                  [--db-connections N] [--db-wait SECONDS] [--threads N] [--workers N]
 //                  [--max-connections N] [--header-timeout S] [--body-timeout S]
-//                  [--idle-timeout S] [--quiet]
+//                  [--idle-timeout S] [--drain-seconds S] [--quiet]
 //   kestrix-server content check FILE
 //   kestrix-server content import FILE [--db …] [--app-id ID]
 //   kestrix-server migrate --from sqlite:PATH --to postgresql://…
 //   kestrix-server backup FILE [--db sqlite:PATH]
 //
-// SIGTERM or SIGINT: the requests in flight are answered, then the process exits with 0.
+// SIGTERM or SIGINT: /readyz turns 503 while every request is still served for
+// --drain-seconds (default 5; a second signal ends the wait), then the listening socket
+// closes, the requests in flight are answered and the process exits with 0.
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -45,7 +49,8 @@ constexpr const char* USAGE =
     "                      [--db-connections N] [--db-wait SECONDS]\n"
     "                      [--threads N] [--workers N]\n"
     "                      [--max-connections N] [--header-timeout SECONDS]\n"
-    "                      [--body-timeout SECONDS] [--idle-timeout SECONDS] [--quiet]\n"
+    "                      [--body-timeout SECONDS] [--idle-timeout SECONDS]\n"
+    "                      [--drain-seconds SECONDS] [--quiet]\n"
     "A session ends --session-days (default 180) after its last use.\n"
     "The sandbox store signs receipts with the key in --receipt-key-file (at least 32\n"
     "characters); without it, with a random key kept in the database.\n"
@@ -60,7 +65,11 @@ constexpr const char* USAGE =
     "--threads: network threads (default: one per core); --workers: request-handling\n"
     "threads (default 64); --max-connections (default 10000); deadlines\n"
     "for a request's headers, its body and keep-alive idle (default 10, 30, 60 s).\n"
+    "On SIGTERM, /readyz answers 503 for --drain-seconds (default 5) while requests are\n"
+    "still served; then the server stops and answers what is in flight.\n"
     "A PostgreSQL password is best given through PGPASSWORD or ~/.pgpass, not the URL.\n";
+
+constexpr unsigned long DEFAULT_DRAIN_SECONDS = 5;
 
 struct CommandLine {
     std::vector<std::string> words;             // non-option arguments
@@ -178,6 +187,8 @@ BackendOptions Options(const CommandLine& line) {
             options.bodyTimeout = std::chrono::seconds(Number(name, value, 1, 3600));
         else if (name == "idle-timeout")
             options.idleTimeout = std::chrono::seconds(Number(name, value, 1, 86400));
+        else if (name == "drain-seconds")
+            continue;  // the command's own (DrainSeconds), not the backend's
         else if (name == "session-days")
             options.sessionLifetimeSeconds = SessionDays(value) * 24 * 3600;
         else if (name == "durability") {
@@ -262,7 +273,30 @@ int BackupCommand(const std::string& file, const CommandLine& line) {
     return 0;
 }
 
-int Serve(BackendOptions options, bool quiet) {
+unsigned long DrainSeconds(const CommandLine& line) {
+    auto given = line.values.find("drain-seconds");
+    if (given == line.values.end()) return DEFAULT_DRAIN_SECONDS;
+    return Number(given->first, given->second, 0, 3600);
+}
+
+// Waits `seconds`, or less when one of `signals` arrives meanwhile.
+void WaitUnlessSignalled(const sigset_t& signals, unsigned long seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
+                      static_cast<long>(left.count() % 1'000'000'000)};
+        if (sigtimedwait(&signals, nullptr, &wait) >= 0) {
+            ServerLog::Info("Backend", "signalled again: the drain ends now");
+            return;
+        }
+        if (errno != EINTR) return;  // EAGAIN: the time is up
+    }
+}
+
+int Serve(BackendOptions options, bool quiet, unsigned long drainSeconds) {
     // Every thread started from here on inherits the blocked signals; main waits for them.
     sigset_t signals;
     sigemptyset(&signals);
@@ -280,7 +314,11 @@ int Serve(BackendOptions options, bool quiet) {
     ServerLog::Info("Backend", "listening on " + backend.BaseUrl());
     int received = 0;
     sigwait(&signals, &received);
-    ServerLog::Info("Backend", std::string("stopping on ") + strsignal(received));
+    ServerLog::Info("Backend", std::string("draining for ") + std::to_string(drainSeconds) +
+                                   " s on " + strsignal(received));
+    backend.Drain();
+    WaitUnlessSignalled(signals, drainSeconds);
+    ServerLog::Info("Backend", "stopping");
     backend.Stop();
     ServerLog::Info("Backend", "stopped");
     return 0;
@@ -304,7 +342,7 @@ int main(int argc, char** argv) {
             return BackupCommand(line.words[1], line);
         }
         if (!line.words.empty()) throw std::invalid_argument("unexpected " + line.words[0]);
-        return Serve(Options(line), line.quiet);
+        return Serve(Options(line), line.quiet, DrainSeconds(line));
     } catch (const std::invalid_argument& error) {
         std::cerr << "kestrix-server: " << error.what() << "\n" << USAGE;
         return 2;

@@ -50,6 +50,7 @@ class Bench {
         HeadlessGame::Options options;
         options.platform.tablet = true;
         options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
         return options;
     }
 

@@ -46,6 +46,7 @@ class ShellBench {
         HeadlessGame::Options options;
         options.platform.tablet = tablet;
         options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
+        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
         return options;
     }
     void Frame() {

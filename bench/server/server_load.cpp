@@ -2,7 +2,7 @@
 // (the server library on an ephemeral port, a temporary SQLite file by default).
 //
 // Phases, each for a bounded time and count, in one run:
-//   ceiling     GET /healthz: the HTTP front alone, the most any service could reach;
+//   ceiling     GET /readyz: the HTTP front alone, the most any service could reach;
 //   object.get  a player's profile with references expanded (two game references inside);
 //   object.get  a game with no references (the stored text goes out as it is);
 //   object.set  updates of the connection's own game, versions rising;
@@ -295,8 +295,8 @@ int main(int argc, char** argv) {
 
     std::vector<Result> results;
     results.push_back(RunPhase(
-        "ceiling (GET /healthz)", port, players, seconds,
-        [](LoadConnection& c, Player&) { c.Get("/healthz"); }, only));
+        "ceiling (GET /readyz)", port, players, seconds,
+        [](LoadConnection& c, Player&) { c.Get("/readyz"); }, only));
     // Requests are prepared before the clock runs: the clients should cost as little as can be.
     auto getTarget = [](const std::string& id, const char* className) {
         return "/1.2/object.get?data=" +

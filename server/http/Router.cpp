@@ -84,11 +84,12 @@ std::optional<std::string> QueryParameter(std::string_view query, std::string_vi
 }
 
 Router::Router(const Dispatcher& dispatcher, Metrics& metrics, AccessLogSink accessLog,
-               size_t maxRequestBytes)
+               size_t maxRequestBytes, RouterHealth health)
     : _dispatcher(dispatcher),
       _metrics(metrics),
       _accessLog(std::move(accessLog)),
-      _maxRequestBytes(maxRequestBytes) {}
+      _maxRequestBytes(maxRequestBytes),
+      _health(health) {}
 
 HttpAnswer Router::Answer(const HttpRequestView& request) const {
     auto start = std::chrono::steady_clock::now();
@@ -136,14 +137,27 @@ Router::Routed Router::Route(const HttpRequestView& request) const {
     std::string_view path = target.substr(0, mark);
     std::string_view query = mark == std::string_view::npos ? "" : target.substr(mark + 1);
     if (path.rfind(API_PREFIX, 0) == 0) return Service(request, path, query);
-    if (request.method == "GET" && path == "/healthz") {
-        return {HttpAnswer{200, "text/plain", "ok\n"}, "healthz"};
-    }
+    if (request.method == "GET" && path == "/healthz") return Health();
+    if (request.method == "GET" && path == "/readyz") return Readiness();
     if (request.method == "GET" && path == "/metrics") {
         return {HttpAnswer{200, "text/plain; version=0.0.4", _metrics.Render()}, "metrics"};
     }
     return {EnvelopeAnswer(404, ErrorCode::Generic, "no such path"), "other",
             static_cast<int>(ErrorCode::Generic)};
+}
+
+Router::Routed Router::Health() const {
+    std::optional<std::string> problem;
+    if (_health.database) problem = _health.database->Check();
+    if (problem) return {HttpAnswer{503, "text/plain", *problem + "\n"}, "healthz"};
+    return {HttpAnswer{200, "text/plain", "ok\n"}, "healthz"};
+}
+
+Router::Routed Router::Readiness() const {
+    if (_health.draining && _health.draining->load()) {
+        return {HttpAnswer{503, "text/plain", "draining\n"}, "readyz"};
+    }
+    return {HttpAnswer{200, "text/plain", "ready\n"}, "readyz"};
 }
 
 Router::Routed Router::Service(const HttpRequestView& request, std::string_view path,

@@ -9,6 +9,7 @@ namespace Kestrix::Server {
 Metrics::Metrics() {
     for (auto name : Dispatcher::ServiceNames()) _labels.emplace_back(name);
     _labels.emplace_back("healthz");
+    _labels.emplace_back("readyz");
     _labels.emplace_back("metrics");
     _labels.emplace_back("other");
     _series = std::make_unique<Series[]>(_labels.size());

@@ -14,8 +14,8 @@ namespace Kestrix::Server {
 class Metrics {
   public:
     Metrics();
-    // `service` is a protocol service name, "healthz", "metrics" or anything else ("other");
-    // `error` is the envelope's code (-1 for answers without an envelope).
+    // `service` is a protocol service name, "healthz", "readyz", "metrics" or anything else
+    // ("other"); `error` is the envelope's code (-1 for answers without an envelope).
     void Record(std::string_view service, int error, double seconds);
     std::string Render() const;
 

@@ -29,8 +29,6 @@ CREATE TABLE IF NOT EXISTS objects (
     created_at BIGINT NOT NULL,
     updated_at BIGINT NOT NULL,
     last_save TEXT);
-CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name, seq);
-CREATE INDEX IF NOT EXISTS objects_by_age ON objects (class_name, created_at, seq);
 CREATE TABLE IF NOT EXISTS accounts (
     anon_hash TEXT PRIMARY KEY,
     app_user BIGINT NOT NULL,
@@ -49,11 +47,34 @@ CREATE TABLE IF NOT EXISTS receipts (
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL);
--- Columns that databases made by earlier versions lack.
-ALTER TABLE objects ADD COLUMN IF NOT EXISTS last_save TEXT;
-ALTER TABLE sessions ADD COLUMN IF NOT EXISTS last_used_at BIGINT NOT NULL DEFAULT 0;
-ALTER TABLE receipts ADD COLUMN IF NOT EXISTS settled_at BIGINT NOT NULL DEFAULT 0;
-CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id);
+-- Columns and indexes that databases made by earlier versions lack. Each is added only when
+-- missing: ALTER TABLE and CREATE INDEX lock their table even when there is nothing to do,
+-- and an instance starting beside running ones would stall (or deadlock with) their writes.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                   AND table_name = 'objects' AND column_name = 'last_save') THEN
+        ALTER TABLE objects ADD COLUMN last_save TEXT;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                   AND table_name = 'sessions' AND column_name = 'last_used_at') THEN
+        ALTER TABLE sessions ADD COLUMN last_used_at BIGINT NOT NULL DEFAULT 0;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                   AND table_name = 'receipts' AND column_name = 'settled_at') THEN
+        ALTER TABLE receipts ADD COLUMN settled_at BIGINT NOT NULL DEFAULT 0;
+    END IF;
+    IF to_regclass('objects_by_class') IS NULL THEN
+        CREATE INDEX objects_by_class ON objects (class_name, seq);
+    END IF;
+    IF to_regclass('objects_by_age') IS NULL THEN
+        CREATE INDEX objects_by_age ON objects (class_name, created_at, seq);
+    END IF;
+    IF to_regclass('sessions_by_user') IS NULL THEN
+        CREATE INDEX sessions_by_user ON sessions (user_id);
+    END IF;
+END
+$$;
 COMMIT;
 )sql";
 

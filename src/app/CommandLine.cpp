@@ -51,6 +51,7 @@ const char* CommandLine::Usage() {
            "       kestrix --headless --autoplay --rounds N [--server URL] [--player ID] [--cards "
            "N]\n"
            "               [--seed S] [--skill perfect|sloppy] [--content FILE] [--social]\n"
+           "               [--buy-every N]\n"
            "  --server URL      play on a running kestrix-server (http or https); default: the\n"
            "                    game's own backend, in-process, its data in the XDG data folder\n"
            "  --link URL        follow a deep link once signed in (kestrix://spinforchips,\n"
@@ -89,7 +90,9 @@ const char* CommandLine::Usage() {
            "                    (default: a new player)\n"
            "  --social          the career's rounds are social turns through the social menu,\n"
            "                    the opponents playing on an accelerated clock; the final line\n"
-           "                    counts games, matches won and lost, and forfeits\n";
+           "                    counts games, matches won and lost, and forfeits\n"
+           "  --buy-every N     the career buys a spin with the sandbox store (a test\n"
+           "                    purchase, no money) before every Nth round, the first included\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
@@ -156,6 +159,12 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             cl.career = true;
         } else if (arg == "--social") {
             cl.social = true;
+        } else if (arg == "--buy-every") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, cl.buyEvery) || cl.buyEvery < 1 || cl.buyEvery > 100000) {
+                error = "--buy-every must be a number from 1 to 100000, not " + v;
+                return std::nullopt;
+            }
         } else if (arg == "--server") {
             if (!value(v)) return std::nullopt;
             cl.server = NormalizeServerUrl(v);
@@ -225,6 +234,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!cl.player.empty() && !cl.career) {
         error = "--player belongs to a career: add --rounds N";
+        return std::nullopt;
+    }
+    if (cl.buyEvery > 0 && (!cl.career || cl.social)) {
+        error = "--buy-every belongs to a solo career: add --rounds N";
         return std::nullopt;
     }
     if (cl.social && !cl.career) {

@@ -30,6 +30,7 @@ struct CommandLine {
     std::string server;   // --server URL; empty: the embedded backend in a temporary folder
     std::string player;   // --player ID, the device identity; empty: a new player
     bool social = false;  // --social: the career plays social turns
+    int buyEvery = 0;     // --buy-every N: a sandbox-store purchase before every Nth round
     // The start-up (also --server above).
     std::vector<std::string> links;             // --link URL: deep links to follow
     std::map<std::string, std::string> config;  // --config KEY=VALUE

@@ -93,6 +93,7 @@ int RunCareer(const CommandLine& cl) {
     Career::Options options;
     options.round = RoundOptions(cl);
     options.rounds = cl.rounds;
+    options.purchaseEvery = cl.buyEvery;
     options.baseUrl = url;
     options.player = cl.player.empty() ? NewIdentity() : cl.player;
     options.makeHttpClient = [&curl] {

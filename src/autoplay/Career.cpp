@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "backend/Api.h"
 #include "backend/BuildSettings.h"
@@ -17,6 +18,7 @@
 #include "profile/ObjectBase.h"
 #include "profile/UserData.h"
 #include "tutorial/Tutorial.h"
+#include "ui/DialogScreenManager.h"
 
 namespace Kestrix {
 namespace {
@@ -189,6 +191,8 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
         error = "not logged in";
         return std::nullopt;
     }
+    const bool buys = _options.purchaseEvery > 0 && _roundsPlayed % _options.purchaseEvery == 0;
+    if (buys && !BuyWithSandboxStore(PURCHASE_PRODUCT, error)) return std::nullopt;
     if (!_economy->SpinFreeSpins(error)) return std::nullopt;
     UserData& profile = Global::CurrentUserData();
     // Until the tutorial is finished, a round is the tutorial round: one card in the
@@ -238,8 +242,26 @@ std::optional<Career::Line> Career::PlayRound(std::string& error) {
     line["perfect"] = result.perfect;
     line["levels_gained"] = profile.GetLevel() - levelBefore;
     line["economy"] = _economy->Take().ToJson();
+    if (buys) line["sandbox_purchase"] = PURCHASE_PRODUCT;
     line["profile"] = ProfileJson();
     return line;
+}
+
+bool Career::BuyWithSandboxStore(const std::string& product, std::string& error) {
+    // Shared with the callback: an answer may come after a wait here has given up.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    _store->PurchaseProduct(product, [outcome](bool success) { *outcome = success; });
+    DialogScreenManager& dialogs = _game.dialogs;
+    if (!RunUntil([&] { return outcome->has_value() || dialogs.OpenCount() > 0; }, error))
+        return Failed("the test purchase", error);
+    if (!outcome->has_value()) dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
+    if (!RunUntil([&] { return outcome->has_value(); }, error))
+        return Failed("the test purchase", error);
+    if (!**outcome) {
+        error = "the test purchase of " + product + " failed";
+        return false;
+    }
+    return true;
 }
 
 Career::Line Career::ProfileJson() const {

@@ -18,6 +18,10 @@
 // them, and without spins or coins waits for the next free spin (EconomyDriver): the
 // career's clock is the real one plus the time it has waited.
 //
+// Test purchases: with Options::purchaseEvery N, before every Nth round (the first
+// included) the career buys PURCHASE_PRODUCT with the sandbox store, confirming the
+// test-purchase dialog as a player does; the spin it brings is spun before the round.
+//
 // The network is the caller's: it hands in the platform's HTTP client (made once
 // the headless platform exists) and a way to wait for network activity.
 //
@@ -55,7 +59,12 @@ class Career {
         double networkTimeoutSeconds = 30;
         // Steps towards chips before a round that none pays for is given up.
         int maxRecoveries = 40;
+        // A sandbox-store purchase before every this many rounds; 0: none.
+        int purchaseEvery = 0;
     };
+
+    // What a test purchase of the career buys: one spin of the slot machine.
+    static constexpr const char* PURCHASE_PRODUCT = "1_spin";
 
     explicit Career(Options options);
     ~Career();
@@ -88,6 +97,9 @@ class Career {
     std::optional<std::pair<const City*, int>> ChooseRound() const;
     // The tutorial round: one card in the first city.
     static std::optional<std::pair<const City*, int>> TutorialRound();
+    // Buys `product` with the sandbox store through its confirmation dialog; false (with
+    // `error`) when the purchase failed or did not finish in time.
+    bool BuyWithSandboxStore(const std::string& product, std::string& error);
 
     // Real UTC time (profile times are real times) plus the time the career has waited.
     struct CareerClock final : Clock {

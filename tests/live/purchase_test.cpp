@@ -94,5 +94,23 @@ TEST_F(SandboxPurchaseTest, AReceiptTheServerRefusesGrantsNothing) {
     EXPECT_EQ(answer->Result, StoreBackend::Answer::Kind::Refused);
 }
 
+TEST_F(SandboxPurchaseTest, ACareerBuysASpinBeforeEveryNthRoundAndSpinsIt) {
+    LiveBackend backend;
+    Career::Options options = backend.CareerOptions("sandbox-career");
+    options.purchaseEvery = 2;
+    Career career(options);
+    std::string error;
+    ASSERT_TRUE(career.Login(error)) << error;
+    for (int round = 1; round <= 3; ++round) {
+        auto line = career.PlayRound(error);
+        ASSERT_TRUE(line) << "round " << round << ": " << error;
+        EXPECT_EQ(line->contains("sandbox_purchase"), round != 2) << "round " << round;
+        if (round != 2) {
+            EXPECT_GE((*line)["economy"]["spins"].get<int>(), 1) << "the spin bought, spun";
+        }
+    }
+    EXPECT_TRUE(PendingPurchases::Load().empty()) << "every purchase settled";
+}
+
 }  // namespace
 }  // namespace Kestrix

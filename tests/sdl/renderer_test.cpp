@@ -3,6 +3,9 @@
 // letterbox bars.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Offscreen.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
@@ -192,6 +195,70 @@ TEST_F(RendererTest, AFrameIsTheSameAsTheLastOnlyWithTheSameItemsInTheSameView) 
     EXPECT_FALSE(
         renderer.SameAsLastFrame(scene.BuildDrawList(), CanvasView::Fit({400, 300}, 200, 150)))
         << "another window size";
+}
+
+// Under a full-canvas fill (a dialog's dim) the renderer copies what it drew before
+// instead of drawing it again: every frame must still look as if drawn afresh.
+class BackdropTest : public RendererTest {
+  protected:
+    BackdropTest() {
+        for (int i = 0; i < 24; ++i) {
+            under.push_back(&Square(scene.Root(), "Under" + std::to_string(i),
+                                    {20.0f + 15.0f * i, 40.0f + 9.0f * i}, {40, 30},
+                                    {0.1f * (i % 10), 0.5f, 1.0f - 0.04f * i, 1}));
+        }
+        fill = &Square(scene.Root(), "Dim", {200, 150}, {400, 300}, {0, 0, 0, 0.6f},
+                       Image::FLAT_COLOR);
+        Square(scene.Root(), "Panel", {200, 150}, {120, 80}, {1, 0.9f, 0.7f, 1});
+    }
+    void SetDim(Color color) { fill->GetComponent<Image>()->color = color; }
+    // Pixels unlike those of the same list drawn by a renderer that never drew before.
+    int DifferentFromFresh(const CanvasView& view) {
+        const DrawList list = scene.BuildDrawList();
+        renderer.Draw(list, view);
+        Offscreen fresh(target.Width(), target.Height());
+        SdlRenderer first(fresh.Renderer(), Look());
+        first.Draw(list, view);
+        return target.CountDifferent(fresh, 0, 0, target.Width(), target.Height(), 2);
+    }
+
+    std::vector<Node*> under;
+    Node* fill = nullptr;
+};
+
+TEST_F(BackdropTest, FramesUnderAFillLookAsIfDrawnAfresh) {
+    struct Case {
+        const char* name;
+        Vec2 canvas;
+    };
+    for (const Case& c : {Case{"same shape", {400, 300}}, Case{"letterboxed", {400, 200}}}) {
+        SCOPED_TRACE(c.name);
+        const CanvasView view = CanvasView::Fit(c.canvas, target.Width(), target.Height());
+        SetDim({0, 0, 0, 0.2f});
+        EXPECT_EQ(DifferentFromFresh(view), 0) << "first frame";
+        for (float a : {0.3f, 0.45f, 0.6f}) {  // fading in over what stays
+            SetDim({0, 0, 0, a});
+            EXPECT_EQ(DifferentFromFresh(view), 0) << "dim " << a;
+        }
+        EXPECT_GT(renderer.LastFrame().backdropItems, 0) << "the copy was used";
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(DifferentFromFresh(view), 0) << "dim settled";
+        EXPECT_EQ(renderer.LastFrame().backdropItems, static_cast<int>(under.size()) + 1)
+            << "the settled dim is kept with what it covers";
+        SetDim({0.2f, 0.1f, 0.4f, 0.5f});  // a coloured fill is drawn, not copied
+        EXPECT_EQ(DifferentFromFresh(view), 0) << "coloured";
+        EXPECT_EQ(DifferentFromFresh(view), 0) << "coloured, settled";
+        under[5]->position.x += 30;  // something under the fill moves
+        EXPECT_EQ(DifferentFromFresh(view), 0) << "moved under the fill";
+        EXPECT_EQ(renderer.LastFrame().backdropItems, 0);
+        under[5]->position.x -= 30;
+    }
+}
+
+TEST_F(BackdropTest, WithoutAFillNothingIsCopied) {
+    const CanvasView view = CanvasView::Fit({400, 300}, target.Width(), target.Height());
+    fill->SetActive(false);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DifferentFromFresh(view), 0);
+    EXPECT_EQ(renderer.LastFrame().backdropItems, 0);
 }
 
 }  // namespace

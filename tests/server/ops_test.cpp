@@ -71,8 +71,9 @@ TEST(OpsTest, TheAccessLogHasOneLinePerRequestAndNoSecrets) {
 TEST(OpsTest, SigtermStopsTheServerCleanly) {
     auto storage = TestStorage::Create(StorageKind::Sqlite);
     TempDir logs;
-    ServerProcess server({"--db", storage->Url(), "--content", KESTRIX_CONTENT_FILE},
-                         logs.Path() + "/server.log");
+    ServerProcess server(
+        {"--db", storage->Url(), "--content", KESTRIX_CONTENT_FILE, "--drain-seconds", "0"},
+        logs.Path() + "/server.log");
     TestClient client(server.Port());
     ASSERT_EQ(client.Call("config.get").Error(), 0);
     server.Signal(SIGTERM);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -145,6 +146,7 @@ class SdlRenderer::Impl {
         }
         for (auto& [key, t] : _textTextures) Free(t);
         Free(_placeholder);
+        _backdrop.Release();
         for (auto& [px, font] : _fonts) TTF_CloseFont(font);
         if (_ttf) TTF_Quit();
     }
@@ -155,15 +157,41 @@ class SdlRenderer::Impl {
         ++_frame;
         stats = {};
         _frameStart = std::chrono::steady_clock::now();
+        const size_t first = DrawBackdrop(list, view, stats);
+        DrawItems(list, first, list.size(), view, stats);
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        Sweep();
+        stats.textureBytes = _pictureBytes + _textBytes + _backdrop.Bytes();
+        _lastList = list;
+        _lastView = view;
+        _lastComplete = stats.standIns == 0;
+    }
+
+    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
+        if (!_lastComplete || !SameView(view, _lastView) || list.size() != _lastList.size())
+            return false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!SameItem(list[i], _lastList[i])) return false;
+        }
+        return true;
+    }
+
+  private:
+    void ClearOutput() {
         const Color bars = _options.letterbox;
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(_renderer, Channel(bars.r), Channel(bars.g), Channel(bars.b), 255);
         SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_RenderClear(_renderer);
+    }
+
+    void DrawItems(const DrawList& list, size_t from, size_t to, const CanvasView& view,
+                   Stats& stats) {
         const SDL_Rect canvas = PixelRect({0, 0}, view.canvas, view, nullptr);
         const Affine toPixels = view.Transform();
         SDL_Rect currentClip{-1, -1, -1, -1};
-        for (const DrawItem& item : list) {
+        for (size_t i = from; i < to; ++i) {
+            const DrawItem& item = list[i];
             const SDL_Rect clip =
                 item.clipped ? PixelRect(item.clipMin, item.clipMax, view, &canvas) : canvas;
             if (clip.w <= 0 || clip.h <= 0) continue;
@@ -183,24 +211,164 @@ class SdlRenderer::Impl {
             }
             ++stats.items;
         }
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        Sweep();
-        stats.textureBytes = _pictureBytes + _textBytes;
-        _lastList = list;
-        _lastView = view;
-        _lastComplete = stats.standIns == 0;
     }
 
-    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
-        if (!_lastComplete || !SameView(view, _lastView) || list.size() != _lastList.size())
-            return false;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (!SameItem(list[i], _lastList[i])) return false;
+    // ---- the backdrop -------------------------------------------------------------
+    //
+    // A flat colour over the whole canvas (a dialog's dim) hides what lies under it
+    // behind one colour. While the items under it stay as they were, their picture is
+    // kept in a texture and copied; a black fill is then applied by the copy itself,
+    // and once the fill too stays as it was, the texture keeps it as well.
+
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        SDL_Texture* black = nullptr;  // for darkening copies, made on first use
+        int width = 0, height = 0;
+        DrawList items;  // what the texture shows, drawn in `view`
+        CanvasView view;
+        int64_t lastFrame = 0;
+        size_t Bytes() const {
+            const size_t one = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+            return (texture ? one : 0) + (black ? one : 0);
+        }
+        bool Holds(const DrawList& list, size_t end, const CanvasView& v) const {
+            return texture && items.size() == end && SameView(v, view) &&
+                   SamePrefix(list, items, end);
+        }
+        void Release() {
+            if (texture) SDL_DestroyTexture(texture);
+            if (black) SDL_DestroyTexture(black);
+            *this = {};
+        }
+    };
+    // Fewer items than this under the fill are cheaper to draw than to copy.
+    static constexpr size_t MIN_BACKDROP_ITEMS = 16;
+    // Frames without a fill after which the backdrop's texture is freed.
+    static constexpr int64_t BACKDROP_MAX_AGE = 120;
+
+    static bool SamePrefix(const DrawList& x, const DrawList& y, size_t end) {
+        if (x.size() < end || y.size() < end) return false;
+        for (size_t i = 0; i < end; ++i) {
+            if (!SameItem(x[i], y[i])) return false;
         }
         return true;
     }
 
-  private:
+    // Puts on the output what lies under the topmost full-canvas fill, from the
+    // backdrop where it can; the index of the first item still to draw.
+    size_t DrawBackdrop(const DrawList& list, const CanvasView& view, Stats& stats) {
+        const size_t fill = TopmostFullCanvasFill(list, view);
+        if (fill == 0) {
+            ClearOutput();
+            return 0;
+        }
+        const bool underAsBefore = SameView(view, _lastView) && SamePrefix(list, _lastList, fill);
+        const bool fillAsBefore = underAsBefore && SamePrefix(list, _lastList, fill + 1);
+        size_t first = 0;
+        if (_backdrop.Holds(list, fill + 1, view)) {
+            first = CopyBackdrop(fill + 1, 255);
+        } else if (fillAsBefore && CaptureBackdrop(list, fill + 1, view, stats)) {
+            first = CopyBackdrop(fill + 1, 255);
+        } else if (_backdrop.Holds(list, fill, view)) {
+            const std::optional<Uint8> keep = Darkening(list[fill]);
+            first = keep ? CopyBackdrop(fill + 1, *keep) : CopyBackdrop(fill, 255);
+        } else if (underAsBefore && CaptureBackdrop(list, fill, view, stats)) {
+            first = CopyBackdrop(fill, 255);
+        } else {
+            ClearOutput();
+        }
+        _backdrop.lastFrame = _frame;
+        stats.backdropItems = static_cast<int>(first);
+        return first;
+    }
+
+    // The index of the topmost flat fill over the whole canvas, when enough lies under
+    // it; 0 otherwise.
+    static size_t TopmostFullCanvasFill(const DrawList& list, const CanvasView& view) {
+        const Affine toPixels = view.Transform();
+        const Vec2 lo = view.ToPixels({0, 0}), hi = view.ToPixels(view.canvas);
+        for (size_t i = list.size(); i-- > MIN_BACKDROP_ITEMS;) {
+            const DrawItem& item = list[i];
+            if (item.kind != DrawItem::Kind::Image || item.sprite != Image::FLAT_COLOR) continue;
+            if (item.clipped) continue;
+            const Affine m = toPixels * item.transform;
+            if (std::fabs(m.b) >= 1e-4f || std::fabs(m.c) >= 1e-4f) continue;
+            const Vec2 p0 = m.Apply(item.rectMin), p1 = m.Apply(item.rectMax);
+            if (std::min(p0.x, p1.x) <= lo.x + 0.5f && std::min(p0.y, p1.y) <= lo.y + 0.5f &&
+                std::max(p0.x, p1.x) >= hi.x - 0.5f && std::max(p0.y, p1.y) >= hi.y - 0.5f)
+                return i;
+        }
+        return 0;
+    }
+
+    // Brings the backdrop's texture to the items [0, end) of `list`, drawing only those
+    // it does not show yet; false (nothing drawn) where the renderer cannot draw into
+    // textures.
+    bool CaptureBackdrop(const DrawList& list, size_t end, const CanvasView& view, Stats& stats) {
+        int w = 0, h = 0;
+        if (!SDL_RenderTargetSupported(_renderer) ||
+            SDL_GetRendererOutputSize(_renderer, &w, &h) != 0)
+            return false;
+        if (!_backdrop.texture || _backdrop.width != w || _backdrop.height != h) {
+            _backdrop.Release();
+            _backdrop.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                  SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!_backdrop.texture) return false;
+            _backdrop.width = w;
+            _backdrop.height = h;
+            SDL_SetTextureBlendMode(_backdrop.texture, SDL_BLENDMODE_NONE);
+        }
+        const size_t from = _backdrop.Holds(list, end - 1, view) ? end - 1 : 0;
+        if (SDL_SetRenderTarget(_renderer, _backdrop.texture) != 0) return false;
+        const int standIns = stats.standIns;
+        if (from == 0) ClearOutput();
+        DrawItems(list, from, end, view, stats);
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_SetRenderTarget(_renderer, nullptr);
+        _backdrop.items.assign(list.begin(), list.begin() + static_cast<ptrdiff_t>(end));
+        for (DrawItem& item : _backdrop.items) item.node = nullptr;
+        _backdrop.view = view;
+        // A picture that stood in for one still to be drawn at its size is not kept.
+        if (stats.standIns != standIns) _backdrop.items.clear();
+        return true;
+    }
+
+    // Copies the backdrop onto the whole output, each channel scaled by keep / 255;
+    // returns `first`. The darkening is black blended at an opacity, from a texture
+    // without an alpha channel: the software renderer's fast path.
+    size_t CopyBackdrop(size_t first, Uint8 keep) {
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_RenderCopy(_renderer, _backdrop.texture, nullptr, nullptr);
+        if (keep < 255 && Black()) {
+            SDL_SetTextureAlphaMod(_backdrop.black, static_cast<Uint8>(255 - keep));
+            SDL_RenderCopy(_renderer, _backdrop.black, nullptr, nullptr);
+        }
+        return first;
+    }
+
+    // An opaque black texture of the backdrop's size, made on first use.
+    bool Black() {
+        if (_backdrop.black) return true;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, _backdrop.width, _backdrop.height,
+                                                              32, SDL_PIXELFORMAT_RGB888);
+        if (!surface) return false;
+        SDL_FillRect(surface, nullptr, 0);
+        _backdrop.black = SDL_CreateTextureFromSurface(_renderer, surface);
+        SDL_FreeSurface(surface);
+        if (_backdrop.black) SDL_SetTextureBlendMode(_backdrop.black, SDL_BLENDMODE_BLEND);
+        return _backdrop.black != nullptr;
+    }
+
+    // A black fill at opacity a darkens by (1 - a): the share of each channel it keeps.
+    static std::optional<Uint8> Darkening(const DrawItem& item) {
+        Color tint = item.tint;
+        tint.a *= item.opacity;
+        if (Channel(tint.r) != 0 || Channel(tint.g) != 0 || Channel(tint.b) != 0 ||
+            Channel(tint.a) == 255)
+            return std::nullopt;
+        return static_cast<Uint8>(255 - Channel(tint.a));
+    }
+
     // The pixel rectangle of canvas rectangle [lo, hi], cut to `within` if given.
     static SDL_Rect PixelRect(Vec2 lo, Vec2 hi, const CanvasView& view, const SDL_Rect* within) {
         const Vec2 a = view.ToPixels(lo), b = view.ToPixels(hi);
@@ -485,6 +653,8 @@ class SdlRenderer::Impl {
     // ---- cache upkeep -----------------------------------------------------------
 
     void Sweep() {
+        if (_backdrop.texture && _frame - _backdrop.lastFrame > BACKDROP_MAX_AGE)
+            _backdrop.Release();
         std::erase_if(_layouts, [this](const auto& entry) {
             return _frame - entry.second.lastFrame > TEXT_MAX_AGE;
         });
@@ -527,6 +697,7 @@ class SdlRenderer::Impl {
     DrawList _lastList;
     CanvasView _lastView;
     bool _lastComplete = false;
+    Backdrop _backdrop;
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)

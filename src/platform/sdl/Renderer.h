@@ -5,7 +5,9 @@
 // at the pixel size the item covers, cached as textures), texts with inline sprite
 // tags (SDL_ttf, cached per size and run), each with its tint, opacity, transform
 // (rotation and scale included), drawing order and mask rectangle, into the
-// letterboxed canvas. A missing picture is drawn as a visible placeholder.
+// letterboxed canvas. A missing picture is drawn as a visible placeholder. What lies
+// under a flat fill over the whole canvas (a dialog's dim) is kept as a picture while
+// it stays the same, and copied instead of drawn again.
 //
 // Thread safety: main thread only, on the thread that owns the SDL renderer.
 #include <cstddef>
@@ -37,10 +39,11 @@ class SdlRenderer {
     };
 
     struct Stats {
-        int items = 0;     // draw items executed
-        int pictures = 0;  // pictures drawn at a new size this frame
-        int texts = 0;     // text runs rendered this frame
-        int standIns = 0;  // pictures drawn from a texture of another size this frame
+        int items = 0;          // draw items executed
+        int pictures = 0;       // pictures drawn at a new size this frame
+        int texts = 0;          // text runs rendered this frame
+        int standIns = 0;       // pictures drawn from a texture of another size this frame
+        int backdropItems = 0;  // items under a full-canvas fill copied from earlier frames
         size_t textureBytes = 0;
     };
 
