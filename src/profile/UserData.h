@@ -181,8 +181,8 @@ class UserData : public ObjectBase {
     const std::map<std::string, int32_t>& Stats() const { return _gameStats; }
     void AutoUnlockAchievement(const std::string& gameStat, int32_t newValue);
     UserAchievementData& GetAchievementProgress(const std::string& id);
-    bool HasUnlockedAchievement(const std::string& id);
-    float AchievementProgress(const std::string& id);
+    bool HasUnlockedAchievement(const std::string& id) const;
+    float AchievementProgress(const std::string& id) const;
     void UnlockAchievement(const std::string& id);
     const std::map<std::string, UserAchievementData>& Achievements() const {
         return _serverAchievementData;

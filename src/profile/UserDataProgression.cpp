@@ -161,12 +161,15 @@ UserData::UserAchievementData& UserData::GetAchievementProgress(const std::strin
     return it->second;
 }
 
-bool UserData::HasUnlockedAchievement(const std::string& id) {
-    return GetAchievementProgress(id).Unlocked;
+// Readers: an achievement never worked on has no entry, and reading it makes none.
+bool UserData::HasUnlockedAchievement(const std::string& id) const {
+    auto it = _serverAchievementData.find(id);
+    return it != _serverAchievementData.end() && it->second.Unlocked;
 }
 
-float UserData::AchievementProgress(const std::string& id) {
-    return GetAchievementProgress(id).Value;
+float UserData::AchievementProgress(const std::string& id) const {
+    auto it = _serverAchievementData.find(id);
+    return it != _serverAchievementData.end() ? it->second.Value : 0.0f;
 }
 
 void UserData::UnlockAchievement(const std::string& id) {

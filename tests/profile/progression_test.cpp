@@ -150,6 +150,13 @@ TEST_F(Progression, AnAchievementUnlocksOnceWhenItsStatisticGetsThere) {
     EXPECT_FLOAT_EQ(profile.AchievementProgress("tenner"), 17);
 }
 
+TEST_F(Progression, ReadingAnAchievementLeavesTheProfileUnchanged) {
+    ASSERT_FALSE(profile.IsDirty());
+    EXPECT_FALSE(profile.HasUnlockedAchievement("tenner"));
+    EXPECT_FLOAT_EQ(profile.AchievementProgress("tenner"), 0);
+    EXPECT_FALSE(profile.IsDirty()) << "an achievements list shown is no reason to save";
+}
+
 TEST_F(Progression, AnEmptyStatisticNameChangesNothing) {
     profile.IncrementStat("", 3);
     EXPECT_TRUE(log.Contains("[USER_DATA] Tried to increment undefined stat!"));
