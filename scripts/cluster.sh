@@ -61,9 +61,11 @@ wait_http() {
 }
 
 # As root, commands run as $run_user through setpriv, which execs the command itself: a
-# recorded pid is the process's own, so kill -9 reaches it.
+# recorded pid is the process's own, so kill -9 reaches it. They start in the cluster's
+# folder: the caller's may be closed to that user (PostgreSQL's tools refuse to run then).
 use_run_user() {
   [ "$(id -u)" -eq 0 ] || return 0
+  cd "$dir"
   as_user=(setpriv --reuid="$(id -u "$run_user")" --regid="$(id -g "$run_user")" --clear-groups --)
 }
 
