@@ -352,9 +352,9 @@ int main(int argc, char** argv) {
 
     std::printf(
         "bench_server_load: %d connections, %.1f s per phase, %s (%zu connections), "
-        "durability %s\n",
+        "durability %s, %u cores\n",
         connections, seconds, db.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite", pool.size,
-        durability == Durability::Full ? "full" : "normal");
+        durability == Durability::Full ? "full" : "normal", std::thread::hardware_concurrency());
     std::printf("%-26s %10s %12s %9s %9s %10s\n", "phase", "requests", "requests/s", "p50 ms",
                 "p99 ms", "of ceiling");
     double ceiling = results.front().PerSecond();

@@ -8,9 +8,8 @@
 namespace Kestrix::Server {
 namespace {
 
-// Registration of an identity that another request registered at the same moment: the
-// objects made here are rolled back and the other request's account is used.
-struct RegistrationRace {};
+// Registrations tried when a new account's ids or identity turn out taken meanwhile.
+constexpr int REGISTER_ATTEMPTS = 4;
 
 Json UserName(const std::string& displayName) {
     auto blank = displayName.find(' ');
@@ -44,60 +43,68 @@ std::string SignInAnswer(const StoredObject& appUser, const StoredObject& userDa
            ",\"user_data\":" + context.Wire(userData, 0) + "}";
 }
 
-// A new account, signed in. Its objects are written once, whole, and a new user has no
-// earlier sessions to end: a registration costs a few statements.
+// A new account, signed in. Its objects, its identity and its session are made up front and
+// written in a transaction of four inserts that wait for no answer (one round trip on
+// PostgreSQL); an identity registered meanwhile (or an id that is taken) fails it with
+// StorageConflict, and nothing of it is kept.
 std::string CreateAccount(const std::string& anonHash, const std::string& displayName,
-                          Connection& tx, RequestContext& context) {
+                          RequestContext& context) {
     StoredObject appUser;
+    appUser.id = NewObjectId();
     appUser.className = ClassNames::APP_USER;
     appUser.data = "{}";
     appUser.version = 1;
     appUser.createdAt = appUser.updatedAt = context.now;
-    auto nameItself = [&](StoredObject& self) { NameAppUser(self, displayName, context); };
-    appUser.id = tx.InsertObject(appUser, nameItself);
-    nameItself(appUser);
+    NameAppUser(appUser, displayName, context);
 
     StoredObject userData;
+    userData.id = NewObjectId();
     userData.className = ClassNames::USER_DATA;
     userData.data = "{}";
     userData.acl = Acl::OwnerOnly(context.appId, appUser.id).dump();
     userData.version = 1;
     userData.createdAt = userData.updatedAt = context.now;
-    userData.id = tx.InsertObject(userData);
 
-    if (!tx.InsertAccount(Account{anonHash, appUser.id, userData.id})) throw RegistrationRace{};
-    StartSession(appUser.id, tx, context);
+    std::string token = NewToken();
+    std::string tokenHash = Sha256Hex(token);
+    context.db.Transaction([&](Connection& tx) {
+        tx.InsertObjectAs(appUser);
+        tx.InsertObjectAs(userData);
+        tx.InsertNewAccount(Account{anonHash, appUser.id, userData.id});
+        tx.InsertSession(tokenHash, appUser.id, context.now);
+    });
+    context.newToken = token;
     return SignInAnswer(appUser, userData, context);
 }
 
 // Signs a registered account in: its last login becomes now, and a new session token is
-// issued.
-std::string SignIn(const Account& account, Connection& tx, RequestContext& context) {
-    auto appUser = tx.GetObject(account.appUserId);
-    auto userData = tx.GetObject(account.userDataId);
-    if (!appUser || !userData) {
-        throw ServiceError(ErrorCode::Generic, "the account's objects are missing");
-    }
-    SortedJson internal = SortedJson::parse(appUser->internal);
-    internal["login"] = context.now;
-    appUser->internal = internal.dump();
-    tx.UpdateObject(*appUser);
+// issued. The answer is written after the commit (off the writer, for SQLite).
+std::string SignIn(const Account& account, RequestContext& context) {
+    std::optional<StoredObject> appUser, userData;
+    context.db.Transaction([&](Connection& tx) {
+        appUser = tx.GetObject(account.appUserId);
+        userData = tx.GetObject(account.userDataId);
+        if (!appUser || !userData) {
+            throw ServiceError(ErrorCode::Generic, "the account's objects are missing");
+        }
+        SortedJson internal = SortedJson::parse(appUser->internal);
+        internal["login"] = context.now;
+        appUser->internal = internal.dump();
+        tx.UpdateObject(*appUser);
 
-    // One device, one session: a registration ends the device's earlier ones.
-    tx.DeleteSessionsOf(account.appUserId);
-    StartSession(account.appUserId, tx, context);
+        // One device, one session: a registration ends the device's earlier ones.
+        tx.DeleteSessionsOf(account.appUserId);
+        StartSession(account.appUserId, tx, context);
+    });
     return SignInAnswer(*appUser, *userData, context);
 }
 
 std::string RegisterOnce(const std::string& anonHash, const std::string& displayName,
                          RequestContext& context) {
-    std::string answer;
-    context.db.Transaction([&](Connection& tx) {
-        auto account = tx.FindAccount(anonHash);
-        answer = account ? SignIn(*account, tx, context)
-                         : CreateAccount(anonHash, displayName, tx, context);
-    });
-    return answer;
+    // An account, once made, stays as it is: it is read outside the transaction.
+    auto account = context.db.FindAccount(anonHash);
+    if (!account) return CreateAccount(anonHash, displayName, context);
+    return SignIn(*account, context);
 }
 
 }  // namespace
@@ -110,11 +117,14 @@ std::string UserRegister(const SortedJson& params, RequestContext& context) {
     if (anon.empty()) throw ServiceError(ErrorCode::InvalidData, "parameter \"anon\" is empty");
     std::string displayName = Params::OptionalString(user, "game").value_or("");
     std::string anonHash = Sha256Hex(anon);
-    try {
-        return RegisterOnce(anonHash, displayName, context);
-    } catch (const RegistrationRace&) {
-        // The racing registration has committed its account by now: sign in to it.
-        return RegisterOnce(anonHash, displayName, context);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return RegisterOnce(anonHash, displayName, context);
+        } catch (const StorageConflict&) {
+            // A registration of the same identity committed first (the next attempt signs in
+            // to its account), or a new id was taken.
+            if (attempt == REGISTER_ATTEMPTS) throw;
+        }
     }
 }
 

@@ -21,22 +21,26 @@ constexpr int64_t TOUCH_INTERVAL = 24 * 3600;
 struct ServiceEntry {
     std::string_view name;
     Handler handler;  // nullptr: part of the protocol, but not offered by this server
+    // The session is checked when the service first asks for the user, which it does before
+    // it writes anything (at the latest before its answer goes out), so that the check can
+    // travel with the service's first read: one round trip for both.
+    bool checksSessionLate = false;
 };
 
 constexpr std::array<ServiceEntry, 26> SERVICES{{
     {"session.start", nullptr},
     {"session.link", nullptr},
     {"session.logout", Services::SessionLogout},
-    {"object.get", Services::ObjectGet},
-    {"object.multi_get", Services::ObjectMultiGet},
-    {"object.set", Services::ObjectSet},
+    {"object.get", Services::ObjectGet, true},
+    {"object.multi_get", Services::ObjectMultiGet, true},
+    {"object.set", Services::ObjectSet, true},
     {"object.delete", nullptr},
-    {"object.query", Services::ObjectQuery},
+    {"object.query", Services::ObjectQuery, true},
     {"message.add", nullptr},
     {"message.get", Services::MessageGet},
     {"message.delete", nullptr},
     {"file.add", nullptr},
-    {"config.get", Services::ConfigGet},
+    {"config.get", Services::ConfigGet, true},
     {"graph.subscribe", nullptr},
     {"graph.notify", nullptr},
     {"user.register", Services::UserRegister},
@@ -67,7 +71,7 @@ std::string Envelope(const std::string& data, const std::string& token, int64_t 
     return text.append(data).append("}");
 }
 
-Handler RequireHandler(std::string_view service) {
+const ServiceEntry& RequireService(std::string_view service) {
     const ServiceEntry* entry = FindService(service);
     if (!entry) {
         throw ServiceError(ErrorCode::Generic, "unknown service \"" + std::string(service) + "\"");
@@ -76,7 +80,7 @@ Handler RequireHandler(std::string_view service) {
         throw ServiceError(ErrorCode::Generic,
                            "service \"" + std::string(service) + "\" is not supported");
     }
-    return entry->handler;
+    return *entry;
 }
 
 }  // namespace
@@ -134,16 +138,32 @@ ServiceResponse Dispatcher::Handle(const ServiceRequest& request) const {
         if (request.appId != std::string_view(_appId)) {
             throw ServiceError(ErrorCode::AccessDenied, "unknown application id");
         }
-        Handler handler = RequireHandler(request.service);
+        const ServiceEntry& service = RequireService(request.service);
         SortedJson params = Params::ParseRequest(request.data);
         auto lease = _database.Acquire();
         RequestContext context{.db = *lease, .appId = _appId, .now = _sessions.clock()};
         context.receiptKey = _receiptKey;
         if (request.token && !request.token->empty()) {
-            context.tokenHash = Sha256Hex(*request.token);
-            context.userId = SessionUser(*lease, *context.tokenHash, context.now);
+            std::string tokenHash = Sha256Hex(*request.token);
+            context.tokenHash = tokenHash;
+            auto check = [this, &lease, tokenHash, now = context.now] {
+                return SessionUser(*lease, tokenHash, now);
+            };
+            if (service.checksSessionLate) {
+                lease->ReadSessionAhead(tokenHash);
+                context.checkSession = check;
+            } else {
+                context.userId = check();
+            }
         }
-        std::string data = handler(params, context);
+        std::string data;
+        try {
+            data = service.handler(params, context);
+        } catch (const ServiceError&) {
+            context.UserId();  // a token that is not valid is the answer, whatever else failed
+            throw;
+        }
+        context.UserId();  // no answer goes out on a token that was not checked
         return {ErrorCode::NoError, Envelope(data, context.newToken, context.now)};
     } catch (const ServiceError& error) {
         return {error.Code(), ErrorEnvelope(error.Code(), error.what())};

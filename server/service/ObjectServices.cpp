@@ -13,6 +13,8 @@ namespace {
 
 // Query answers hold at most this many objects.
 constexpr int QUERY_LIMIT = 100;
+// A write decided on reads is tried this often when its ground keeps changing.
+constexpr int WRITE_ATTEMPTS = 4;
 // "_Random" draws again this often when the drawn object may not be read.
 constexpr int RANDOM_ATTEMPTS = 8;
 
@@ -39,7 +41,7 @@ void RequireKnownClass(const std::string& className) {
 
 void RequireAccess(const StoredObject& object, int32_t policy, const RequestContext& context,
                    const char* what) {
-    if (!Acl::Allows(object.acl, context.appId, context.userId, policy)) {
+    if (!Acl::Allows(object.acl, context.appId, context.UserId(), policy)) {
         throw ServiceError(ErrorCode::AccessDenied,
                            std::string("no ") + what + " access to " + Describe(object));
     }
@@ -48,8 +50,8 @@ void RequireAccess(const StoredObject& object, int32_t policy, const RequestCont
 void RequireReadable(const StoredObject& object, const RequestContext& context) {
     if (context.MayRead(object)) return;
     throw ServiceError(ErrorCode::AccessDenied,
-                       context.userId ? "no read access to " + Describe(object)
-                                      : "reading " + Describe(object) + " needs a session token");
+                       context.UserId() ? "no read access to " + Describe(object)
+                                        : "reading " + Describe(object) + " needs a session token");
 }
 
 // "data" of a save request: an object, null or absent (nullopt: leave it as stored).
@@ -97,6 +99,23 @@ std::string SaveAnswer(const StoredObject& object) {
         .dump();
 }
 
+// Runs `write` (a write decided on reads made before its transaction) again, from its reads,
+// when it finds its ground changed (StorageConflict): a new id that is taken, an object saved
+// meanwhile. Beyond the attempts the request is answered busy, to be sent again.
+template <typename Write>
+void WriteWithRetries(const char* what, const Write& write) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            write();
+            return;
+        } catch (const StorageConflict&) {
+            if (attempt == WRITE_ATTEMPTS) {
+                throw StorageBusy(std::string(what) + " kept meeting concurrent changes");
+            }
+        }
+    }
+}
+
 StoredObject CreateObject(const SortedJson& params, const std::string& className,
                           RequestContext& context) {
     int64_t user = context.RequireUser();
@@ -110,38 +129,57 @@ StoredObject CreateObject(const SortedJson& params, const std::string& className
     object.acl = SavedAcl(params).value_or(Acl::OwnerOnly(context.appId, user).dump());
     object.version = std::max(1, Params::OptionalInt32(params, "version").value_or(1));
     object.createdAt = object.updatedAt = context.now;
-    context.db.Transaction([&](Connection& tx) { object.id = tx.InsertObject(object); });
+    WriteWithRetries("a new object", [&] {
+        object.id = NewObjectId();
+        context.db.Transaction([&](Connection& tx) { tx.InsertObjectAs(object); });
+    });
     return object;
 }
 
+// The save decided on the object as read; nullopt: nothing to write.
+std::optional<StoredObject> SavedObject(const StoredObject& read, int32_t version,
+                                        const std::optional<std::string>& data,
+                                        const std::optional<std::string>& acl,
+                                        const std::string& fingerprint,
+                                        const RequestContext& context) {
+    RequireAccess(read, ACL_WRITE, context, "write");
+    if (acl) RequireAccess(read, ACL_ADMIN, context, "admin");
+    // The save that made the stored version, sent again: answered as the first time, with
+    // nothing written.
+    if (version == read.version && read.lastSave == fingerprint) return std::nullopt;
+    if (version <= read.version) {
+        throw ServiceError(ErrorCode::InvalidData,
+                           "version conflict: " + Describe(read) + " is at version " +
+                               std::to_string(read.version) + ", the save carries version " +
+                               std::to_string(version));
+    }
+    StoredObject saved = read;
+    if (data) saved.data = *data;
+    if (acl) saved.acl = *acl;
+    saved.version = version;
+    saved.updatedAt = context.now;
+    saved.lastSave = fingerprint;
+    return saved;
+}
+
+// A save is decided on the object read without a lock, and written only if the object is
+// still as read: one statement, no transaction held open across a round trip.
 StoredObject UpdateObject(const SortedJson& params, const std::string& id,
                           const std::string& className, RequestContext& context) {
-    context.RequireUser();
+    if (auto objectId = ParseWireId(id)) context.db.ReadObjectAhead(*objectId);
+    context.RequireUser();  // the session's check and the object's read: one round trip
     auto version = Params::OptionalInt32(params, "version");
     if (!version) throw ServiceError(ErrorCode::InvalidData, "missing parameter \"version\"");
     auto data = SavedData(params);
     auto acl = SavedAcl(params);
     std::string fingerprint = SaveFingerprint(context, *version, data, acl);
     StoredObject object;
-    context.db.Transaction([&](Connection& tx) {
-        object = FindObject(id, className, tx);
-        RequireAccess(object, ACL_WRITE, context, "write");
-        if (acl) RequireAccess(object, ACL_ADMIN, context, "admin");
-        // The save that made the stored version, sent again: answered as the first time,
-        // with nothing written.
-        if (*version == object.version && object.lastSave == fingerprint) return;
-        if (*version <= object.version) {
-            throw ServiceError(ErrorCode::InvalidData,
-                               "version conflict: " + Describe(object) + " is at version " +
-                                   std::to_string(object.version) + ", the save carries version " +
-                                   std::to_string(*version));
-        }
-        if (data) object.data = *data;
-        if (acl) object.acl = *acl;
-        object.version = *version;
-        object.updatedAt = context.now;
-        object.lastSave = fingerprint;
-        tx.UpdateObject(object);
+    WriteWithRetries("a save", [&] {
+        StoredObject read = FindObject(id, className, context.db);
+        auto saved = SavedObject(read, *version, data, acl, fingerprint, context);
+        object = saved.value_or(read);
+        if (!saved) return;
+        context.db.Transaction([&](Connection& tx) { tx.UpdateObjectIf(*saved, read); });
     });
     return object;
 }
@@ -162,7 +200,7 @@ class QueryAnswer {
 std::string RandomQuery(const std::string& className, int depth, RequestContext& context) {
     QueryAnswer answer;
     for (int attempt = 0; attempt < RANDOM_ATTEMPTS; ++attempt) {
-        auto object = context.db.RandomObject(className, context.userId.value_or(0));
+        auto object = context.db.RandomObject(className, context.UserId().value_or(0));
         if (!object) break;
         if (context.MayRead(*object)) {
             answer.Add(*object, context.Wire(*object, depth));
@@ -201,9 +239,18 @@ std::string AttributeQuery(const SortedJson& params, const std::string& classNam
 
 }  // namespace
 
+std::optional<int64_t> RequestContext::UserId() const {
+    if (checkSession) {
+        auto check = std::exchange(checkSession, nullptr);
+        userId = check();
+    }
+    return userId;
+}
+
 bool RequestContext::MayRead(const StoredObject& object) const {
-    if (!userId && !IsReadableWithoutSession(object.className)) return false;
-    return Acl::Allows(object.acl, appId, userId, ACL_READ);
+    auto user = UserId();
+    if (!user && !IsReadableWithoutSession(object.className)) return false;
+    return Acl::Allows(object.acl, appId, user, ACL_READ);
 }
 
 std::string RequestContext::Wire(const StoredObject& object, int depth) {
@@ -216,8 +263,9 @@ std::string RequestContext::Wire(const StoredObject& object, int depth) {
 }
 
 int64_t RequestContext::RequireUser() const {
-    if (!userId) throw ServiceError(ErrorCode::AccessDenied, "this service needs a session token");
-    return *userId;
+    auto user = UserId();
+    if (!user) throw ServiceError(ErrorCode::AccessDenied, "this service needs a session token");
+    return *user;
 }
 
 namespace Services {

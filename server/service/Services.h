@@ -2,6 +2,7 @@
 // The services the game issues. Each takes the request's parameters and the caller's
 // context and returns the envelope's "data" as JSON text, or throws ServiceError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,12 +17,18 @@ namespace Kestrix::Server {
 struct RequestContext {
     Connection& db;
     const std::string& appId;
-    std::optional<int64_t> userId{};         // the session's user (its AppUser id), if any
     std::optional<std::string> tokenHash{};  // the hash of the session's token, if any
     int64_t now = 0;                         // server time, Unix seconds
     std::string newToken{};                  // a token issued by this request, for the envelope
     std::unique_ptr<AnswerWriter> answer{};  // made by the first Wire
     std::string_view receiptKey{};  // signs the sandbox store's receipts; empty: the stored key
+
+    // The session's user (its AppUser id), if any. A token the dispatcher left unchecked
+    // (`checkSession`) is checked at the first call (InvalidToken when it is not valid), so
+    // that the check can travel to the database with the service's first read.
+    std::optional<int64_t> UserId() const;
+    mutable std::function<int64_t()> checkSession{};  // the unchecked token's check, until run
+    mutable std::optional<int64_t> userId{};          // the checked session's user
 
     // The access list grants reading, and an object of a player needs a session.
     bool MayRead(const StoredObject& object) const;

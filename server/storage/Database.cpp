@@ -80,6 +80,7 @@ void Database::FreeSlot() {
 }
 
 void Database::Release(std::unique_ptr<Connection> connection) {
+    connection->LeaseEnded();
     std::lock_guard lock(_poolMutex);
     if (!connection->Healthy()) {
         connection.reset();

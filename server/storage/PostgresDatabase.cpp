@@ -2,6 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -86,11 +89,14 @@ const SqlDialect POSTGRES_DIALECT{
     "-> $2::text = $3::jsonb ORDER BY created_at, seq LIMIT $4::bigint",
 };
 
-// A prepared statement and its parameters as libpq takes them.
+// A statement and its parameters as libpq takes them: a prepared one, or plain text
+// without parameters (BEGIN, COMMIT).
 struct BoundStatement {
-    const std::string* name = nullptr;
+    const std::string* name = nullptr;  // the prepared statement; nullptr: `plain`
+    const char* plain = nullptr;
     std::vector<std::string> texts;
     std::vector<bool> isNull;
+    bool mustChange = false;  // a guarded write: changing no row is a conflict
 
     std::vector<const char*> Values() const {
         std::vector<const char*> values(texts.size(), nullptr);
@@ -101,10 +107,56 @@ struct BoundStatement {
     }
 };
 
+BoundStatement Plain(const char* sql) {
+    BoundStatement statement;
+    statement.plain = sql;
+    return statement;
+}
+
+// What one statement of a pipeline came to.
+struct Outcome {
+    bool failed = false;    // it failed, or was skipped after an earlier failure
+    bool conflict = false;  // a key was taken, or a guarded write changed no row
+    bool skipped = false;   // not run, for an earlier statement's failure
+    std::string message;
+
+    [[noreturn]] void Throw() const {
+        if (conflict) throw StorageConflict("PostgreSQL: " + message);
+        throw StorageError("PostgreSQL: " + message);
+    }
+};
+
+// SQLSTATE unique_violation: a new row's key is taken.
+constexpr const char* UNIQUE_VIOLATION = "23505";
+
+Outcome OutcomeOf(PGresult* result, const BoundStatement& statement) {
+    Outcome outcome;
+    ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        if (statement.mustChange && std::string_view(PQcmdTuples(result)) == "0") {
+            outcome.failed = outcome.conflict = true;
+            outcome.message = "the row changed meanwhile";
+        }
+        return outcome;
+    }
+    outcome.failed = true;
+    if (status == PGRES_PIPELINE_ABORTED) {
+        outcome.skipped = true;
+        outcome.message = "skipped after an earlier failure";
+        return outcome;
+    }
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    outcome.conflict = state && std::string_view(state) == UNIQUE_VIOLATION;
+    outcome.message = PQresultErrorMessage(result);
+    return outcome;
+}
+
 // Round trips are what a request waits for most (each wakes the database's process and
-// then this one), so a transaction's BEGIN goes out with its first statement, and the
+// then this one), so a transaction's BEGIN goes out with its first statement, the
 // statements whose rows nobody reads (Execute) go out with the next statement or the
-// COMMIT, in libpq's pipeline mode: one round trip each time.
+// COMMIT, and a read announced ahead (QueryAhead) with the next statement, in libpq's
+// pipeline mode: one round trip each time. Concurrent commits share the database's log
+// syncs (its own group commit), so a request commits on its own connection.
 class PostgresConnection : public SqlConnection {
   public:
     explicit PostgresConnection(const std::string& url) : SqlConnection(POSTGRES_DIALECT) {
@@ -137,14 +189,31 @@ class PostgresConnection : public SqlConnection {
         PQclear(result);
     }
 
+    void LeaseEnded() override { _ahead.reset(); }
+
     bool Healthy() const override { return PQstatus(_conn) == CONNECTION_OK && !_broken; }
+
+    // Sends `statements` as one pipeline and reads every result: one outcome per statement.
+    // Throws, and is not lent again, only when the link to the database fails.
+    std::vector<Outcome> Pipeline(const std::vector<BoundStatement>& statements,
+                                  std::vector<PGresult*>* results = nullptr) {
+        if (PQenterPipelineMode(_conn) != 1) Fail("cannot enter pipeline mode");
+        for (const auto& statement : statements) {
+            if (!SendOne(statement)) Fail(PQerrorMessage(_conn));
+        }
+        if (PQpipelineSync(_conn) != 1) Fail(PQerrorMessage(_conn));
+        return CollectPipeline(statements, results);
+    }
 
   protected:
     std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) override {
+        if (auto answered = AnsweredAhead(sql, params)) return std::move(*answered);
         BoundStatement statement = Bind(sql, params);
         PGresult* result = nullptr;
         if (_beginDue || !_waiting.empty()) {
-            result = RunPipeline(&statement, false);
+            result = RunPipeline(std::move(statement), false);
+        } else if (_ahead && !_ahead->rows) {
+            result = RunWithAhead(std::move(statement));
         } else {
             auto values = statement.Values();
             result = PQexecPrepared(_conn, statement.name->c_str(), static_cast<int>(values.size()),
@@ -156,23 +225,48 @@ class PostgresConnection : public SqlConnection {
         return rows;
     }
 
+    void QueryAhead(const char* sql, const std::vector<SqlValue>& params) override {
+        _ahead = Ahead{sql, params, std::nullopt};
+    }
+
     void Execute(const char* sql, const std::vector<SqlValue>& params) override {
         if (!InTransaction()) {
             Query(sql, params);
             return;
         }
         _waiting.push_back(Bind(sql, params));
-        if (_waiting.size() >= MAX_WAITING) PQclear(RunPipeline(nullptr, false));
+        if (_waiting.size() >= MAX_WAITING) PQclear(RunPipeline(std::nullopt, false));
+    }
+
+    // Waits like Execute's statements. Outside a transaction, or alone in one, it goes out
+    // alone (its own transaction).
+    void ExecuteChanging(const char* sql, const std::vector<SqlValue>& params) override {
+        BoundStatement statement = Bind(sql, params);
+        statement.mustChange = true;
+        if (!InTransaction()) {
+            PQclear(Send({std::move(statement)}));
+            return;
+        }
+        _waiting.push_back(std::move(statement));
     }
 
     void Begin() override { _beginDue = true; }
 
+    // A transaction whose statements all wait still goes out in one round trip. Only a guarded
+    // write among other statements costs one more: the COMMIT may go out only once it is
+    // known to have changed its row.
     void Commit() override {
-        if (_beginDue && _waiting.empty()) {
-            _beginDue = false;  // nothing ran: there is nothing to commit
+        bool begun = !std::exchange(_beginDue, false);
+        if (!begun && _waiting.size() <= 1) {
+            // Nothing ran: there is nothing to commit, or one statement that is its own.
+            if (!_waiting.empty()) PQclear(Send(std::exchange(_waiting, {})));
             return;
         }
-        PQclear(RunPipeline(nullptr, true));
+        _beginDue = !begun;
+        bool guarded = std::any_of(_waiting.begin(), _waiting.end(),
+                                   [](const BoundStatement& s) { return s.mustChange; });
+        if (guarded) PQclear(RunPipeline(std::nullopt, false));
+        PQclear(RunPipeline(std::nullopt, true));
     }
 
     void Rollback() override {
@@ -185,6 +279,40 @@ class PostgresConnection : public SqlConnection {
     }
 
   private:
+    // A read announced by QueryAhead, and its rows once they came.
+    struct Ahead {
+        const char* sql;
+        std::vector<SqlValue> params;
+        std::optional<std::vector<SqlRow>> rows;
+    };
+
+    // The rows of the announced read, when this query is it and they came already. Rows
+    // that came answer only the next query: any other drops them, as does a query of the
+    // announced statement with other parameters.
+    std::optional<std::vector<SqlRow>> AnsweredAhead(const char* sql,
+                                                     const std::vector<SqlValue>& params) {
+        if (!_ahead || (_ahead->sql != sql && !_ahead->rows)) return std::nullopt;
+        Ahead ahead = std::move(*std::exchange(_ahead, std::nullopt));
+        if (ahead.sql != sql || ahead.params != params) return std::nullopt;
+        return std::move(ahead.rows);
+    }
+
+    // Sends the announced read, then `statement`, in one pipeline; keeps the read's rows.
+    PGresult* RunWithAhead(BoundStatement statement) {
+        std::vector<BoundStatement> statements;
+        statements.push_back(Bind(_ahead->sql, _ahead->params));
+        statements.push_back(std::move(statement));
+        std::vector<PGresult*> results;
+        auto outcomes = Pipeline(statements, &results);
+        if (!outcomes[0].failed) _ahead->rows = Rows(results[0]);
+        PQclear(results[0]);
+        if (outcomes[1].failed) {
+            PQclear(results[1]);
+            outcomes[1].Throw();
+        }
+        return results[1];
+    }
+
     BoundStatement Bind(const char* sql, const std::vector<SqlValue>& params) {
         RequireNoNul(params);
         BoundStatement statement;
@@ -206,68 +334,80 @@ class PostgresConnection : public SqlConnection {
     // Sends the BEGIN that is due, the waiting statements, then `last` (if any) and COMMIT
     // (if `commit`) in one pipeline, and returns the result of the last statement sent. The
     // first failure among them is thrown (the database skips everything after it).
-    PGresult* RunPipeline(const BoundStatement* last, bool commit) {
-        bool begin = std::exchange(_beginDue, false);
-        std::vector<BoundStatement> waiting = std::exchange(_waiting, {});
-        if (PQenterPipelineMode(_conn) != 1) Fail("cannot enter pipeline mode");
-        int sent = 0;
-        auto send = [&](bool ok) {
-            if (!ok) Fail(PQerrorMessage(_conn));
-            ++sent;
-        };
-        if (begin)
-            send(PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0));
-        for (const auto& statement : waiting) send(SendPrepared(statement));
-        if (last) send(SendPrepared(*last));
-        if (commit) {
-            send(PQsendQueryParams(_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0));
-        }
-        if (PQpipelineSync(_conn) != 1) Fail(PQerrorMessage(_conn));
-        return CollectPipeline(sent);
+    PGresult* RunPipeline(std::optional<BoundStatement> last, bool commit) {
+        std::vector<BoundStatement> statements;
+        if (std::exchange(_beginDue, false)) statements.push_back(Plain("BEGIN"));
+        for (auto& waiting : std::exchange(_waiting, {})) statements.push_back(std::move(waiting));
+        if (last) statements.push_back(std::move(*last));
+        if (commit) statements.push_back(Plain("COMMIT"));
+        return Send(std::move(statements));
     }
 
-    int SendPrepared(const BoundStatement& statement) {
+    // Sends `statements` in one pipeline and returns the last one's result; throws the first
+    // failure among them.
+    PGresult* Send(std::vector<BoundStatement> statements) {
+        std::vector<PGresult*> results;
+        auto outcomes = Pipeline(statements, &results);
+        for (size_t i = 0; i + 1 < results.size(); ++i) PQclear(results[i]);
+        for (const Outcome& outcome : outcomes) {
+            if (outcome.failed) {
+                PQclear(results.back());
+                outcome.Throw();
+            }
+        }
+        return results.back();
+    }
+
+    int SendOne(const BoundStatement& statement) {
+        if (!statement.name) {
+            return PQsendQueryParams(_conn, statement.plain, 0, nullptr, nullptr, nullptr, nullptr,
+                                     0);
+        }
         auto values = statement.Values();
         return PQsendQueryPrepared(_conn, statement.name->c_str(), static_cast<int>(values.size()),
                                    values.data(), nullptr, nullptr, 0);
     }
 
-    // Reads the results of `sent` queries and the sync that ends them: each query's results
-    // end with a null result.
-    PGresult* CollectPipeline(int sent) {
-        PGresult* lastResult = nullptr;
-        std::string failure;
-        int query = 0;
-        for (;;) {
+    // Reads the results of `sent` and the sync that ends them: each statement's results end
+    // with a null result. `results`, when given, receives each statement's result (nullptr
+    // where it failed; the caller clears them).
+    std::vector<Outcome> CollectPipeline(const std::vector<BoundStatement>& sent,
+                                         std::vector<PGresult*>* results) {
+        std::vector<Outcome> outcomes(sent.size());
+        std::vector<PGresult*> kept(sent.size(), nullptr);
+        size_t query = 0;
+        bool synced = false;
+        while (!synced) {
             PGresult* result = PQgetResult(_conn);
             if (!result) {
-                if (++query > sent) break;  // no sync came: the connection is gone
+                if (++query > sent.size()) break;  // no sync came: the connection is gone
                 continue;
             }
-            ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(result);
-                break;
+            if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+                synced = true;
+            } else if (query < sent.size()) {
+                Outcome outcome = OutcomeOf(result, sent[query]);
+                if (!outcomes[query].failed) outcomes[query] = outcome;
+                if (results && !outcome.failed && !kept[query]) {
+                    kept[query] = result;
+                    continue;
+                }
             }
-            if (status == PGRES_FATAL_ERROR && failure.empty()) {
-                failure = PQresultErrorMessage(result);
+            PQclear(result);
+        }
+        if (!synced || query != sent.size() || PQexitPipelineMode(_conn) != 1) {
+            for (PGresult* result : kept) PQclear(result);
+            std::string message = PQerrorMessage(_conn);
+            for (const auto& outcome : outcomes) {
+                if (outcome.failed && !outcome.message.empty()) {
+                    message = outcome.message;
+                    break;
+                }
             }
-            if (query == sent - 1 && failure.empty()) {
-                PQclear(lastResult);
-                lastResult = result;
-            } else {
-                PQclear(result);
-            }
+            Fail(message);
         }
-        if (query != sent || PQexitPipelineMode(_conn) != 1) {
-            PQclear(lastResult);
-            Fail(failure.empty() ? PQerrorMessage(_conn) : failure);
-        }
-        if (!failure.empty()) {
-            PQclear(lastResult);
-            throw StorageError("PostgreSQL: " + failure);
-        }
-        return lastResult;
+        if (results) *results = std::move(kept);
+        return outcomes;
     }
 
     // A failure that leaves the connection in an unknown state: it is not lent again.
@@ -293,6 +433,8 @@ class PostgresConnection : public SqlConnection {
         return rows;
     }
 
+    // Each statement is prepared once per connection (a new connection prepares again),
+    // and later sent by name with its parameters alone.
     const std::string& Prepare(const char* sql, int paramCount) {
         auto found = _statements.find(sql);
         if (found != _statements.end()) return found->second;
@@ -306,9 +448,10 @@ class PostgresConnection : public SqlConnection {
     void Check(PGresult* result) {
         ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-        std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(_conn);
+        if (!result) Fail(PQerrorMessage(_conn));
+        Outcome outcome = OutcomeOf(result, BoundStatement{});
         PQclear(result);
-        throw StorageError("PostgreSQL: " + message);
+        outcome.Throw();
     }
 
     PGconn* _conn = nullptr;
@@ -318,6 +461,7 @@ class PostgresConnection : public SqlConnection {
     static constexpr size_t MAX_WAITING = 256;
     bool _beginDue = false;                // BEGIN goes out with the next statement
     std::vector<BoundStatement> _waiting;  // Execute's statements, not sent yet
+    std::optional<Ahead> _ahead;           // a read announced by QueryAhead
     bool _broken = false;
 };
 
@@ -325,8 +469,7 @@ class PostgresConnection : public SqlConnection {
 
 PostgresDatabase::PostgresDatabase(std::string url, PoolOptions pool)
     : Database(pool), _url(std::move(url)) {
-    PostgresConnection connection(_url);
-    connection.Exec(SCHEMA);
+    PostgresConnection(_url).Exec(SCHEMA);
 }
 
 std::unique_ptr<Connection> PostgresDatabase::Connect() {

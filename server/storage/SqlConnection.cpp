@@ -15,6 +15,13 @@ constexpr const char* INSERT_OBJECT =
     "INSERT INTO objects (seq, class_name, data, internal, acl, version, created_at, updated_at, "
     "last_save) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (seq) DO NOTHING "
     "RETURNING seq";
+constexpr const char* INSERT_OBJECT_AS =
+    "INSERT INTO objects (seq, class_name, data, internal, acl, version, created_at, updated_at, "
+    "last_save) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)";
+constexpr const char* UPDATE_OBJECT_IF =
+    "UPDATE objects SET data = $2, internal = $3, acl = $4, version = $5, updated_at = $6, "
+    "last_save = $7 WHERE seq = $1 AND version = $8 AND internal = $9 AND updated_at = $10 AND "
+    "coalesce(last_save, '') = $11";
 constexpr const char* UPDATE_OBJECT =
     "UPDATE objects SET data = $2, internal = $3, acl = $4, version = $5, updated_at = $6, "
     "last_save = $7 WHERE seq = $1";
@@ -30,6 +37,8 @@ constexpr const char* FIND_ACCOUNT =
 constexpr const char* INSERT_ACCOUNT =
     "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3) "
     "ON CONFLICT (anon_hash) DO NOTHING RETURNING 1";
+constexpr const char* INSERT_NEW_ACCOUNT =
+    "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3)";
 constexpr const char* INSERT_SESSION =
     "INSERT INTO sessions (token_hash, user_id, created_at, last_used_at) VALUES ($1, $2, $3, $3)";
 // Sessions made before uses were recorded hold 0 as their last use.
@@ -125,8 +134,17 @@ int64_t RandomBetween(int64_t low, int64_t high) {
     return std::uniform_int_distribution<int64_t>(low, high)(generator);
 }
 
-// An object id nobody can work out from the ids they have seen: 64 bits from the
-// operating system's secure source, never 0.
+// A new id meets a taken one about never; a few tries make a failure practically impossible.
+constexpr int INSERT_ATTEMPTS = 4;
+
+std::vector<SqlValue> ObjectRow(const StoredObject& object) {
+    return {object.id,        object.className, object.data,
+            object.internal,  object.acl,       int64_t{object.version},
+            object.createdAt, object.updatedAt, TextOrNull(object.lastSave)};
+}
+
+}  // namespace
+
 int64_t NewObjectId() {
     uint64_t bits = 0;
     while (bits == 0) {
@@ -140,11 +158,6 @@ int64_t NewObjectId() {
     }
     return static_cast<int64_t>(bits);
 }
-
-// A new id meets a taken one about never; a few tries make a failure practically impossible.
-constexpr int INSERT_ATTEMPTS = 4;
-
-}  // namespace
 
 const char* TableName(Table table) {
     switch (table) {
@@ -203,17 +216,30 @@ std::optional<StoredObject> SqlConnection::GetObject(int64_t id) {
     return FirstObject(Query(sql, {id}));
 }
 
+void SqlConnection::ReadObjectAhead(int64_t id) {
+    QueryAhead(GET_OBJECT, {id});
+}
+
 int64_t SqlConnection::InsertObject(const StoredObject& original, const SelfNaming& nameItself) {
     StoredObject object = original;
     for (int attempt = 0; attempt < INSERT_ATTEMPTS; ++attempt) {
         object.id = NewObjectId();
         if (nameItself) nameItself(object);
-        auto rows = Query(INSERT_OBJECT, {object.id, object.className, object.data, object.internal,
-                                          object.acl, int64_t{object.version}, object.createdAt,
-                                          object.updatedAt, TextOrNull(object.lastSave)});
+        auto rows = Query(INSERT_OBJECT, ObjectRow(object));
         if (!rows.empty()) return ToInt64(rows.front().at(0));
     }
     throw StorageError("no free object id found");
+}
+
+void SqlConnection::InsertObjectAs(const StoredObject& object) {
+    Execute(INSERT_OBJECT_AS, ObjectRow(object));
+}
+
+void SqlConnection::UpdateObjectIf(const StoredObject& object, const StoredObject& read) {
+    ExecuteChanging(UPDATE_OBJECT_IF,
+                    {object.id, object.data, object.internal, object.acl, int64_t{object.version},
+                     object.updatedAt, TextOrNull(object.lastSave), int64_t{read.version},
+                     read.internal, read.updatedAt, read.lastSave});
 }
 
 void SqlConnection::UpdateObject(const StoredObject& object) {
@@ -256,6 +282,10 @@ bool SqlConnection::InsertAccount(const Account& account) {
                 .empty();
 }
 
+void SqlConnection::InsertNewAccount(const Account& account) {
+    Execute(INSERT_NEW_ACCOUNT, {account.anonHash, account.appUserId, account.userDataId});
+}
+
 void SqlConnection::InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) {
     Execute(INSERT_SESSION, {tokenHash, userId, now});
 }
@@ -265,6 +295,10 @@ std::optional<Session> SqlConnection::FindSession(const std::string& tokenHash) 
     if (rows.empty()) return std::nullopt;
     const SqlRow& row = rows.front();
     return Session{ToInt64(row.at(0)), std::max(ToInt64(row.at(1)), ToInt64(row.at(2)))};
+}
+
+void SqlConnection::ReadSessionAhead(const std::string& tokenHash) {
+    QueryAhead(FIND_SESSION, {tokenHash});
 }
 
 void SqlConnection::TouchSession(const std::string& tokenHash, int64_t now) {

@@ -36,8 +36,11 @@ class SqlConnection : public Connection {
     void Transaction(const std::function<void(Connection&)>& work) override;
 
     std::optional<StoredObject> GetObject(int64_t id) override;
+    void ReadObjectAhead(int64_t id) override;
     int64_t InsertObject(const StoredObject& object, const SelfNaming& nameItself) override;
+    void InsertObjectAs(const StoredObject& object) override;
     void UpdateObject(const StoredObject& object) override;
+    void UpdateObjectIf(const StoredObject& object, const StoredObject& read) override;
     std::vector<StoredObject> FindByAttribute(const std::string& className,
                                               const std::string& attribute,
                                               const std::string& valueJson, int limit) override;
@@ -45,8 +48,10 @@ class SqlConnection : public Connection {
                                              int64_t excludeId) override;
     std::optional<Account> FindAccount(const std::string& anonHash) override;
     bool InsertAccount(const Account& account) override;
+    void InsertNewAccount(const Account& account) override;
     void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) override;
     std::optional<Session> FindSession(const std::string& tokenHash) override;
+    void ReadSessionAhead(const std::string& tokenHash) override;
     void TouchSession(const std::string& tokenHash, int64_t now) override;
     void DeleteSession(const std::string& tokenHash) override;
     void DeleteSessionsOf(int64_t userId) override;
@@ -65,12 +70,21 @@ class SqlConnection : public Connection {
 
     // Runs one statement (`sql` is a string constant: backends may cache by its address).
     virtual std::vector<SqlRow> Query(const char* sql, const std::vector<SqlValue>& params) = 0;
+    // Announces a Query of `sql` with `params` that comes later: a backend may send it with
+    // the next statement and answer that Query from what came back.
+    virtual void QueryAhead(const char* sql, const std::vector<SqlValue>& params) {
+        (void)sql;
+        (void)params;
+    }
     // Runs a statement whose rows nobody reads. Inside a transaction a backend may send it
     // together with the next statement or the commit, to save a round trip: a failure is
     // then reported there, and the transaction fails all the same.
     virtual void Execute(const char* sql, const std::vector<SqlValue>& params) {
         Query(sql, params);
     }
+    // Runs a write that must change a row: StorageConflict when it changes none. A backend
+    // may report it only with the next statement or the commit, as for Execute.
+    virtual void ExecuteChanging(const char* sql, const std::vector<SqlValue>& params) = 0;
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;

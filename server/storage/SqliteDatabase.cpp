@@ -146,10 +146,15 @@ class SqliteConnection : public SqlConnection {
         for (;;) {
             int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(_db));
+            if (rc != SQLITE_ROW) ThrowFailure();
             rows.push_back(ReadRow(statement));
         }
         return rows;
+    }
+
+    void ExecuteChanging(const char* sql, const std::vector<SqlValue>& params) override {
+        Query(sql, params);
+        if (sqlite3_changes(_db) == 0) throw StorageConflict("the row changed meanwhile");
     }
 
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
@@ -157,6 +162,16 @@ class SqliteConnection : public SqlConnection {
     void Rollback() override { Exec("ROLLBACK"); }
 
   private:
+    // The failure of the statement that just ran; a key that is taken is a conflict.
+    [[noreturn]] void ThrowFailure() {
+        int code = sqlite3_extended_errcode(_db);
+        std::string message = std::string("SQLite: ") + sqlite3_errmsg(_db);
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
+            throw StorageConflict(message);
+        }
+        throw StorageError(message);
+    }
+
     sqlite3_stmt* Prepare(const char* sql) {
         auto found = _statements.find(sql);
         if (found != _statements.end()) return found->second;

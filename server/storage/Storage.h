@@ -63,6 +63,14 @@ class StorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A write found its ground changed: a new row's key is taken (a new object's id, an identity
+// registered meanwhile), or a guarded update found its row no longer as read. Nothing of the
+// transaction is kept; the caller reads again and decides anew.
+class StorageConflict : public StorageError {
+  public:
+    using StorageError::StorageError;
+};
+
 // No connection of the pool came free within the pool's wait.
 class StorageBusy : public StorageError {
   public:
@@ -90,14 +98,24 @@ class Connection {
     virtual void Transaction(const std::function<void(Connection&)>& work) = 0;
 
     virtual std::optional<StoredObject> GetObject(int64_t id) = 0;
+    // Announces a GetObject(id) outside a transaction that comes later: a backend may send
+    // it with the next statement, so that both cost one round trip.
+    virtual void ReadObjectAhead(int64_t id) { (void)id; }
     // Stores a new object under a new random id and returns the id (ignores `object.id`).
     // `nameItself`, when given, is called with a copy of the object that holds its new id
     // before it is stored, to fill in what names the object itself (its access list, say).
     using SelfNaming = std::function<void(StoredObject& object)>;
     virtual int64_t InsertObject(const StoredObject& object,
                                  const SelfNaming& nameItself = nullptr) = 0;
+    // Stores a new object under the id the caller chose (NewObjectId); StorageConflict when
+    // the id is taken.
+    virtual void InsertObjectAs(const StoredObject& object) = 0;
     // Replaces data, internal, acl, version, updatedAt and lastSave of object `object.id`.
     virtual void UpdateObject(const StoredObject& object) = 0;
+    // UpdateObject, if the stored object still is `read` (its version, internal, updatedAt
+    // and lastSave: every change of its data or access list raises the version); otherwise
+    // StorageConflict. For writes decided on a read made outside the transaction.
+    virtual void UpdateObjectIf(const StoredObject& object, const StoredObject& read) = 0;
     // Objects of `className` whose top-level data member `attribute` equals the JSON text
     // `valueJson`, oldest first, at most `limit`. `attribute` is a plain identifier. Data
     // that one database cannot read as JSON (text holding U+0000, which PostgreSQL's jsonb
@@ -112,10 +130,16 @@ class Connection {
     virtual std::optional<Account> FindAccount(const std::string& anonHash) = 0;
     // False (and nothing stored) when the identity is already registered.
     virtual bool InsertAccount(const Account& account) = 0;
+    // The same for a write that cannot wait for an answer (it may go with the commit):
+    // StorageConflict when the identity is already registered.
+    virtual void InsertNewAccount(const Account& account) = 0;
 
     // A new session, last used `now`.
     virtual void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) = 0;
     virtual std::optional<Session> FindSession(const std::string& tokenHash) = 0;
+    // Announces the FindSession(tokenHash) that comes later: a backend may send it with the
+    // next statement, so that both cost one round trip.
+    virtual void ReadSessionAhead(const std::string& tokenHash) { (void)tokenHash; }
     // Records a use of the session at `now`. Callers record uses coarsely (a write per
     // request would make every read a write).
     virtual void TouchSession(const std::string& tokenHash, int64_t now) = 0;
@@ -142,10 +166,18 @@ class Connection {
     // Stores rows as RowsAfter gives them (from this database or another), as they are.
     virtual void InsertRows(Table table, const std::vector<StoredRow>& rows) = 0;
 
+    // Called when the connection goes back to the pool: it forgets what its last holder
+    // announced (reads ahead that were not asked for).
+    virtual void LeaseEnded() {}
+
     // False once the connection is unusable (a broken link to the database server); such
     // a connection is dropped instead of going back to the pool.
     virtual bool Healthy() const { return true; }
 };
+
+// A new object id: 64 bits from the operating system's secure source (nobody can work out
+// an id from the ids they have seen), never 0.
+int64_t NewObjectId();
 
 // Lends connections from a pool of at most `PoolOptions::size`, all opened by WarmUp (at
 // start, so the first burst of requests finds them open). A caller that finds none free

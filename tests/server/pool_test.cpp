@@ -68,6 +68,29 @@ TEST_P(PoolTest, ARequestThatFindsNoConnectionIsAnsweredBusy) {
     EXPECT_EQ(dispatcher.Handle(request).error, ErrorCode::DataNotFound);  // not seeded
 }
 
+TEST_P(PoolTest, AReadAnnouncedAheadAnswersOnlyItsOwnRequest) {
+    auto database = Open(1, 2s);
+    StoredObject object;
+    object.className = "Game";
+    object.version = 1;
+    object.id = NewObjectId();
+    database->Acquire()->Transaction([&](Connection& tx) { tx.InsertObjectAs(object); });
+    {
+        Database::Lease lease = database->Acquire();
+        lease->ReadObjectAhead(object.id);
+        EXPECT_FALSE(lease->FindSession("none").has_value());  // the object's read goes too
+        // The request ends before it asks for the object.
+    }
+    auto other = std::async(std::launch::async, [&] {
+        Database::Lease lease = database->Acquire();
+        StoredObject saved = object;
+        saved.version = 2;
+        lease->Transaction([&](Connection& tx) { tx.UpdateObjectIf(saved, object); });
+    });
+    other.get();
+    EXPECT_EQ(database->Acquire()->GetObject(object.id)->version, 2) << "not the early read";
+}
+
 TEST_P(PoolTest, AConnectionTheDatabaseDroppedIsReplaced) {
     if (GetParam() != StorageKind::Postgres) GTEST_SKIP() << "SQLite connections do not drop";
     std::string name = "kestrix_pool_test_" + std::to_string(::getpid());

@@ -1,6 +1,7 @@
 // Every service the game issues, against every storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -79,6 +80,28 @@ TEST_P(ServiceTest, RacingRegistrationsOfOneIdentityMakeOneAccount) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u);
+}
+
+TEST_P(ServiceTest, RacingSavesOfOneVersionKeepOneAndRefuseTheRest) {
+    Player player = Server().Register("racing-saves");
+    TestClient client = Server().ClientFor(player);
+    std::string id = client.Call("object.set", NewGame(Json{{"by", -1}})).Data()["id"];
+    constexpr int RACERS = 8;
+    std::vector<int> errors(RACERS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < RACERS; ++i) {
+        threads.emplace_back([&, i] {
+            Json save{{"className", "Game"}, {"id", id}, {"version", 2}, {"data", {{"by", i}}}};
+            errors[i] = Server().ClientFor(player).Call("object.set", save).Error();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), 0), 1);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), 7), RACERS - 1) << "version conflicts";
+    Reply stored = client.Call("object.get", GetParams(id, "Game"));
+    int winner = static_cast<int>(std::find(errors.begin(), errors.end(), 0) - errors.begin());
+    EXPECT_EQ(stored.Data()["data"], (Json{{"by", winner}}));
+    EXPECT_EQ(stored.Data()["version"], 2);
 }
 
 TEST_P(ServiceTest, LogoutRevokesTheToken) {

@@ -46,6 +46,33 @@ TEST_P(SessionTest, ASessionUnusedForItsLifetimeEnds) {
     EXPECT_EQ(ReadProfile(player), 3) << "an ended session stays ended";
 }
 
+TEST_P(SessionTest, ATokenThatIsNotValidIsRefusedWhateverElseTheRequestAsks) {
+    Player player = Server().Register("token-device");
+    Player unknown = player;
+    unknown.token = "no such token";
+    struct Case {
+        const char* name;
+        const char* service;
+        Json params;
+    };
+    const Case cases[] = {
+        {"a readable object", "object.get",
+         Json{{"id", player.userDataId}, {"className", "_ZUUserData"}}},
+        {"an object that is not there", "object.get",
+         Json{{"id", "12345"}, {"className", "_ZUUserData"}}},
+        {"a bad request", "object.get", Json{{"className", "_ZUUserData"}}},
+        {"what needs no session", "config.get", Json::object()},
+        {"a query", "object.query", Json{{"className", "_ZUAppUser"}, {"attribute", "_Random"}}},
+        {"a bulk fetch", "object.multi_get",
+         Json{{"objects", {{{"id", player.appUserId}, {"className", "_ZUAppUser"}}}}}},
+        {"a save", "object.set", NewGame(Json{{"n", 1}})},
+    };
+    for (const Case& item : cases) {
+        Reply reply = Server().ClientFor(unknown).Call(item.service, item.params);
+        EXPECT_EQ(reply.Error(), 3) << item.name << ": " << reply.raw;
+    }
+}
+
 TEST_P(SessionTest, EveryUseKeepsASessionAlive) {
     Player player = Server().Register("busy-device");
     for (int64_t day = 5; day <= 60; day += 5) {
