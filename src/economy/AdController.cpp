@@ -8,9 +8,12 @@
 #include "platform/scene/Components.h"
 #include "platform/scene/Scene.h"
 #include "ui/AudioEngine.h"
+#include "ui/LayoutHelpers.h"
 
 namespace Kestrix {
 namespace {
+
+using Layout::Child;
 
 constexpr int AD_DRAW_ORDER = 900;  // over the dialogs
 
@@ -20,13 +23,6 @@ void OnNextFrame(std::function<void()> call) {
     } else {
         call();
     }
-}
-
-Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
 }
 
 }  // namespace

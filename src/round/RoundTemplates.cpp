@@ -16,12 +16,15 @@
 #include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
+#include "ui/LayoutHelpers.h"
 #include "ui/ParticleEffects.h"
 #include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
+
+using Layout::Child;
 
 const char* const LETTERS[] = {"B", "I", "N", "G", "O"};
 
@@ -38,13 +41,6 @@ constexpr float CARD_WIDTH = 440;
 constexpr float CARD_HEIGHT = 520;
 constexpr float HEADER_Y = -224;
 constexpr float GRID_Y = 30;
-
-Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
-}
 
 Text& AddText(Node& node, const std::string& text, float fontSize, Color color = Color::Black()) {
     auto& t = node.AddComponent<Text>();

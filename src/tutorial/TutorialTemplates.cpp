@@ -5,10 +5,13 @@
 #include "round/RoundTemplates.h"
 #include "tutorial/HighlighterOverlay.h"
 #include "tutorial/HintArrowOverlay.h"
+#include "ui/LayoutHelpers.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
 namespace {
+
+using Layout::Picture;
 
 using Hint = HintArrowOverlay::Hint;
 using Dir = HintArrow::ArrowDir;
@@ -80,13 +83,6 @@ std::vector<Place> PlacesFor(bool tablet) {
         places.push_back({power, Dir::Right, Beside(meterLeft, 0, Dir::Right, small)});
     }
     return places;
-}
-
-Image& Picture(Node& node, const std::string& sprite) {
-    auto& image = node.AddComponent<Image>();
-    image.sprite = sprite;
-    image.raycastTarget = false;
-    return image;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/DebugOutput.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/IntroScreen.h"
+#include "ui/LayoutHelpers.h"
 #include "ui/Localization.h"
 #include "ui/MainMenuTemplates.h"
 #include "ui/ParticleEffects.h"
@@ -22,38 +23,16 @@
 namespace Kestrix {
 namespace {
 
+using Layout::Child;
+using Layout::Label;
+using Layout::Picture;
+
 const Color GOLD{1, 0.84f, 0.32f, 1};
 const Color PAPER{1, 0.97f, 0.92f, 1};
 const Color LILAC{0.78f, 0.74f, 0.96f, 1};
 
 Vec2 Canvas(bool tablet) {
     return ShellTemplates::CanvasSize(tablet);
-}
-
-Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
-}
-
-Image& Picture(Node& node, const std::string& sprite, bool raycast = false,
-               Color color = Color::White()) {
-    auto& image = node.AddComponent<Image>();
-    image.sprite = sprite;
-    image.raycastTarget = raycast;
-    image.color = color;
-    return image;
-}
-
-Text& Label(Node& node, const std::string& text, float size, Color color = PAPER,
-            Text::Align align = Text::Align::Center) {
-    auto& t = node.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.align = align;
-    return t;
 }
 
 UIAnimator& Animator(Node& node, std::shared_ptr<const UIAnimatorCurves> curves) {

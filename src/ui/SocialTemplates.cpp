@@ -2,6 +2,7 @@
 
 #include "platform/scene/Components.h"
 #include "ui/DialogScreen.h"
+#include "ui/LayoutHelpers.h"
 #include "ui/ScreenManager.h"
 #include "ui/SocialMenu.h"
 #include "ui/SocialVsScreen.h"
@@ -9,6 +10,10 @@
 
 namespace Kestrix {
 namespace {
+
+using Layout::Child;
+using Layout::Label;
+using Layout::Picture;
 
 const Color GOLD{1, 0.84f, 0.32f, 1};
 const Color PAPER{1, 0.97f, 0.92f, 1};
@@ -18,32 +23,6 @@ const Color INK{0.14f, 0.11f, 0.29f, 1};
 Vec2 Canvas(bool tablet) {
     return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
                                                    : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
-
-Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
-}
-
-Image& Picture(Node& node, const std::string& sprite, bool raycast = false,
-               Color color = Color::White()) {
-    auto& image = node.AddComponent<Image>();
-    image.sprite = sprite;
-    image.raycastTarget = raycast;
-    image.color = color;
-    return image;
-}
-
-Text& Label(Node& node, const std::string& text, float size, Color color = PAPER,
-            Text::Align align = Text::Align::Center) {
-    auto& t = node.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.align = align;
-    return t;
 }
 
 // A pressable picture with its pressed twin; `onClick` is set by the caller.

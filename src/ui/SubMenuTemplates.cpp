@@ -5,6 +5,7 @@
 #include "platform/scene/Components.h"
 #include "platform/scene/Controls.h"
 #include "ui/InventoryPanel.h"
+#include "ui/LayoutHelpers.h"
 #include "ui/ProgressMenus.h"
 #include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
@@ -13,6 +14,10 @@
 
 namespace Kestrix {
 namespace {
+
+using Layout::Child;
+using Layout::Label;
+using Layout::Picture;
 
 const Color GOLD{1, 0.84f, 0.32f, 1};
 const Color PAPER{1, 0.97f, 0.92f, 1};
@@ -29,30 +34,6 @@ struct Area {
 };
 Area ContentArea(bool tablet) {
     return tablet ? Area{96, 748} : Area{76, 560};
-}
-
-Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
-}
-
-Image& Picture(Node& node, const std::string& sprite, bool raycast = false) {
-    auto& image = node.AddComponent<Image>();
-    image.sprite = sprite;
-    image.raycastTarget = raycast;
-    return image;
-}
-
-Text& Label(Node& node, const std::string& text, float size, Color color = PAPER,
-            Text::Align align = Text::Align::Center) {
-    auto& t = node.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.align = align;
-    return t;
 }
 
 Node& FullCanvas(const std::shared_ptr<Node>& node, Vec2 canvas) {
