@@ -176,6 +176,7 @@ int Run(const Args& args) {
         for (const Shot& shot : Shots()) {
             if (!args.only.empty() && args.only != shot.name) continue;
             WindowGame::Options options;
+            options.debugBuild = false;  // the pictures show what a player sees: no error console
             options.tablet = tablet;
             options.seed = 7;
             options.contentDir = Paths::ContentDirectory();

@@ -197,6 +197,7 @@ int Run(const std::filesystem::path& out, bool phone, bool tablet) {
         SdlRenderer renderer(window->Renderer(), look);
         for (const Shot& shot : Shots()) {
             WindowGame::Options options;
+            options.debugBuild = false;  // the pictures show what a player sees: no error console
             options.tablet = isTablet;
             options.contentDir = Paths::ContentDirectory();
             options.contentFile = (options.contentDir / "static_data.json").string();
