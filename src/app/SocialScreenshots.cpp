@@ -5,15 +5,13 @@
 // the phone and the tablet layout. No display is needed (SDL draws offscreen with its
 // software renderer).
 //
-//   kestrix-social-screenshots [--out DIR] [--phone | --tablet] [--only NAME]
+//   kestrix-social-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/ScreenshotRig.h"
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
 #include "backend/Session.h"
@@ -21,12 +19,6 @@
 #include "gamedata/SimpleRecords.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/sdl/CanvasView.h"
-#include "platform/sdl/Fonts.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Window.h"
 #include "profile/AppUser.h"
 #include "profile/ObjectBase.h"
 #include "round/BingoCard.h"
@@ -40,7 +32,7 @@
 namespace Kestrix {
 namespace {
 
-constexpr float FRAME = 1.0f / 60.0f;
+using ScreenshotRig::FRAME;
 constexpr int32_t NP = Round::NOT_PLAYED;
 using Scores = std::array<std::array<int32_t, 2>, 3>;
 
@@ -49,9 +41,7 @@ struct Shot {
     std::function<void(WindowGame&)> show;
 };
 
-void Frames(WindowGame& game, float seconds) {
-    for (float t = 0; t < seconds; t += FRAME) game.loop.Tick(FRAME);
-}
+using ScreenshotRig::Frames;
 
 // The signed-in player, Ada Lovelace.
 void SignIn() {
@@ -191,90 +181,26 @@ std::vector<Shot> Shots() {
     };
 }
 
-struct Args {
-    std::filesystem::path out = "docs/screenshots";
-    bool phone = true, tablet = true;
-    std::string only;
-};
-
-bool Parse(int argc, char** argv, Args& args) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            args.out = argv[++i];
-        } else if (a == "--only" && i + 1 < argc) {
-            args.only = argv[++i];
-        } else if (a == "--phone") {
-            args.tablet = false;
-        } else if (a == "--tablet") {
-            args.phone = false;
-        } else {
-            return false;
-        }
+bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout) {
+    for (const Shot& shot : Shots()) {
+        if (!args.Wants(shot.name)) continue;
+        WindowGame game(ScreenshotRig::GameOptions(args, layout),
+                        std::make_unique<HeadlessAudioOutput>());
+        game.device.SetScreen(layout.window.Screen());
+        ObjectBase::RegisterClasses();
+        SignIn();
+        Game::ResetClassState();
+        Frames(game, 0.5f);
+        shot.show(game);
+        if (!ScreenshotRig::Save(args, layout, game, shot.name)) return false;
+        Session::Reset();
     }
     return true;
-}
-
-int Run(const Args& args) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    std::filesystem::create_directories(args.out);
-    Log::SetEnabled(false);
-    for (bool tablet : {false, true}) {
-        if ((tablet && !args.tablet) || (!tablet && !args.phone)) continue;
-        SdlWindow::Options shape;
-        shape.width = 1136;
-        shape.height = tablet ? 852 : 640;
-        shape.software = true;
-        shape.hidden = true;
-        std::string error;
-        auto window = SdlWindow::Open(shape, error);
-        if (!window) {
-            std::cerr << "kestrix-social-screenshots: no offscreen window (" << error << ")\n";
-            return 1;
-        }
-        SdlRenderer::Options look;
-        look.artDir = Paths::ContentDirectory() / "art";
-        look.fontFile = FontFileFor("en");
-        look.rasterBudgetMs = 1e6f;  // every picture at its own size, however long it takes
-        SdlRenderer renderer(window->Renderer(), look);
-        for (const Shot& shot : Shots()) {
-            if (!args.only.empty() && args.only != shot.name) continue;
-            WindowGame::Options options;
-            options.debugBuild = false;  // the pictures show what a player sees: no error console
-            options.tablet = tablet;
-            options.contentDir = Paths::ContentDirectory();
-            options.contentFile = (options.contentDir / "static_data.json").string();
-            options.language = "en";
-            WindowGame game(options, std::make_unique<HeadlessAudioOutput>());
-            game.device.SetScreen(window->Screen());
-            ObjectBase::RegisterClasses();
-            SignIn();
-            Game::ResetClassState();
-            Frames(game, 0.5f);
-            shot.show(game);
-            renderer.Draw(
-                game.scene.BuildDrawList(),
-                CanvasView::Fit(game.CanvasSize(), window->OutputWidth(), window->OutputHeight()));
-            const std::string file = (tablet ? "tablet_" : "phone_") + shot.name + ".png";
-            if (!window->SaveScreenshot(args.out / file)) return 1;
-            std::cout << "wrote " << (args.out / file).string() << "\n";
-            Session::Reset();
-        }
-    }
-    return 0;
 }
 
 }  // namespace
 }  // namespace Kestrix
 
 int main(int argc, char** argv) {
-    Kestrix::Args args;
-    if (!Kestrix::Parse(argc, argv, args)) {
-        std::cerr << "usage: kestrix-social-screenshots [--out DIR] [--phone | --tablet] "
-                     "[--only NAME]\n";
-        return 2;
-    }
-    return Kestrix::Run(args);
+    return Kestrix::ScreenshotRig::Main("kestrix-social-screenshots", argc, argv, Kestrix::Shoot);
 }

@@ -4,25 +4,17 @@
 // as a new player plays it. No display is needed (SDL draws offscreen with its
 // software renderer).
 //
-//   kestrix-tutorial-screenshots [--out DIR] [--phone | --tablet]
-#include <cstdlib>
-#include <filesystem>
+//   kestrix-tutorial-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/ScreenshotRig.h"
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
 #include "backend/Login.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/sdl/CanvasView.h"
-#include "platform/sdl/Fonts.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Window.h"
 #include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameWidgets.h"
@@ -31,7 +23,7 @@
 namespace Kestrix {
 namespace {
 
-constexpr float FRAME = 1.0f / 60.0f;
+using ScreenshotRig::FRAME;
 using Frames = std::function<void(float)>;
 
 struct Shot {
@@ -171,73 +163,23 @@ std::vector<Shot> Shots() {
     };
 }
 
-int Run(const std::filesystem::path& out, bool phone, bool tablet) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    std::filesystem::create_directories(out);
-    Log::SetEnabled(false);
-    for (bool isTablet : {false, true}) {
-        if ((isTablet && !tablet) || (!isTablet && !phone)) continue;
-        SdlWindow::Options shape;
-        shape.width = 1136;
-        shape.height = isTablet ? 852 : 640;
-        shape.software = true;
-        shape.hidden = true;
-        std::string error;
-        auto window = SdlWindow::Open(shape, error);
-        if (!window) {
-            std::cerr << "kestrix-tutorial-screenshots: no offscreen window (" << error << ")\n";
-            return 1;
-        }
-        SdlRenderer::Options look;
-        look.artDir = Paths::ContentDirectory() / "art";
-        look.fontFile = FontFileFor("en");
-        look.rasterBudgetMs = 1e6f;
-        SdlRenderer renderer(window->Renderer(), look);
-        for (const Shot& shot : Shots()) {
-            WindowGame::Options options;
-            options.debugBuild = false;  // the pictures show what a player sees: no error console
-            options.tablet = isTablet;
-            options.contentDir = Paths::ContentDirectory();
-            options.contentFile = (options.contentDir / "static_data.json").string();
-            options.language = "en";
-            GameController::ResetClassState();  // every shot is a first run of the app
-            WindowGame game(options, std::make_unique<HeadlessAudioOutput>());
-            game.device.SetScreen(window->Screen());
-            Frames frames = [&](float seconds) {
-                for (float t = 0; t < seconds; t += FRAME) game.loop.Tick(FRAME);
-            };
-            shot.show(game, frames);
-            renderer.Draw(
-                game.scene.BuildDrawList(),
-                CanvasView::Fit(game.CanvasSize(), window->OutputWidth(), window->OutputHeight()));
-            const std::string file = (isTablet ? "tablet_" : "phone_") + shot.name + ".png";
-            if (!window->SaveScreenshot(out / file)) return 1;
-            std::cout << "wrote " << (out / file).string() << "\n";
-        }
+bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout) {
+    for (const Shot& shot : Shots()) {
+        if (!args.Wants(shot.name)) continue;
+        GameController::ResetClassState();  // every shot is a first run of the app
+        WindowGame game(ScreenshotRig::GameOptions(args, layout),
+                        std::make_unique<HeadlessAudioOutput>());
+        game.device.SetScreen(layout.window.Screen());
+        Frames frames = [&](float seconds) { ScreenshotRig::Frames(game, seconds); };
+        shot.show(game, frames);
+        if (!ScreenshotRig::Save(args, layout, game, shot.name)) return false;
     }
-    return 0;
+    return true;
 }
 
 }  // namespace
 }  // namespace Kestrix
 
 int main(int argc, char** argv) {
-    std::filesystem::path out = "docs/screenshots";
-    bool phone = true, tablet = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (a == "--phone") {
-            tablet = false;
-        } else if (a == "--tablet") {
-            phone = false;
-        } else {
-            std::cerr << "usage: kestrix-tutorial-screenshots [--out DIR] [--phone | --tablet]\n";
-            return 2;
-        }
-    }
-    return Kestrix::Run(out, phone, tablet);
+    return Kestrix::ScreenshotRig::Main("kestrix-tutorial-screenshots", argc, argv, Kestrix::Shoot);
 }
