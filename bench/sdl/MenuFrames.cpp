@@ -22,6 +22,7 @@
 #include <fstream>
 #include <vector>
 
+#include "SoftwareCanvas.h"
 #include "autoplay/Autoplayer.h"
 #include "autoplay/HeadlessGame.h"
 #include "autoplay/MenuDriver.h"
@@ -52,13 +53,7 @@ double PeakResidentMb() {
 
 class MenuBench {
   public:
-    explicit MenuBench(bool tablet) : game(Options(tablet)), height(tablet ? 852 : 640) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1136, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        target = SDL_CreateSoftwareRenderer(surface);
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        renderer = std::make_unique<SdlRenderer>(target, look);
+    explicit MenuBench(bool tablet) : game(Options(tablet)), canvas(tablet) {
         // A loaded player with a few cities open, as the menus expect.
         UserData& profile = Global::CurrentUserData();
         profile.Load(ValueMap{});
@@ -72,25 +67,13 @@ class MenuBench {
         game.screens.ShowScreen(KestrixScreenType::MainMenu);
         for (int i = 0; i < 90; ++i) Frame();
     }
-    ~MenuBench() {
-        renderer.reset();
-        SDL_DestroyRenderer(target);
-        SDL_FreeSurface(surface);
-        Log::Reset();
-    }
+    ~MenuBench() { Log::Reset(); }
     static HeadlessGame::Options Options(bool tablet) {
-        Log::SetEnabled(false);
-        HeadlessGame::Options options;
-        options.platform.tablet = tablet;
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
+        HeadlessGame::Options options = InterfaceBench::GameOptions(tablet);
         options.installRound = false;
         return options;
     }
-    void Draw() {
-        renderer->Draw(game.platform.scene.BuildDrawList(),
-                       CanvasView::Fit({1136, static_cast<float>(height)}, 1136, height));
-    }
+    void Draw() { canvas.Draw(game.platform.scene); }
     void Frame() {
         game.platform.Step();
         Draw();
@@ -103,15 +86,15 @@ class MenuBench {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         ++frames;
-        pictures += renderer->LastFrame().pictures;
-        texts += renderer->LastFrame().texts;
+        pictures += canvas.renderer->LastFrame().pictures;
+        texts += canvas.renderer->LastFrame().texts;
     }
     void Report(benchmark::State& state) const {
-        state.counters["items"] = renderer->LastFrame().items;
+        state.counters["items"] = canvas.renderer->LastFrame().items;
         state.counters["new_pictures_per_frame"] = pictures / std::max(1.0, frames);
         state.counters["new_texts_per_frame"] = texts / std::max(1.0, frames);
         state.counters["texture_mb"] =
-            static_cast<double>(renderer->LastFrame().textureBytes) / 1048576.0;
+            static_cast<double>(canvas.renderer->LastFrame().textureBytes) / 1048576.0;
         // The frames' own spread (Google Benchmark's aggregates are of whole runs).
         std::vector<double> sorted = frameMs;
         std::sort(sorted.begin(), sorted.end());
@@ -127,10 +110,7 @@ class MenuBench {
     }
 
     HeadlessGame game;
-    int height;
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* target = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    InterfaceBench::SoftwareCanvas canvas;
     double frames = 0, pictures = 0, texts = 0;
     std::vector<double> frameMs;
 };
@@ -234,7 +214,8 @@ void BM_LoopMemory(benchmark::State& state) {
             if (loop == 5 || getenv("BENCH_LOOP_TRACE")) {
                 state.counters["rss_after_loop_" + std::to_string(loop) + "_mb"] = ResidentMb();
                 state.counters["textures_after_loop_" + std::to_string(loop) + "_mb"] =
-                    static_cast<double>(bench.renderer->LastFrame().textureBytes) / 1048576.0;
+                    static_cast<double>(bench.canvas.renderer->LastFrame().textureBytes) /
+                    1048576.0;
             }
         }
         state.counters["rss_after_loop_20_mb"] = ResidentMb();

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "SoftwareCanvas.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
@@ -23,34 +24,15 @@ namespace {
 
 class ParticleBench {
   public:
-    explicit ParticleBench(bool tablet) : game(Options(tablet)), height(tablet ? 852 : 640) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1136, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        target = SDL_CreateSoftwareRenderer(surface);
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        renderer = std::make_unique<SdlRenderer>(target, look);
+    explicit ParticleBench(bool tablet)
+        : game(InterfaceBench::GameOptions(tablet)), canvas(tablet) {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ParticleBench() {
-        renderer.reset();
-        SDL_DestroyRenderer(target);
-        SDL_FreeSurface(surface);
-        Log::Reset();
-    }
-    static HeadlessGame::Options Options(bool tablet) {
-        Log::SetEnabled(false);
-        HeadlessGame::Options options;
-        options.platform.tablet = tablet;
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
-        return options;
-    }
+    ~ParticleBench() { Log::Reset(); }
     void Frame() {
         game.platform.Step();
-        renderer->Draw(game.platform.scene.BuildDrawList(),
-                       CanvasView::Fit({1136, static_cast<float>(height)}, 1136, height));
+        canvas.Draw(game.platform.scene);
     }
     int Particles() {
         int n = 0;
@@ -62,10 +44,7 @@ class ParticleBench {
     }
 
     HeadlessGame game;
-    int height;
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* target = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    InterfaceBench::SoftwareCanvas canvas;
 };
 
 void BM_FreezeSnowFrame(benchmark::State& state) {
@@ -85,11 +64,11 @@ void BM_FreezeSnowFrame(benchmark::State& state) {
     double pictures = 0, frames = 0;
     for (auto _ : state) {
         bench.Frame();
-        pictures += bench.renderer->LastFrame().pictures;
+        pictures += bench.canvas.renderer->LastFrame().pictures;
         ++frames;
     }
     state.counters["particles"] = bench.Particles();
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
     state.counters["new_pictures_per_frame"] = pictures / std::max(1.0, frames);
 }
 BENCHMARK(BM_FreezeSnowFrame)
@@ -105,7 +84,7 @@ void BM_IntroBubblesFrame(benchmark::State& state) {
     for (int i = 0; i < 60 * 6; ++i) bench.Frame();  // every bubble released
     for (auto _ : state) bench.Frame();
     state.counters["particles"] = bench.Particles();
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
 }
 BENCHMARK(BM_IntroBubblesFrame)
     ->ArgName("tablet")

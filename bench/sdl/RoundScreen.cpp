@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "SoftwareCanvas.h"
 #include "app/window/DemoPlayer.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
@@ -22,42 +23,17 @@
 namespace Kestrix {
 namespace {
 
-constexpr int WIDTH = 1136;
-constexpr int HEIGHT = 852;
 constexpr int FRAMES = 300;
 
 class Bench {
   public:
-    Bench() : game(Options()) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
-        target = SDL_CreateSoftwareRenderer(surface);
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        renderer = std::make_unique<SdlRenderer>(target, look);
+    Bench() : game(InterfaceBench::GameOptions(true)), canvas(true) {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~Bench() {
-        renderer.reset();
-        SDL_DestroyRenderer(target);
-        SDL_FreeSurface(surface);
-        Log::Reset();
-    }
+    ~Bench() { Log::Reset(); }
 
-    static HeadlessGame::Options Options() {
-        Log::SetEnabled(false);  // before the game is made: it logs its content loading
-        HeadlessGame::Options options;
-        options.platform.tablet = true;
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
-        return options;
-    }
-
-    void Draw() {
-        renderer->Draw(game.platform.scene.BuildDrawList(),
-                       CanvasView::Fit({WIDTH, HEIGHT}, WIDTH, HEIGHT));
-    }
+    void Draw() { canvas.Draw(game.platform.scene); }
 
     // Into the round: the intro is over, a few balls are daubed, and what the last
     // daubs set off (floating texts, pops, the ball's roll) has settled, so that the
@@ -78,9 +54,7 @@ class Bench {
     }
 
     HeadlessGame game;
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* target = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    InterfaceBench::SoftwareCanvas canvas;
 };
 
 void BM_RoundScreenDraw(benchmark::State& state) {
@@ -89,9 +63,9 @@ void BM_RoundScreenDraw(benchmark::State& state) {
     int pictures = 0;
     for (auto _ : state) {
         bench.Draw();
-        pictures += bench.renderer->LastFrame().pictures;
+        pictures += bench.canvas.renderer->LastFrame().pictures;
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
     state.counters["new_pictures"] = pictures;
 }
 BENCHMARK(BM_RoundScreenDraw)
@@ -107,9 +81,9 @@ void BM_RoundScreenFrame(benchmark::State& state) {
     for (auto _ : state) {
         bench.game.platform.Step();
         bench.Draw();
-        pictures += bench.renderer->LastFrame().pictures;
+        pictures += bench.canvas.renderer->LastFrame().pictures;
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
     state.counters["new_pictures"] = pictures;
 }
 BENCHMARK(BM_RoundScreenFrame)

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "SoftwareCanvas.h"
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
@@ -23,44 +24,18 @@ namespace {
 
 class ShellBench {
   public:
-    explicit ShellBench(bool tablet) : game(Options(tablet)), height(tablet ? 852 : 640) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1136, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        target = SDL_CreateSoftwareRenderer(surface);
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        if (const char* mb = std::getenv("BENCH_TEXTURE_MB"))
-            look.textureBudgetBytes = std::stoul(mb) << 20;
-        renderer = std::make_unique<SdlRenderer>(target, look);
+    explicit ShellBench(bool tablet) : game(InterfaceBench::GameOptions(tablet)), canvas(tablet) {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ShellBench() {
-        renderer.reset();
-        SDL_DestroyRenderer(target);
-        SDL_FreeSurface(surface);
-        Log::Reset();
-    }
-    static HeadlessGame::Options Options(bool tablet) {
-        Log::SetEnabled(false);
-        HeadlessGame::Options options;
-        options.platform.tablet = tablet;
-        options.contentFile = KESTRIX_SOURCE_DIR "/content/static_data.json";
-        options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
-        return options;
-    }
+    ~ShellBench() { Log::Reset(); }
     void Frame() {
         game.platform.Step();
-        renderer->Draw(game.platform.scene.BuildDrawList(),
-                       CanvasView::Fit({1136, static_cast<float>(height)}, 1136, height));
+        canvas.Draw(game.platform.scene);
     }
     // A renderer with empty caches, its round's pictures drawn once.
     void FreshRenderer() {
-        renderer.reset();
-        SdlRenderer::Options look;
-        look.artDir = KESTRIX_SOURCE_DIR "/content/art";
-        look.fontFile = KESTRIX_FONT_FILE;
-        renderer = std::make_unique<SdlRenderer>(target, look);
+        canvas.FreshRenderer();
         for (int i = 0; i < 3; ++i) Frame();
     }
     // Into a round with four cards, its intro over.
@@ -70,10 +45,7 @@ class ShellBench {
     }
 
     HeadlessGame game;
-    int height;
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* target = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
+    InterfaceBench::SoftwareCanvas canvas;
 };
 
 void BM_ScreenTransitionFrame(benchmark::State& state) {
@@ -97,7 +69,7 @@ void BM_ScreenTransitionFrame(benchmark::State& state) {
         bench.Frame();
         ++frames;
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
 }
 BENCHMARK(BM_ScreenTransitionFrame)
     ->ArgName("tablet")
@@ -134,10 +106,10 @@ void DialogEntrances(benchmark::State& state, bool cold) {
         }
         bench.Frame();
         ++frames;
-        pictures += bench.renderer->LastFrame().pictures;
-        texts += bench.renderer->LastFrame().texts;
+        pictures += bench.canvas.renderer->LastFrame().pictures;
+        texts += bench.canvas.renderer->LastFrame().texts;
     }
-    state.counters["items"] = bench.renderer->LastFrame().items;
+    state.counters["items"] = bench.canvas.renderer->LastFrame().items;
     state.counters["new_pictures_per_frame"] = pictures / std::max(1.0, frames);
     state.counters["new_texts_per_frame"] = texts / std::max(1.0, frames);
 }
