@@ -4,23 +4,15 @@
 
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
+#include "ui/LayoutHelpers.h"
 
 namespace Kestrix::UiBuild {
 
-inline Node& Child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& node = parent.CreateChild(name);
-    node.position = position;
-    node.size = size;
-    return node;
-}
+using Layout::Child;
 
 inline Image& AddImage(Node& node, const std::string& sprite, bool raycast = false,
                        Color color = Color::White()) {
-    auto& image = node.AddComponent<Image>();
-    image.sprite = sprite;
-    image.raycastTarget = raycast;
-    image.color = color;
-    return image;
+    return Layout::Picture(node, sprite, raycast, color);
 }
 
 inline Text& AddText(Node& node, const std::string& text, float fontSize,
