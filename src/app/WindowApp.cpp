@@ -183,6 +183,7 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
         }
         const int result = Run(cl, *window, game, session, http.get());
         // What the player earned last is on its way to the backend: let it arrive.
+        if (scene) scene->SaveBeforeQuit();
         if (startup && !session.FinishPendingRequests(MAX_QUIT_WAIT_SECONDS))
             std::cerr << "kestrix: the backend did not answer the last requests in time\n";
         if (!session.RelayoutRequested()) return result;

@@ -19,6 +19,7 @@
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
+#include "profile/UserData.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -64,6 +65,10 @@ StartupScene::StartupScene(Options options)
             });
         }
     }
+}
+
+void StartupScene::SaveBeforeQuit() {
+    Global::CurrentUserData().SaveIfChanged();
 }
 
 StartupScene::~StartupScene() {

@@ -56,6 +56,9 @@ class StartupScene {
     StartupScene& operator=(const StartupScene&) = delete;
 
     void Start() { initialization->Start(); }
+    // Before the game quits: the signed-in profile's changes that no save has carried yet
+    // are sent, so that the next start has them; the caller lets the requests finish.
+    void SaveBeforeQuit();
 
     Container container;
     AnalyticsService analytics;

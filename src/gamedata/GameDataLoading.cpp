@@ -102,9 +102,12 @@ void GameDataManager::GetData(const std::function<void()>& callback) {
     }
     Log::Info(std::string(TAG) + " Data Loaded, " + std::to_string(_data.size()) + " items!");
     if (!IsDataLoaded(Flag::EverythingLoaded)) {
+        // The profile comes with the login, later: its line is no warning.
         for (Flag flag : ALL_FLAGS) {
-            if (!IsDataLoaded(flag))
-                Log::Warning(std::string(TAG) + " Data NOT Loaded: " + ToString(flag));
+            if (IsDataLoaded(flag)) continue;
+            const LogLevel level =
+                flag == Flag::UserDataLoaded ? LogLevel::Info : LogLevel::Warning;
+            Log::Write(level, std::string(TAG) + " Data NOT Loaded: " + ToString(flag));
         }
     }
     if (callback) callback();

@@ -165,6 +165,10 @@ class UserData : public ObjectBase {
     void Save(SaveCallback callback) override;
     // The stored form of the fields, as Save writes it into the data map.
     ValueMap StoredFields() const;
+    // Saves when the fields differ from their stored form: the changes that travel with
+    // the next save (seen flags, inventory, ...) when no save may follow, as at a quit.
+    // True when a save was sent.
+    bool SaveIfChanged();
 
     // Progression (UserDataProgression.cpp) ---------------------------------
     // Adds XP under the cap and levels up as far as the new total reaches.

@@ -264,4 +264,14 @@ void UserData::Save(SaveCallback callback) {
     ObjectBase::Save(std::move(callback));
 }
 
+bool UserData::SaveIfChanged() {
+    if (!IsValid() || _loadFailed || IsReference()) return false;
+    ValueMap data = ObjectData;
+    WriteStoredFields(data);
+    if (data == ObjectData && !IsDirty()) return false;
+    MarkDirty();
+    Save();
+    return true;
+}
+
 }  // namespace Kestrix

@@ -39,9 +39,12 @@ void ScreenManager::InitScreens(Node& screenHolder) {
         }
         _screenInstances.emplace_back(screen);
     }
+    // Dialogs are no screens of the manager's (it never switches to one): no warning for them.
     for (int t = 0; t <= static_cast<int>(KestrixScreenType::PostGame); ++t) {
         const auto type = static_cast<KestrixScreenType>(t);
-        if (type == KestrixScreenType::NoNextScreen || GetScreenInstanceByType(type)) continue;
+        if (type == KestrixScreenType::NoNextScreen || type == KestrixScreenType::ModalDialog ||
+            GetScreenInstanceByType(type))
+            continue;
         Log::Warning(std::string(TAG) + "::InitScreens(): no screen of type " + ToString(type));
     }
     for (auto& screen : _screenInstances) {

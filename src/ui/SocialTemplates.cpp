@@ -121,8 +121,10 @@ std::shared_ptr<Node> SocialTemplates::BuildSocialSubMenu(bool tablet) {
     Node& container = Child(content, "NewGameContainer", {0, 0},
                             {LIST_WIDTH, SubMenu_Social::NEW_GAME_CONTAINER_MIN_HEIGHT});
     container.pivot = {0.5f, 0};
+    // The prompt (two lines, only while there are no games) sits under the buttons, in
+    // the room the container grows to then.
     Text& prompt =
-        Label(Child(container, "PressNewGamePrompt", {0, 70}, {LIST_WIDTH, 110}), "", 32);
+        Label(Child(container, "PressNewGamePrompt", {0, 160}, {LIST_WIDTH, 110}), "", 32);
     Node& newGame = Child(container, "NewGameButton", {-40, 50}, {440, 84});
     Button& newGameButton = PushButton(newGame, "social/button_wide");
     Text& newGameText = Label(Child(newGame, "Label", {0, -4}, {400, 64}), "", 34);

@@ -147,15 +147,17 @@ void SubMenu_Settings::SetUp() {
     _setUp = true;
     const std::string on = Localization::Get("buttons", "on");
     const std::string off = Localization::Get("buttons", "off");
-    const std::pair<Ref<SwitchToggle>, const char*> switches[] = {
-        {SoundEffectsSwitch, AudioEngine::EFFECTS_SWITCH},
-        {MusicSwitch, AudioEngine::MUSIC_SWITCH},
-        {AnnouncerSwitch, AudioEngine::ANNOUNCER_SWITCH},
-        {NotificationsSwitch, NotificationService::ENABLED_KEY}};
-    for (const auto& [ref, key] : switches) {
+    // The reminders' switch shows the notification service's own state, which stays off
+    // until the player turns it on.
+    const std::pair<Ref<SwitchToggle>, bool> switches[] = {
+        {SoundEffectsSwitch, Preferences::GetPref(AudioEngine::EFFECTS_SWITCH)},
+        {MusicSwitch, Preferences::GetPref(AudioEngine::MUSIC_SWITCH)},
+        {AnnouncerSwitch, Preferences::GetPref(AudioEngine::ANNOUNCER_SWITCH)},
+        {NotificationsSwitch, NotificationService::Instance().Enabled()}};
+    for (const auto& [ref, isOn] : switches) {
         if (SwitchToggle* toggle = ref.Get()) {
             toggle->SetText(on, off);
-            toggle->SetState(Preferences::GetPref(key));
+            toggle->SetState(isOn);
         }
     }
     for (const auto& [key, ref] : _debugSwitches) {
@@ -222,11 +224,13 @@ void SubMenu_Settings::OnValueChangingAnnouncer(SwitchToggle& toggle) {
     Click();
 }
 
-// Only the preference is written: the notification service reads it when it is made.
+// The service keeps the switch under "NotifsEnabled" and follows it at once: switched
+// off, nothing more is scheduled and what is pending is cancelled.
 void SubMenu_Settings::OnValueChangingNotifications(SwitchToggle& toggle) {
     LogSwitch("OnValueChangingNotifications", toggle.IsOn());
-    Preferences::SetPref(NotificationService::ENABLED_KEY, toggle.IsOn());
-    if (!toggle.IsOn()) NotificationService::Instance().CancelPendingMessages();
+    NotificationService& notifications = NotificationService::Instance();
+    notifications.SetEnabled(toggle.IsOn());
+    if (!toggle.IsOn()) notifications.CancelPendingMessages();
     Click();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "backend/BuildSettings.h"
 #include "gamedata/GameDataManager.h"
@@ -80,6 +82,13 @@ class StaticData : public Testing::HeadlessWorldTest {
     ValueMap& Set(const char* name) { return data.Find(name)->AsMap(); }
     ValueMap& Record(const char* set, const char* key) { return Set(set).Find(key)->AsMap(); }
     static bool Loaded(Flag flag) { return GameDataManager::IsDataLoaded(flag); }
+    // The level of the first line holding `fragment`, if any.
+    std::optional<LogLevel> LevelOf(std::string_view fragment) const {
+        for (const auto& line : log.Lines()) {
+            if (line.text.find(fragment) != std::string::npos) return line.level;
+        }
+        return std::nullopt;
+    }
 
     ValueMap data;
 };
@@ -92,6 +101,7 @@ TEST_F(StaticData, CompleteParseLoadsEverySetButTheProfile) {
     EXPECT_EQ(GameDataManager::LoadedGroups(), ALL_BUT_USER_DATA);
     EXPECT_EQ(log.Count("Data NOT Loaded"), 1);
     EXPECT_TRUE(log.Contains("[GameDataManager] Data NOT Loaded: UserDataLoaded"));
+    EXPECT_EQ(LevelOf("Data NOT Loaded: UserDataLoaded"), LogLevel::Info) << "it comes at login";
     EXPECT_TRUE(log.Contains("[GameDataManager] Data Loaded, 18 items!"));
     EXPECT_EQ(GameDataManager::GetGlobal<int>("max_bingos"), 3);
     EXPECT_EQ(GameDataManager::GetAllAchievements().size(), 2u);
@@ -118,6 +128,7 @@ TEST_F(StaticData, MissingDataSetEndsTheParseButNotTheCallback) {
     EXPECT_EQ(GameDataManager::LoadedGroups(), 32768 | 63);
     EXPECT_TRUE(log.Contains("Data NOT Loaded: GiftsLoaded"));
     EXPECT_TRUE(log.Contains("Data NOT Loaded: StoreLoaded"));
+    EXPECT_EQ(LevelOf("Data NOT Loaded: StoreLoaded"), LogLevel::Warning);
 }
 
 TEST_F(StaticData, RecordWithoutARequiredFieldEndsTheParse) {

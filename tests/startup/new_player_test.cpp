@@ -127,5 +127,24 @@ TEST_F(NewPlayer, TheSettingsSwitchesAreKeptFromOneStartToTheNext) {
     EXPECT_TRUE(settings->SoundEffectsSwitch->IsOn());
 }
 
+// A seen flag, like the card wheel's, is set without a save of its own: it travels with
+// the next save, and when the player quits before one, the quit sends it.
+TEST_F(NewPlayer, WhatNoSaveHasCarriedYetIsKeptWhenTheGameQuits) {
+    const char* flag = "card_wheel_tutorial_dialog";
+    {
+        auto world = Start();
+        world->Press(KestrixButtonType::DialogAccept);  // consent
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+        Global::CurrentUserData().SetSeenFlag(flag);
+        world->startup->SaveBeforeQuit();
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+        const int saves = server.Count("object.set");
+        world->startup->SaveBeforeQuit();
+        EXPECT_EQ(server.Count("object.set"), saves) << "nothing changed since: nothing sent";
+    }
+    auto again = Start();
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(flag));
+}
+
 }  // namespace
 }  // namespace Kestrix::Testing

@@ -76,6 +76,7 @@ TEST_F(ScreenManagerTest, StartUpShowsTheIntroAloneAndNamesTheMissingScreens) {
     EXPECT_TRUE(log.Contains("no screen of type Game"));
     EXPECT_TRUE(log.Contains("no screen of type PostGame"));
     EXPECT_FALSE(log.Contains("no screen of type NoNextScreen"));
+    EXPECT_FALSE(log.Contains("no screen of type ModalDialog")) << "dialogs are not its screens";
 }
 
 TEST_F(ScreenManagerTest, ASecondScreenOfOneTypeIsIgnored) {

@@ -8,6 +8,8 @@
 #include "backend/BuildSettings.h"
 #include "backend/Global.h"
 #include "backend/NotificationService.h"
+#include "platform/Clock.h"
+#include "platform/LocalNotifications.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "profile/Preferences.h"
@@ -64,7 +66,7 @@ class Settings : public ::testing::Test, protected LogInMemory {
 
 TEST_F(Settings, SwitchesShowTheirPreferencesWithTheirLabels) {
     EXPECT_TRUE(menu->SoundEffectsSwitch->IsOn()) << "on by default";
-    EXPECT_TRUE(menu->NotificationsSwitch->IsOn()) << "the preference's default, though unset";
+    EXPECT_FALSE(menu->NotificationsSwitch->IsOn()) << "reminders are off until turned on";
     EXPECT_EQ(menu->MusicSwitch->_onText->text, "On");
     EXPECT_EQ(menu->MusicSwitch->_offText->text, "Off");
     EXPECT_TRUE(menu->MusicSwitch->OnLabelShown());
@@ -85,16 +87,18 @@ struct SwitchCase {
 class SettingsSwitches : public Settings, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(SettingsSwitches, ATapStoresThePreferenceAtOnce) {
+    SwitchToggle& toggle = *(menu->*GetParam().toggle).Get();
+    const bool wasOn = toggle.IsOn();
     const int saves = game.platform.store.SaveCount();
     Tap(menu->*GetParam().toggle);
-    EXPECT_FALSE((menu->*GetParam().toggle)->IsOn());
-    EXPECT_EQ(game.platform.store.GetInt(GetParam().key, -1), 0);
+    EXPECT_NE(toggle.IsOn(), wasOn);
+    EXPECT_EQ(game.platform.store.GetInt(GetParam().key, -1), wasOn ? 0 : 1);
     EXPECT_GT(game.platform.store.SaveCount(), saves) << "saved at once";
-    EXPECT_TRUE(
-        log.Contains(std::string("[SubMenu_Settings]::") + GetParam().log + "(): isOn:False"));
-    EXPECT_TRUE((menu->*GetParam().toggle)->OffLabelShown());
+    EXPECT_TRUE(log.Contains(std::string("[SubMenu_Settings]::") + GetParam().log +
+                             "(): isOn:" + (wasOn ? "False" : "True")));
+    EXPECT_EQ(toggle.OffLabelShown(), wasOn);
     Tap(menu->*GetParam().toggle);
-    EXPECT_EQ(game.platform.store.GetInt(GetParam().key, -1), 1);
+    EXPECT_EQ(game.platform.store.GetInt(GetParam().key, -1), wasOn ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,10 +137,28 @@ TEST_F(Settings, MusicOnStartsTheMenuTrackWhenAnotherWasPlaying) {
     EXPECT_EQ(game.platform.audio.Track(), "main_menu");
 }
 
-TEST_F(Settings, NotificationsOffCancelsThePendingOnes) {
+// The switch is the reminders' own: what it shows is what the service does, from the tap on.
+TEST_F(Settings, TheNotificationsSwitchTurnsTheRemindersOnAndOffAtOnce) {
+    LocalNotifications notifications;
+    const int64_t later = DateUtil::GetUTCTimeStampInSeconds() + 60;
+    ASSERT_FALSE(menu->NotificationsSwitch->IsOn());
     Tap(menu->NotificationsSwitch);
-    EXPECT_FALSE(NotificationService::Instance().Enabled()) << "made now, it reads the switch";
+    EXPECT_TRUE(NotificationService::Instance().Enabled());
+    NotificationService::Instance().ScheduleMessageAt("a", "body", later);
+    EXPECT_EQ(notifications.Pending().size(), 1u);
+    Tap(menu->NotificationsSwitch);
+    EXPECT_FALSE(NotificationService::Instance().Enabled());
+    EXPECT_TRUE(notifications.Pending().empty()) << "the pending ones are cancelled";
+    NotificationService::Instance().ScheduleMessageAt("b", "body", later);
+    EXPECT_TRUE(notifications.Pending().empty()) << "and no new ones are scheduled";
     EXPECT_TRUE(log.Contains("[SubMenu_Settings]::OnValueChangingNotifications(): isOn:False"));
+}
+
+TEST_F(Settings, TheNotificationsSwitchShowsRemindersTurnedOnBefore) {
+    NotificationService::DestroyInstance();
+    game.platform.store.SetInt(NotificationService::ENABLED_KEY, 1);
+    SubMenu_Settings& again = Build();
+    EXPECT_TRUE(again.NotificationsSwitch->IsOn());
 }
 
 TEST_F(Settings, TheSwitchesComeBackAsStoredInANewMenu) {

@@ -112,6 +112,11 @@ TEST_F(SocialMenu, WithoutGamesThePromptInvitesANewGame) {
               "No games yet.\nStart a new game and challenge someone!");
     EXPECT_EQ(Menu().PressNewGamePrompt->GetNode().Parent()->size.y,
               SubMenu_Social::NEW_GAME_CONTAINER_MAX_HEIGHT);
+    // Under the buttons, not behind them, and inside the room the container grew to.
+    const Node& prompt = Menu().PressNewGamePrompt->GetNode();
+    const Node& button = *Menu().NewGameButton.Get();
+    EXPECT_GE(prompt.position.y - prompt.size.y / 2, button.position.y + button.size.y / 2);
+    EXPECT_LE(prompt.position.y + prompt.size.y / 2, prompt.Parent()->size.y);
     for (auto type :
          {PlayerListType::YourTurn, PlayerListType::TheirTurn, PlayerListType::Completed})
         EXPECT_FALSE(Menu().ListOf(type)->GetNode().ActiveSelf());
