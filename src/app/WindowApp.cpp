@@ -40,6 +40,8 @@ SdlWindow::Options WindowOptions(const CommandLine& cl) {
     options.height = cl.windowHeight > 0 ? cl.windowHeight : (cl.tablet ? 852 : 640);
     options.software = cl.software || !cl.screenshot.empty();
     options.needsScreen = cl.screenshot.empty();
+    // The default size on a smaller screen shrinks to fit it; an asked-for size stays.
+    options.fitDisplay = cl.windowWidth <= 0 && cl.screenshot.empty();
     return options;
 }
 

@@ -101,12 +101,13 @@ void BuildSolo(Node& foreground, Vec2 canvas, bool tablet) {
     Node& a = CityContainer(strip, "CityCardA", card);
     CityContainer(strip, "CityCardB", card);
     (void)a;
-    Node& next =
-        ArrowButton(node, "NextCityButton", {canvas.x / 2 + card.x / 2 + 110, centreY}, ">");
-    Node& previous =
-        ArrowButton(node, "PreviousCityButton", {canvas.x / 2 - card.x / 2 - 110, centreY}, "<");
+    // The arrows beside the card, clear of the counters outside them (the tablet's wider
+    // card leaves less room).
+    const float arrowX = card.x / 2 + (tablet ? 80.0f : 110.0f);
+    Node& next = ArrowButton(node, "NextCityButton", {canvas.x / 2 + arrowX, centreY}, ">");
+    Node& previous = ArrowButton(node, "PreviousCityButton", {canvas.x / 2 - arrowX, centreY}, "<");
     // Counters: items of the city's collection (left), cities unlocked (right).
-    const float counterX = tablet ? 190.0f : 150.0f;
+    const float counterX = 150.0f;
     auto counter = [&](const std::string& name, float x, Text*& label, Text*& count) {
         Node& box = Child(node, name, {x, centreY}, {220, 150});
         label = &Label(Child(box, "Label", {0, -30}, {220, 70}), "", 24, LILAC);

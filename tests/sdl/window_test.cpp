@@ -134,6 +134,21 @@ TEST_F(WindowTest, TheScreenIsTheWindowsPixels) {
     EXPECT_TRUE(Device::IsTabletScreen(screen));
 }
 
+// The default window on a smaller screen: shrunk to fit, its shape kept.
+TEST(WindowSize, ShrinksToFitTheScreenKeepingItsShape) {
+    struct Case {
+        int w, h, maxW, maxH, wantW, wantH;
+    };
+    for (const Case& c :
+         {Case{1136, 852, 1280, 800, 1066, 800},  // a tablet on 1280 x 800
+          Case{1136, 640, 1024, 768, 1024, 576}, Case{1136, 640, 1920, 1080, 1136, 640},
+          Case{1136, 852, 0, 0, 1136, 852}}) {
+        const auto [w, h] = SdlWindow::FitWithin(c.w, c.h, c.maxW, c.maxH);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+    }
+}
+
 TEST_F(WindowTest, AScreenshotHoldsTheLetterboxedCanvas) {
     Scene scene;
     scene.Root().size = {1136, 640};

@@ -2,6 +2,9 @@
 // card selection (enabled counts, costs, payment and refusals) and the arrival checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "round/GameWidgets.h"
@@ -9,6 +12,7 @@
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 #include "ui/MainMenu.h"
+#include "ui/MainMenuTemplates.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix {
@@ -123,6 +127,24 @@ TEST_F(MainMenuTest, TheCountersShowCollectionAndCities) {
     EXPECT_EQ(Carousel().UnlockedCitiesCountText->text, "1 / " + std::to_string(Cities()));
     const int total = Profile().GetTotalCollectionItems("san_francisco");
     EXPECT_EQ(Carousel().CollectablesCountText->text, "0 / " + std::to_string(total));
+}
+
+TEST_F(MainMenuTest, TheCityArrowsStandClearOfTheCountersOnPhonesAndTablets) {
+    for (bool tablet : {false, true}) {
+        auto screen = MainMenuTemplates::BuildMainMenuScreen(tablet);
+        const Node* solo = screen->FindDescendant("SubMenu_Solo");
+        ASSERT_TRUE(solo);
+        const std::pair<const char*, const char*> sides[] = {
+            {"NextCityButton", "UnlockedCities"}, {"PreviousCityButton", "Collectables"}};
+        for (const auto& [arrowName, counterName] : sides) {
+            const Node* arrow = solo->FindDescendant(arrowName);
+            const Node* counter = solo->FindDescendant(counterName);
+            ASSERT_TRUE(arrow && counter);
+            EXPECT_GE(std::abs(arrow->position.x - counter->position.x),
+                      (arrow->size.x + counter->size.x) / 2)
+                << arrowName << (tablet ? " on tablets" : " on phones");
+        }
+    }
 }
 
 TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {

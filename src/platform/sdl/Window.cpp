@@ -1,10 +1,13 @@
 #include "platform/sdl/Window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -95,6 +98,15 @@ bool ProbeRastersOnTheCpu() {
 
 }  // namespace
 
+std::pair<int, int> SdlWindow::FitWithin(int width, int height, int maxWidth, int maxHeight) {
+    if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight))
+        return {width, height};
+    const double scale =
+        std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    return {std::max(1, static_cast<int>(width * scale)),
+            std::max(1, static_cast<int>(height * scale))};
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& error) {
     // Where OpenGL would raster on the CPU, SDL's own software renderer is faster.
     // (Without a display there is nothing to ask.)
@@ -118,12 +130,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const Options& options, std::string& 
             return nullptr;
         }
     }
+    auto [width, height] = std::pair{options.width, options.height};
+    SDL_Rect usable{};
+    if (options.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        std::tie(width, height) = FitWithin(width, height, usable.w, usable.h);
     std::unique_ptr<SdlWindow> window(new SdlWindow());
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    window->_window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height, flags);
+    window->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window->_window) {
         error = SDL_GetError();
         return nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Device.h"
@@ -57,7 +58,13 @@ class SdlWindow {
         // Refuse a video driver that shows nothing (offscreen, dummy) unless it was
         // asked for through SDL_VIDEODRIVER: a player must see the window.
         bool needsScreen = false;
+        // Shrink the size (keeping its shape) to fit the display's usable area.
+        bool fitDisplay = false;
     };
+
+    // `width` x `height` scaled down, keeping its shape, to fit within `maxWidth` x
+    // `maxHeight`; unchanged when it fits or the bounds are unknown (0 or less).
+    static std::pair<int, int> FitWithin(int width, int height, int maxWidth, int maxHeight);
 
     // Opens the window; nullptr with `error` set when there is no display.
     static std::unique_ptr<SdlWindow> Open(const Options& options, std::string& error);
