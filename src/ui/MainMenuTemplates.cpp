@@ -154,7 +154,8 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
     // Two rows of four card-count buttons.
     const Vec2 size = tablet ? Vec2{190, 230} : Vec2{150, 150};
     const float pitch = size.x + (tablet ? 44.0f : 40.0f);
-    const float row1 = tablet ? 380.0f : 272.0f, row2 = row1 + size.y + (tablet ? 50.0f : 28.0f);
+    // The second row ends above the tab bar.
+    const float row1 = tablet ? 380.0f : 272.0f, row2 = row1 + size.y + (tablet ? 30.0f : 28.0f);
     for (int i = 0; i < SubMenu_Solo_SelectCard::MAX_CARDS; ++i) {
         const float x = canvas.x / 2 + pitch * (static_cast<float>(i % 4) - 1.5f);
         Node& b =

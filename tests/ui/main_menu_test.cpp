@@ -147,6 +147,17 @@ TEST_F(MainMenuTest, TheCityArrowsStandClearOfTheCountersOnPhonesAndTablets) {
     }
 }
 
+TEST_F(MainMenuTest, TheCardCountsStandAboveTheTabBarOnPhonesAndTablets) {
+    for (bool tablet : {false, true}) {
+        auto screen = MainMenuTemplates::BuildMainMenuScreen(tablet);
+        const Node* tabs = screen->FindDescendant("Tabs");
+        const Node* last = screen->FindDescendant("Button_SelectCard_7");
+        ASSERT_TRUE(tabs && last);
+        EXPECT_LE(last->position.y + last->size.y / 2, tabs->position.y - tabs->size.y / 2)
+            << (tablet ? "on tablets" : "on phones");
+    }
+}
+
 TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {
     TapCity();
     EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
