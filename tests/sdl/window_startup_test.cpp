@@ -105,9 +105,16 @@ class WindowStartup : public ::testing::Test {
         game.reset();
         ResetStartupState();
     }
-    // Frames (the network's answers arriving in between) until `done`.
+    // Frames (the network's answers arriving in between) until `done`. Each frame waits a
+    // little for answers in flight, so that a busy machine's slower backend does not run
+    // the game's time out before it has answered.
     bool Until(const std::function<bool()>& done, float seconds = 30) {
-        return player->RunUntil(done, seconds);
+        return player->RunUntil(
+            [&] {
+                http->WaitForActivity(2);
+                return done();
+            },
+            seconds);
     }
     DialogScreenType OpenDialog() const {
         DialogScreen* top = game->dialogs.GetActiveDialog();
