@@ -5,6 +5,13 @@
 //   BM_WindowRoundCpu     a tablet round of four cards running in real time while
 //                         nobody plays: CPU seconds per wall second (cpu_per_wall)
 //   BM_WindowDialogCpu    the same with the exit dialog open over the paused round
+//   BM_WindowIdleCpu/…    the same for the other screens a player leaves the game on,
+//                         each settled first: intro (the start-up screen alone, its
+//                         bubbles rising), consent (the first start's consent
+//                         dialog over it), main_menu (the city carousel
+//                         at rest), store, settings, menu_dialog (the exit dialog over
+//                         the main menu) and results (a round's results at rest, the
+//                         round played by the demo player)
 //   BM_WindowTwentyRounds twenty rounds played by the demo player at full speed, drawn
 //                         every frame, each through its results (chests opened, panels
 //                         dismissed) back to the main menu, as one session: tablet
@@ -35,6 +42,7 @@
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
 #include "results/PostGame.h"
+#include "ui/DialogScreenManager.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -157,6 +165,12 @@ class Session {
         window->Present();
     }
 
+    // The round played by the demo player up to its results, left there.
+    void IntoTheResults(int cards) {
+        game->StartSoloRound(cards);
+        for (int i = 0; i < 30 * 400 && !On(KestrixScreenType::PostGame); ++i) Frame(1.0f / 30);
+    }
+
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<WindowGame> game;
@@ -223,6 +237,54 @@ void BM_WindowDialogCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowDialogCpu)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The screens a player leaves the game on, each reached as a player reaches it.
+struct IdleState {
+    const char* name;
+    void (*reach)(Session&);
+};
+
+void ShowMenu(Session& s) {
+    s.game->ShowMainMenu();
+}
+void SubMenu(Session& s, MainMenuSelect select) {
+    ShowMenu(s);
+    s.session->Run(2);
+    Global::MainMenuSelectEvent().Raise(select);
+}
+
+constexpr IdleState IDLE_STATES[] = {
+    {"intro", [](Session&) {}},
+    {"consent", [](Session& s) { s.game->dialogs.ShowDialog(DialogScreenType::AnalyticsConsent); }},
+    {"main_menu", ShowMenu},
+    {"store", [](Session& s) { SubMenu(s, MainMenuSelect::Shop); }},
+    {"settings", [](Session& s) { SubMenu(s, MainMenuSelect::Settings); }},
+    {"menu_dialog",
+     [](Session& s) {
+         ShowMenu(s);
+         s.session->Run(2);
+         s.game->device.BackKey.Raise();  // Esc: the exit dialog
+     }},
+    {"results", [](Session& s) { s.IntoTheResults(4); }},
+};
+
+void BM_WindowIdleCpu(benchmark::State& state, const IdleState& idle) {
+    for (auto _ : state) {
+        Session s(true, 4, std::string(idle.name) == "results");
+        idle.reach(s);
+        s.session->Run(4);  // entrances, slides and count-ups over
+        state.counters["cpu_per_wall"] = s.CpuPerWallSecond(10);
+    }
+}
+const bool IDLE_REGISTERED = [] {
+    for (const IdleState& idle : IDLE_STATES) {
+        benchmark::RegisterBenchmark((std::string("BM_WindowIdleCpu/") + idle.name).c_str(),
+                                     BM_WindowIdleCpu, idle)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 // The layout and cards of round `round` (1-20): four cards in rounds 5, 10, 15 and
 // 20, so that round 5 and round 20 are alike.

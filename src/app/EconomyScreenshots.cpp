@@ -6,6 +6,7 @@
 // The store answers nothing here: a purchase stops at its confirmation.
 //
 //   kestrix-economy-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                               [--seed S]
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,9 +118,8 @@ std::vector<Shot> Shots() {
 bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout) {
     for (const Shot& shot : Shots()) {
         if (!args.Wants(shot.name)) continue;
-        WindowGame::Options options = ScreenshotRig::GameOptions(args, layout);
-        options.seed = 7;
-        WindowGame game(options, std::make_unique<HeadlessAudioOutput>());
+        WindowGame game(ScreenshotRig::GameOptions(args, layout),
+                        std::make_unique<HeadlessAudioOutput>());
         game.device.SetScreen(layout.window.Screen());
         StoreManager store(std::make_unique<SilentStoreBackend>());
         store.Start();
@@ -140,5 +140,7 @@ bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout)
 }  // namespace Kestrix
 
 int main(int argc, char** argv) {
-    return Kestrix::ScreenshotRig::Main("kestrix-economy-screenshots", argc, argv, Kestrix::Shoot);
+    // These pictures are made from seed 7 unless --seed names another.
+    return Kestrix::ScreenshotRig::Main("kestrix-economy-screenshots", argc, argv, Kestrix::Shoot,
+                                        7);
 }

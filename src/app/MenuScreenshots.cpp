@@ -4,6 +4,7 @@
 // layout. No display is needed (SDL draws offscreen with its software renderer).
 //
 //   kestrix-menu-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                            [--seed S]
 #include <functional>
 #include <string>
 #include <vector>

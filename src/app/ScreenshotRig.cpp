@@ -1,5 +1,6 @@
 #include "app/ScreenshotRig.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -14,15 +15,22 @@
 namespace Kestrix::ScreenshotRig {
 namespace {
 
+// A whole number from 0 to 4294967295, digits only.
+bool ParseSeed(const std::string& text, uint32_t& seed) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
 bool Parse(int argc, char** argv, Args& args) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out" || a == "--language" || a == "--only") {
+        if (a == "--out" || a == "--language" || a == "--only" || a == "--seed") {
             if (i + 1 >= argc) return false;
             const char* v = argv[++i];
             if (a == "--out") args.out = v;
             if (a == "--language") args.language = v;
             if (a == "--only") args.only = v;
+            if (a == "--seed" && !ParseSeed(v, args.seed)) return false;
         } else if (a == "--phone") {
             args.tablet = false;
         } else if (a == "--tablet") {
@@ -43,6 +51,7 @@ WindowGame::Options GameOptions(const Args& args, const Layout& layout) {
     options.contentDir = Paths::ContentDirectory();
     options.contentFile = (options.contentDir / "static_data.json").string();
     options.language = args.language;
+    options.seed = args.seed;
     return options;
 }
 
@@ -62,11 +71,13 @@ bool Save(const Args& args, const Layout& layout, WindowGame& game, const std::s
 }
 
 int Main(const char* tool, int argc, char** argv,
-         const std::function<bool(const Args&, const Layout&)>& shoot) {
+         const std::function<bool(const Args&, const Layout&)>& shoot, uint32_t defaultSeed) {
     Args args;
+    args.seed = defaultSeed;
     if (!Parse(argc, argv, args)) {
         std::cerr << "usage: " << tool
-                  << " [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]\n";
+                  << " [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]"
+                     " [--seed S]\n";
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

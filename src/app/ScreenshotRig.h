@@ -4,6 +4,11 @@
 // options of a game as a player runs it, and writing a picture.
 //
 //   kestrix-…-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                         [--seed S]
+//
+// Every shot is a game of its own, started from the same seed (--seed, else the tool's
+// own), so a picture comes out the same on every run and with or without --only.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,7 +25,8 @@ struct Args {
     std::filesystem::path out = "docs/screenshots";
     std::string language = "en";
     bool phone = true, tablet = true;
-    std::string only;  // empty: every shot
+    std::string only;   // empty: every shot
+    uint32_t seed = 1;  // the random generator's seed in every shot's game
     bool Wants(const std::string& shot) const { return only.empty() || only == shot; }
 };
 
@@ -38,9 +44,9 @@ WindowGame::Options GameOptions(const Args& args, const Layout& layout);
 void Frames(WindowGame& game, float seconds);
 // Draws the game's scene and writes it as <out>/<phone|tablet>_<name>[_<language>].png.
 bool Save(const Args& args, const Layout& layout, WindowGame& game, const std::string& name);
-// Reads the arguments and calls `shoot` for each layout they ask for (false stops);
-// the process's exit code.
+// Reads the arguments (the seed is `defaultSeed` unless --seed says otherwise) and calls
+// `shoot` for each layout they ask for (false stops); the process's exit code.
 int Main(const char* tool, int argc, char** argv,
-         const std::function<bool(const Args&, const Layout&)>& shoot);
+         const std::function<bool(const Args&, const Layout&)>& shoot, uint32_t defaultSeed = 1);
 
 }  // namespace Kestrix::ScreenshotRig

@@ -5,6 +5,7 @@
 // on every machine).
 //
 //   kestrix-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                       [--seed S]
 #include <chrono>
 #include <functional>
 #include <string>

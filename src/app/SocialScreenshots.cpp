@@ -6,6 +6,7 @@
 // software renderer).
 //
 //   kestrix-social-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                              [--seed S]
 #include <array>
 #include <functional>
 #include <string>

@@ -5,6 +5,7 @@
 // software renderer).
 //
 //   kestrix-tutorial-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
+//                                [--seed S]
 #include <functional>
 #include <string>
 #include <vector>

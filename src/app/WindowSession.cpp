@@ -39,10 +39,15 @@ bool WindowSession::Update(float dt) {
     return !_game.device.QuitRequested();
 }
 
-bool WindowSession::DrawIfChanged() {
+bool WindowSession::DrawIfChanged(bool decorationDue) {
+    using Change = SdlRenderer::Change;
     const DrawList list = _game.scene.BuildDrawList();
     const CanvasView view = View();
-    if (!_redraw && _renderer.SameAsLastFrame(list, view)) return false;
+    if (!_redraw) {
+        const Change change = _renderer.ChangeSinceLastFrame(list, view);
+        if (change == Change::None || (change == Change::Decoration && !decorationDue))
+            return false;
+    }
     _renderer.Draw(list, view);
     _redraw = false;
     return true;
@@ -57,7 +62,8 @@ bool WindowSession::Run(double wallSeconds, const std::function<bool()>& until) 
     const auto period = after(1.0 / _window.RefreshRate());
     const auto start = Clock::now();
     auto last = start;
-    auto due = start;  // when the next frame is due
+    auto due = start;    // when the next frame is due
+    auto drawn = start;  // when the last picture was drawn
     int unchanged = 0;
     for (;;) {
         const auto now = Clock::now();
@@ -66,8 +72,11 @@ bool WindowSession::Run(double wallSeconds, const std::function<bool()>& until) 
         last = now;
         if (!Update(dt)) return false;
         if (until && until()) return true;
-        if (DrawIfChanged()) {
+        // Half a period of leeway: a frame a little early still counts.
+        const bool decorationDue = now - drawn + period / 2 >= after(DECORATION_FRAME_TIME);
+        if (DrawIfChanged(decorationDue)) {
             _window.Present();
+            drawn = now;
             unchanged = 0;
         } else {
             ++unchanged;

@@ -33,6 +33,9 @@ class WindowSession {
     static constexpr float IDLE_WAKE_TIME = 0.08f;
     // While backend answers are awaited, frames come at most this often.
     static constexpr float MIN_FRAME_TIME = 0.004f;
+    // A picture in which only decoration moved (Node::decorative) is drawn at most
+    // this often; any other change is drawn in its own frame.
+    static constexpr float DECORATION_FRAME_TIME = 1.0f / 30;
 
     // What the frames may wait on besides the window: the backend's answers. While
     // `pending` says requests are in flight, the session never idles, and between
@@ -48,9 +51,10 @@ class WindowSession {
     // frame (not yet presented). False once the player has quit.
     bool Frame(float dt);
     // Frame's two halves: events and the game's time (false once the player has
-    // quit), then the drawing, only when the picture changed (true: it was drawn).
+    // quit), then the drawing, only when the picture changed — when only decoration
+    // moved, only if `decorationDue` (true: it was drawn).
     bool Update(float dt);
-    bool DrawIfChanged();
+    bool DrawIfChanged(bool decorationDue = true);
 
     // Plays in real time until the player quits, or for `wallSeconds` when positive.
     // Frames are paced to the display's refresh rate (vsync, where the driver offers

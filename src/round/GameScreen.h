@@ -41,6 +41,7 @@ class GameScreen : public KestrixScreen {
     // Set up with the screen's assets.
     std::vector<Ref<Node>> CardContainers;
     Ref<Node> GameButtonContainer, BallHolder, GameMessageContainer, BackgroundImage;
+    Ref<Node> InstructionArea;  // an empty rectangle beside a lone card (the tutorial's toasts)
     Ref<Text> GameMessageText, GameMessageShadowText;
     Ref<GameTimer> Timer;
     Ref<GameBingoButton> BingoButton;

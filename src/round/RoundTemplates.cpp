@@ -258,6 +258,9 @@ struct ScreenLayout {
     Vec2 ball, bingo, nextBall, meter;
     Vec2 home, level, score, timer;
     Vec2 message, selector;
+    // Left of a lone card, below the header: where the tutorial's instructions rest,
+    // clear of everything its steps point at.
+    Vec2 instruction, instructionSize;
     float counterX, counterSpacing, counterIcon;
     float ballSize, meterWidth;
 };
@@ -276,6 +279,8 @@ ScreenLayout LayoutFor(bool tablet) {
                 .timer = {1016, 50},
                 .message = {548, 440},
                 .selector = {60, 150},
+                .instruction = {146, 280},
+                .instructionSize = {260, 250},
                 .counterX = 385,
                 .counterSpacing = 132,
                 .counterIcon = 36,
@@ -294,6 +299,8 @@ ScreenLayout LayoutFor(bool tablet) {
             .timer = {1016, 36},
             .message = {450, 250},  // above the last-chance banner
             .selector = {60, 100},
+            .instruction = {118, 245},
+            .instructionSize = {216, 250},
             .counterX = 385,
             .counterSpacing = 136,
             .counterIcon = 30,
@@ -585,6 +592,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     Node& container0 = Child(*screen, "GameCardContainer", at.container, {640, 680});
     Node& container1 = Child(*screen, "GameCardContainer (1)", at.container, {640, 680});
     Node& ballHolder = Child(*screen, "BallHolder", at.ball, {at.ballSize, at.ballSize});
+    Node& instruction = Child(*screen, "InstructionArea", at.instruction, at.instructionSize);
     Ref<GameBingoButton> bingo;
     Ref<Node> next, buttonContainer;
     BuildButtons(*screen, at, tablet, bingo, next, buttonContainer);
@@ -598,6 +606,7 @@ std::shared_ptr<Node> RoundTemplates::BuildGameScreen(bool tablet) {
     screen->AddComponentWith<GameScreen>([&](GameScreen& s) {
         s.CardContainers = {container0.Ref(), container1.Ref()};
         s.BallHolder = ballHolder.Ref();
+        s.InstructionArea = instruction.Ref();
         s.GameButtonContainer = buttonContainer;
         s.GameMessageContainer = message;
         s.BackgroundImage = background.Ref();

@@ -292,7 +292,18 @@ void Tutorial::HideHighlighter() {
 }
 
 void Tutorial::ShowTextInstruction(const std::string& instruction, float duration) {
-    _toaster = ToastNotification::CreateToaster(instruction, duration);
+    _toaster = ToastNotification::CreateToaster(instruction, duration, InstructionPlace());
+}
+
+std::optional<ToastNotification::Placement> Tutorial::InstructionPlace() const {
+    GameScreen* screen = _gameController.Screen();
+    const Node* area = screen ? screen->InstructionArea.Get() : nullptr;
+    if (!area) return std::nullopt;
+    const Vec2 scale = area->WorldScale();
+    return ToastNotification::Placement{area->WorldCenter(),
+                                        {area->size.x * scale.x, area->size.y * scale.y},
+                                        INSTRUCTION_FONT_SIZE,
+                                        "toast_panel_tall"};
 }
 
 void Tutorial::HideTextInstruction() {

@@ -17,11 +17,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Event.h"
 #include "platform/scene/Node.h"
+#include "ui/ToastNotification.h"
 
 namespace Kestrix {
 
@@ -30,7 +32,6 @@ class BingoCardSlot;
 class GameController;
 class HighlighterOverlay;
 class HintArrowOverlay;
-class ToastNotification;
 
 class Tutorial {
   public:
@@ -38,6 +39,8 @@ class Tutorial {
     static constexpr const char* FINISHED_FLAG = "finishedFTUI";
     static constexpr const char* STRAIGHT_TO_GAME_STAMP = "straight_to_game_flow_d1_flag";
     static constexpr float SHORT_TOAST = 3;
+    // The instructions' letters, in the narrow panel beside the card.
+    static constexpr float INSTRUCTION_FONT_SIZE = 26;
 
     // The fixed card, row-major; 0 is the free centre.
     static constexpr std::array<int, 25> TUTORIAL_SPACES = {12, 26, 38, 54, 71,  //
@@ -92,6 +95,9 @@ class Tutorial {
     // Runs `step` on the arrow overlay once it is there.
     void WithArrow(std::function<void(HintArrowOverlay&)> step);
     void OnOverlaysArrived();
+    // Where the instruction toast rests: the round screen's instruction area, clear of
+    // the header, the card and the controls the steps point at (none: the top).
+    std::optional<ToastNotification::Placement> InstructionPlace() const;
 
     GameController& _gameController;
     bool _penalizedNextBall = false;

@@ -138,7 +138,7 @@ void DialogScreen::HookAnimators() {
             };
             animator->OnNotifyIntroComplete = [self](UIAnimator&) {
                 if (DialogScreen* dialog = self.Get(); dialog && !dialog->_closing)
-                    dialog->_shown = true;
+                    dialog->SetShown(true);
             };
             animator->OnNotifyOutroComplete = [self](UIAnimator&) {
                 if (DialogScreen* dialog = self.Get()) dialog->DestroySelf();
@@ -167,7 +167,7 @@ void DialogScreen::PlayIntro() {
 }
 
 void DialogScreen::PlayOutro() {
-    _shown = false;
+    SetShown(false);
     _closing = true;
     Node* window = DialogWindow.Get();
     auto* windowAnimator = window ? window->GetComponent<UIAnimator>() : nullptr;
@@ -180,6 +180,17 @@ void DialogScreen::PlayOutro() {
         if (auto* animator = background->GetComponent<UIAnimator>()) animator->TriggerOutro();
     }
     windowAnimator->TriggerOutro();
+}
+
+void DialogScreen::SetShown(bool shown) {
+    _shown = shown;
+    Scene* scene = Scene::TryInstance();
+    if (!scene || BackgroundAlpha() <= 0) return;
+    if (shown) {
+        scene->AddCover(GetNode());
+    } else {
+        scene->RemoveCover(GetNode());
+    }
 }
 
 void DialogScreen::DestroySelf() {
@@ -449,7 +460,7 @@ void LoadingOverlay::PulseBalls(UIAnimator& balls) {
 }
 
 void LoadingOverlay::PlayIntro() {
-    _shown = true;
+    SetShown(true);
     Ref<LoadingOverlay> self = this;
     if (UIAnimator* background = BackgroundAnimator.Get()) {
         background->OnUpdateProgress = [](UIAnimator& a) {
@@ -480,7 +491,7 @@ void LoadingOverlay::PlayIntro() {
 }
 
 void LoadingOverlay::PlayOutro() {
-    _shown = false;
+    SetShown(false);
     _closing = true;
     UIAnimator* content = ContentAnimator.Get();
     if (!content) {

@@ -172,6 +172,9 @@ class DialogScreen : public KestrixScreen {
     // The dimming's opacity at full intro (0: a clear background that still takes taps).
     virtual float BackgroundAlpha() const { return BACKGROUND_ALPHA; }
     void HookAnimators();
+    // The panel is in place (or no longer): a dialog that dims is then the scene's
+    // cover, and the decoration it dims holds still (Scene::AddCover).
+    void SetShown(bool shown);
     void DestroySelf();
 
     std::vector<Ref<DialogButton>> _messageDialogButtonList;

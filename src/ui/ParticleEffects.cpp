@@ -9,8 +9,14 @@ constexpr Color ICE{0.75f, 0.93f, 1.0f, 1};
 constexpr Color GOLD{1.0f, 0.84f, 0.35f, 1};
 constexpr Color LILAC{0.8f, 0.74f, 1.0f, 1};
 
-UIParticleEmitter& Emitter(Node& parent, const char* name, Vec2 at, Vec2 size) {
+// An ambient effect is decoration (Node::decorative): it holds still under a dialog and
+// may be drawn at a lower rate when nothing else moves. The others show the player
+// where something happens.
+enum class Ambient { No, Yes };
+
+UIParticleEmitter& Emitter(Node& parent, const char* name, Vec2 at, Vec2 size, Ambient ambient) {
     Node& node = parent.CreateChild(name);
+    node.decorative = ambient == Ambient::Yes;
     node.position = at;
     node.size = size;
     auto& group = node.AddComponent<CanvasGroup>();
@@ -22,7 +28,7 @@ UIParticleEmitter& Emitter(Node& parent, const char* name, Vec2 at, Vec2 size) {
 
 UIParticleEmitter& IntroBubbles(Node& parent, Vec2 canvas) {
     // A strip along the bottom edge: the bubbles start there and rise off the top.
-    auto& e = Emitter(parent, "IntroBubbles", {0, canvas.y / 2 + 30}, {canvas.x, 60});
+    auto& e = Emitter(parent, "IntroBubbles", {0, canvas.y / 2 + 30}, {canvas.x, 60}, Ambient::Yes);
     e.ParticleImage = "particle_sparkle";
     e.NumberOfParticles = 28;
     e.SpawnRateInSeconds = {0.12f, 0.35f};
@@ -41,7 +47,7 @@ UIParticleEmitter& IntroBubbles(Node& parent, Vec2 canvas) {
 
 UIParticleEmitter& FreezeSnow(Node& parent, Vec2 canvas) {
     // A strip above the top edge: the flakes fall through the whole screen.
-    auto& e = Emitter(parent, "Snow", {0, -canvas.y / 2 - 20}, {canvas.x, 40});
+    auto& e = Emitter(parent, "Snow", {0, -canvas.y / 2 - 20}, {canvas.x, 40}, Ambient::Yes);
     e.ParticleImage = "particle_snowflake";
     e.NumberOfParticles = 48;
     e.SpawnRateInSeconds = {0.03f, 0.12f};
@@ -59,7 +65,7 @@ UIParticleEmitter& FreezeSnow(Node& parent, Vec2 canvas) {
 }
 
 UIParticleEmitter& MeterSparkles(Node& parent, Vec2 at, Vec2 size) {
-    auto& e = Emitter(parent, "Sparkles", at, size);
+    auto& e = Emitter(parent, "Sparkles", at, size, Ambient::Yes);
     e.ParticleImage = "particle_sparkle";
     e.NumberOfParticles = 14;
     e.SpawnRateInSeconds = {0.05f, 0.2f};
@@ -78,7 +84,7 @@ UIParticleEmitter& MeterSparkles(Node& parent, Vec2 at, Vec2 size) {
 }
 
 UIParticleEmitter& PickupBurst(Node& parent) {
-    auto& e = Emitter(parent, "PickupDropEmitter", {0, 0}, {30, 30});
+    auto& e = Emitter(parent, "PickupDropEmitter", {0, 0}, {30, 30}, Ambient::No);
     e.ParticleImage = "particle_star";
     e.NumberOfParticles = 10;
     e.SpawnRateInSeconds = {0, 0};
@@ -94,7 +100,7 @@ UIParticleEmitter& PickupBurst(Node& parent) {
 }
 
 UIParticleEmitter& SpotlightSparks(Node& parent, Vec2 size) {
-    auto& e = Emitter(parent, "SpotlightEmitter", {0, 0}, size);
+    auto& e = Emitter(parent, "SpotlightEmitter", {0, 0}, size, Ambient::No);
     e.ParticleImage = "particle_sparkle";
     e.NumberOfParticles = 12;
     e.SpawnRateInSeconds = {0, 0};

@@ -2,7 +2,8 @@
 // The interface's particle effects as set up with the game's assets: each builder adds
 // a configured emitter node under `parent` (its rectangle centred at `at`) and returns
 // the emitter. Textures, rectangles and ranges live here, the behaviour in
-// UIParticleEmitter.
+// UIParticleEmitter. The ambient effects (bubbles, snow, a full meter's sparkles) are
+// decoration (Node::decorative); the burst and the sparks point at something.
 #include "platform/scene/Node.h"
 #include "ui/UIParticleEmitter.h"
 

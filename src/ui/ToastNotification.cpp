@@ -5,13 +5,14 @@
 
 namespace Kestrix {
 
-ToastNotification* ToastNotification::CreateToaster(const std::string& msg, float duration) {
+ToastNotification* ToastNotification::CreateToaster(const std::string& msg, float duration,
+                                                    std::optional<Placement> at) {
     ToastNotification* toast = Scene::FindFirst<ToastNotification>();
     if (!toast) {
         Log::Error(std::string("[") + LOG_TAG + "] The scene has no toast to show: " + msg);
         return nullptr;
     }
-    toast->Show(msg, duration);
+    toast->Show(msg, duration, at);
     return toast;
 }
 
@@ -32,18 +33,22 @@ void ToastNotification::Connect() {
         Log::Warning("AutoConnectPointer: User did not hook up ContentObject in " + node.Name());
         ContentObject = node.FindDescendant("Content");
     }
-    // y grows downwards from the layout's top edge: off screen, the whole banner sits
-    // above that edge.
-    const float height = ContentObject ? ContentObject->size.y : node.size.y;
-    _offscreenPosition = {node.position.x, -height / 2 - 20};
+    Node* content = ContentObject.Get();
+    Text* text = MessageText.Get();
+    const Image* panel = content ? content->GetComponent<Image>() : nullptr;
+    _built = {node.position, content ? content->size : node.size, text ? text->fontSize : 0,
+              panel ? panel->sprite : ""};
+    if (content && text) _textInset = content->size - text->GetNode().size;
+    Place(_built);
     _animator = node.GetComponent<UIAnimator>();
     if (!_animator) {
         Log::Error(std::string("[") + LOG_TAG + "] " + node.Name() + " has no animator");
     } else {
-        const Vec2 rest = node.position;
-        const Vec2 away = _offscreenPosition;
         Ref<ToastNotification> self = this;
-        _animator->OnUpdateProgress = [rest, away](UIAnimator& a) {
+        _animator->OnUpdateProgress = [self](UIAnimator& a) {
+            ToastNotification* toast = self.Get();
+            if (!toast) return;
+            const Vec2 rest = toast->_restPosition, away = toast->_offscreenPosition;
             a.GetNode().position = {rest.x, rest.y + (away.y - rest.y) * a.Position};
         };
         _animator->OnNotifyIntroComplete = [self](UIAnimator&) {
@@ -65,8 +70,27 @@ const std::string& ToastNotification::Message() const {
     return MessageText ? MessageText->text : NONE;
 }
 
-void ToastNotification::Show(const std::string& msg, float duration) {
+void ToastNotification::Place(const Placement& at) {
+    Node& node = GetNode();
+    node.size = at.size;
+    if (Node* content = ContentObject.Get()) {
+        content->size = at.size;
+        Image* panel = content->GetComponent<Image>();
+        if (panel && !at.panel.empty()) panel->sprite = at.panel;
+    }
+    if (Text* text = MessageText.Get()) {
+        text->GetNode().size = at.size - _textInset;
+        if (at.fontSize > 0) text->fontSize = at.fontSize;
+    }
+    _restPosition = at.center;
+    // y grows downwards from the layout's top edge: off screen, the whole banner sits
+    // above that edge.
+    _offscreenPosition = {at.center.x, -at.size.y / 2 - 20};
+}
+
+void ToastNotification::Show(const std::string& msg, float duration, std::optional<Placement> at) {
     Connect();
+    Place(at.value_or(_built));
     _duration = duration;
     _leave.Cancel();
     if (Text* text = MessageText.Get()) text->text = msg;

@@ -27,15 +27,21 @@ Vec2 Normalized(Vec2 v) {
     return {v.x / length, v.y / length};
 }
 
+constexpr uint32_t FIRST_SEED = 0x2545F491u;
+uint32_t seedCounter = FIRST_SEED;  // the emitters' seeds, one after another
+
 uint32_t NextSeed() {
-    static uint32_t counter = 0x2545F491u;
-    counter = counter * 1664525u + 1013904223u;
-    return counter | 1u;
+    seedCounter = seedCounter * 1664525u + 1013904223u;
+    return seedCounter | 1u;
 }
 
 }  // namespace
 
 // ---- set-up ----------------------------------------------------------------------
+
+void UIParticleEmitter::ResetSeeds() {
+    seedCounter = FIRST_SEED;
+}
 
 void UIParticleEmitter::Awake() {
     _seed = NextSeed();

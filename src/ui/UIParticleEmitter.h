@@ -95,6 +95,8 @@ class UIParticleEmitter : public Component {
     const std::vector<Ref<UIParticle>>& Particles() const { return _particleList; }
     // Seeds the emitter's own generator (tests; every emitter starts from its own seed).
     void Seed(uint32_t seed) { _seed = seed ? seed : 1; }
+    // The emitters made from now on get the seeds the first ones of the process got.
+    static void ResetSeeds();
 
   protected:
     void Awake() override;

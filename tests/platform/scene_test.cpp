@@ -127,6 +127,58 @@ TEST_F(SceneTest, ComponentsStartOnTheirFirstActiveFrameThenUpdate) {
     EXPECT_EQ(c.updates, 2);
 }
 
+// Under a cover (a modal dialog's dim) decoration holds still; what is in the cover,
+// and everything that is not decoration, goes on.
+TEST_F(SceneTest, DecorationOutsideTheTopCoverHoldsStillUntilTheCoverEnds) {
+    Node& ambient = Root().CreateChild("Ambient");
+    ambient.decorative = true;
+    auto& under = ambient.CreateChild("Particles").AddComponent<Counter>();
+    auto& rule = Root().CreateChild("Rule").AddComponent<Counter>();
+    Node& lower = Root().CreateChild("LowerDialog");
+    Node& lowerAmbient = lower.CreateChild("Sparkles");
+    lowerAmbient.decorative = true;
+    auto& inLower = lowerAmbient.AddComponent<Counter>();
+    Node& upper = Root().CreateChild("UpperDialog");
+    Node& upperAmbient = upper.CreateChild("Sparkles");
+    upperAmbient.decorative = true;
+    auto& inUpper = upperAmbient.AddComponent<Counter>();
+    const std::vector<Counter*> all{&under, &rule, &inLower, &inUpper};
+    auto frame = [&] {
+        std::vector<int> before;
+        for (Counter* c : all) before.push_back(c->updates);
+        platform.Step();
+        std::string moved;
+        for (size_t i = 0; i < all.size(); ++i) moved += all[i]->updates > before[i] ? '1' : '0';
+        return moved;  // under, rule, in the lower dialog, in the upper dialog
+    };
+    frame();  // the starts
+    EXPECT_EQ(frame(), "1111") << "no cover";
+    platform.scene.AddCover(lower);
+    EXPECT_EQ(frame(), "0110") << "decoration outside the only cover holds";
+    platform.scene.AddCover(upper);
+    EXPECT_EQ(frame(), "0101") << "only the top cover's decoration moves";
+    upper.SetActive(false);
+    EXPECT_EQ(frame(), "0110") << "an inactive cover covers nothing";
+    platform.scene.RemoveCover(lower);
+    EXPECT_EQ(frame(), "1110");
+    Node& gone = Root().CreateChild("Gone");
+    platform.scene.AddCover(gone);
+    EXPECT_EQ(frame(), "0100");
+    Node::Destroy(&gone);
+    EXPECT_EQ(frame(), "1110") << "a destroyed cover is gone";
+}
+
+TEST_F(SceneTest, TheDrawListMarksWhatDecorativeSubtreesDraw) {
+    Node& ambient = Root().CreateChild("Ambient");
+    ambient.decorative = true;
+    ambient.CreateChild("Bubble").AddComponent<Image>().sprite = "bubble";
+    Root().CreateChild("Logo").AddComponent<Image>().sprite = "logo";
+    const DrawList list = platform.scene.BuildDrawList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0].decorative);
+    EXPECT_FALSE(list[1].decorative);
+}
+
 TEST_F(SceneTest, DelayedDestroyKeepsTheNodeUntilItsTimeAndEmptiesRefs) {
     Node& node = Root().CreateChild("N");
     bool destroyed = false;

@@ -197,6 +197,29 @@ TEST_F(RendererTest, AFrameIsTheSameAsTheLastOnlyWithTheSameItemsInTheSameView) 
         << "another window size";
 }
 
+TEST_F(RendererTest, AFrameInWhichOnlyDecorationMovedSaysSo) {
+    using C = SdlRenderer::Change;
+    Node& ambient = scene.Root().CreateChild("Ambient");
+    ambient.decorative = true;
+    Node& bubble = Square(ambient, "Bubble", {100, 200}, {20, 20}, {1, 1, 1, 0.5f});
+    Node& square = Square(scene.Root(), "Square", {200, 150}, {100, 100}, {1, 0, 0, 1});
+    const CanvasView view = CanvasView::Fit({400, 300}, target.Width(), target.Height());
+    renderer.Draw(scene.BuildDrawList(), view);
+    EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::None);
+    bubble.position.y -= 3;
+    EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::Decoration);
+    bubble.SetActive(false);
+    EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::Decoration)
+        << "a bubble gone";
+    square.position.x += 1;
+    EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::Picture);
+    square.position.x -= 1;
+    bubble.SetActive(true);
+    ambient.decorative = false;
+    EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::Picture)
+        << "the same motion outside decoration";
+}
+
 // Under a full-canvas fill (a dialog's dim) the renderer copies what it drew before
 // instead of drawing it again: every frame must still look as if drawn afresh.
 class BackdropTest : public RendererTest {

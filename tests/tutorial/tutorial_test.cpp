@@ -279,6 +279,57 @@ TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
     EXPECT_EQ(Count("power_bar_highlighted"), 0);
 }
 
+// ---- where the instructions rest -------------------------------------------------------------
+
+// Every instruction toast rests beside the card, clear of what its step shows: the card,
+// the called ball, the buttons, the meter and the header's counters; the next toast of
+// the game is back at the top, as built.
+class TutorialToastPlace : public TutorialRound, public ::testing::WithParamInterface<bool> {
+  protected:
+    TutorialToastPlace() : TutorialRound(HeadlessPlatform::Options{.tablet = GetParam()}) {}
+    static bool Overlap(const Box& a, const Box& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    }
+    // The names of the shown things the resting toast covers.
+    std::string Covered() {
+        auto* toast = Scene::FindFirst<ToastNotification>();
+        Advance(1);  // the toast has dropped in
+        const Box at = CanvasBox(*toast->ContentObject.Get());
+        GameScreen& screen = *Controller().Screen();
+        std::vector<const Node*> shown = {
+            &Card(0).GetNode(), screen.BallHolder.Get(), screen.NextBallButton.Get(),
+            &screen.BingoButton->GetNode(), &Scene::FindFirst<GamePowerUpMeter>()->GetNode()};
+        for (const char* name : {"ScorePanel", "LevelMeter", "ItemCounter_chip_icon",
+                                 "ItemCounter_coin_icon", "ItemCounter_powerup_icon"})
+            shown.push_back(screen.GetNode().FindDescendant(name));
+        std::string covered;
+        for (const Node* node : shown) {
+            if (!node) return "(a control is missing)";
+            if (Overlap(at, CanvasBox(*node))) covered += node->Name() + " ";
+        }
+        return covered;
+    }
+};
+
+TEST_P(TutorialToastPlace, EachInstructionRestsBesideTheCardCoveringNothingShown) {
+    StartRound(1);
+    Advance(0.5f);
+    EXPECT_EQ(Covered(), "") << Toast();
+    for (int number : {56, 75, 12}) {
+        PlayUntil(number);
+        ASSERT_NE(Toast(), "");
+        EXPECT_EQ(Covered(), "") << Toast();
+    }
+    auto* toast = ToastNotification::CreateToaster("+1 key", 2);
+    Advance(1);
+    const Box top = CanvasBox(*toast->ContentObject.Get());
+    EXPECT_LT(top.y1, CanvasBox(Card(0).GetNode()).y0 + 20) << "a later toast drops in at the top";
+    EXPECT_GT(top.x1 - top.x0, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialToastPlace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tablet" : "Phone"; });
+
 // ---- mistakes ------------------------------------------------------------------------------
 
 struct MistakeCase {

@@ -562,6 +562,8 @@ def shell_pictures():
     # Larger dialog panels, so big dialogs need not stretch the small one.
     panel("dialog_panel_large", 860, 540, soft_shadow=False)
     panel("toast_panel", 620, 100, top="#3C2C96", bottom=NIGHT_800, border=GOLD)
+    # The tutorial's instructions beside the card: the same panel, upright.
+    panel("toast_panel_tall", 240, 250, top="#3C2C96", bottom=NIGHT_800, border=GOLD)
     panel("item_row", 800, 92, top=NIGHT_500, bottom=NIGHT_700, border=NIGHT_300)
 
     # The intro emblem: the five column balls in an arc over a gold ribbon.

@@ -8,6 +8,7 @@
 #include "round/RoundTemplates.h"
 #include "ui/PopupManager.h"
 #include "ui/ShellTemplates.h"
+#include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
 
@@ -19,6 +20,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
         store = std::make_unique<MemoryKeyValueStore>();
     }
     Random::InitState(options.seed);
+    UIParticleEmitter::ResetSeeds();  // the same decoration for the same seed, game after game
     device.SetDebugBuild(options.debugBuild);
     device.ForceTablet(options.tablet);
     scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};

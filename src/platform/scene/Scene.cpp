@@ -69,15 +69,47 @@ void Scene::Update(float dt) {
         Guarded("component start", [c] { c->Start(); });
     }
     _starting.clear();
+    const Node* cover = TopCover();
     const size_t count = _updaters.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = _updaters[i];
         if (c && c->_started && c->_wantsUpdate && c->IsActiveAndEnabled()) {
+            if (cover && HeldUnder(*c, *cover)) continue;
             Guarded("component update", [c, dt] { c->Update(dt); });
         }
     }
     std::erase(_updaters, nullptr);
     std::erase(_pendingStart, nullptr);
+}
+
+void Scene::AddCover(Node& cover) {
+    RemoveCover(cover);
+    _covers.push_back(cover.Ref());
+}
+
+void Scene::RemoveCover(const Node& cover) {
+    std::erase_if(_covers, [&cover](const NodeRef& ref) { return ref.lock().get() == &cover; });
+}
+
+const Node* Scene::TopCover() {
+    std::erase_if(_covers, [](const NodeRef& ref) {
+        const auto node = ref.lock();
+        return !node || node->IsDestroyed();
+    });
+    for (auto it = _covers.rbegin(); it != _covers.rend(); ++it) {
+        const auto node = it->lock();
+        if (node->ActiveInHierarchy()) return node.get();
+    }
+    return nullptr;
+}
+
+bool Scene::HeldUnder(const Component& component, const Node& cover) {
+    bool decorative = false;
+    for (const Node* n = &component.GetNode(); n; n = n->Parent()) {
+        if (n == &cover) return false;
+        decorative = decorative || n->decorative;
+    }
+    return decorative;
 }
 
 namespace {
@@ -102,8 +134,9 @@ Scene::Clip IntersectClip(const Node& node, const Affine& world, Scene::Clip out
 }  // namespace
 
 void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, Clip clip,
-                        DrawList& out) const {
+                        bool decorative, DrawList& out) const {
     if (!node.ActiveSelf() || node.IsDestroyed()) return;
+    decorative = decorative || node.decorative;
     const Affine world = parent * node.LocalTransform();
     if (auto* group = node.GetComponent<CanvasGroup>(); group && group->Enabled()) {
         opacity *= group->alpha;
@@ -120,6 +153,7 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
         item.clipped = clip.on;
         item.clipMin = clip.min;
         item.clipMax = clip.max;
+        item.decorative = decorative;
     };
     if (auto* image = node.GetComponent<Image>();
         image && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
@@ -155,12 +189,12 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
         clip = IntersectClip(node, world, clip);
         if (clip.max.x <= clip.min.x || clip.max.y <= clip.min.y) return;
     }
-    for (auto& child : node.Children()) CollectDraw(*child, world, opacity, clip, out);
+    for (auto& child : node.Children()) CollectDraw(*child, world, opacity, clip, decorative, out);
 }
 
 DrawList Scene::BuildDrawList() const {
     DrawList list;
-    CollectDraw(*_root, Affine{}, 1.0f, Clip{}, list);
+    CollectDraw(*_root, Affine{}, 1.0f, Clip{}, false, list);
     std::stable_sort(list.begin(), list.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
     return list;

@@ -4,7 +4,9 @@
 //
 // Scene::Update runs from the frame loop (order ORDER_SCENE): components added
 // since the last frame get Start() once their node is active, then every started
-// component that wants updates gets Update(dt).
+// component that wants updates gets Update(dt) — except, while a cover is on,
+// the components of decorative nodes outside the topmost cover: what a modal
+// dialog dims holds still, so the picture under the dim stays as it was.
 //
 // Input arrives as plain pointer values in canvas coordinates (the window front
 // end converts). A press and release over the same button clicks it; the topmost
@@ -41,6 +43,7 @@ struct DrawItem {
     int order = 0;         // drawing order; ties keep tree order
     bool clipped = false;  // cut to [clipMin, clipMax] (canvas units) by a Mask above
     Vec2 clipMin, clipMax;
+    bool decorative = false;  // of a decorative node's subtree (Node::decorative)
 };
 
 using DrawList = std::vector<DrawItem>;
@@ -75,6 +78,15 @@ class Scene : public ProcessWide<Scene> {
     void UpdateWanted(Component* component, bool wants);
     void Update(float dt);
 
+    // A cover is a node that hides everything drawn under it behind a dim over the
+    // whole canvas (a modal dialog once it is in place). While one is active, the
+    // decoration outside the last one added holds still. A cover ends when removed,
+    // deactivated or destroyed.
+    void AddCover(Node& cover);
+    void RemoveCover(const Node& cover);
+    // The topmost active cover, or nullptr.
+    const Node* TopCover();
+
     DrawList BuildDrawList() const;
 
     // Input --------------------------------------------------------------------
@@ -107,7 +119,9 @@ class Scene : public ProcessWide<Scene> {
     };
     Hit HitTest(Vec2 point) const;
     void CollectDraw(const Node& node, const Affine& parent, float opacity, Clip clip,
-                     DrawList& out) const;
+                     bool decorative, DrawList& out) const;
+    // A component whose update holds under `cover`: on a decorative node outside it.
+    static bool HeldUnder(const Component& component, const Node& cover);
 
     std::shared_ptr<Node> _root;
     // Components that want Update(dt) (null entries are removed after each update)
@@ -116,6 +130,7 @@ class Scene : public ProcessWide<Scene> {
     std::vector<Component*> _updaters;
     std::vector<Component*> _pendingStart;
     std::vector<Component*> _starting;  // being started this frame
+    std::vector<NodeRef> _covers;       // in the order added; the last is on top
     NodeRef _pressedNode;
     Button* _pressedButton = nullptr;
     Subscription _tick;

@@ -60,7 +60,19 @@ bool SameItem(const DrawItem& x, const DrawItem& y) {
            (x.outlineWidth == 0 || x.outlineColor == y.outlineColor) && x.rectMin == y.rectMin &&
            x.rectMax == y.rectMax && SameTransform(x.transform, y.transform) && x.tint == y.tint &&
            x.opacity == y.opacity && x.clipped == y.clipped &&
-           (!x.clipped || (x.clipMin == y.clipMin && x.clipMax == y.clipMax));
+           (!x.clipped || (x.clipMin == y.clipMin && x.clipMax == y.clipMax)) &&
+           x.decorative == y.decorative;
+}
+
+// Whether `x` and `y` hold the same items once decorative ones are left out.
+bool SameBesidesDecoration(const DrawList& x, const DrawList& y) {
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < x.size() && x[i].decorative) ++i;
+        while (j < y.size() && y[j].decorative) ++j;
+        if (i == x.size() || j == y.size()) return i == x.size() && j == y.size();
+        if (!SameItem(x[i++], y[j++])) return false;
+    }
 }
 
 bool SameView(const CanvasView& x, const CanvasView& y) {
@@ -129,6 +141,8 @@ void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine&
 
 class SdlRenderer::Impl {
   public:
+    using Change = SdlRenderer::Change;
+
     Impl(SDL_Renderer* renderer, Options options)
         : _renderer(renderer), _options(std::move(options)), _pictures(_options.artDir) {
         if (TTF_Init() != 0) {
@@ -167,13 +181,11 @@ class SdlRenderer::Impl {
         _lastComplete = stats.standIns == 0;
     }
 
-    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
-        if (!_lastComplete || !SameView(view, _lastView) || list.size() != _lastList.size())
-            return false;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (!SameItem(list[i], _lastList[i])) return false;
-        }
-        return true;
+    Change ChangeSinceLastFrame(const DrawList& list, const CanvasView& view) const {
+        if (!_lastComplete || !SameView(view, _lastView)) return Change::Picture;
+        if (list.size() == _lastList.size() && SamePrefix(list, _lastList, list.size()))
+            return Change::None;
+        return SameBesidesDecoration(list, _lastList) ? Change::Decoration : Change::Picture;
     }
 
   private:
@@ -713,8 +725,9 @@ void SdlRenderer::Draw(const DrawList& list, const CanvasView& view) {
     _impl->Draw(list, view, _stats);
 }
 
-bool SdlRenderer::SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
-    return _impl->SameAsLastFrame(list, view);
+SdlRenderer::Change SdlRenderer::ChangeSinceLastFrame(const DrawList& list,
+                                                      const CanvasView& view) const {
+    return _impl->ChangeSinceLastFrame(list, view);
 }
 
 }  // namespace Kestrix

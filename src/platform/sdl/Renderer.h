@@ -58,10 +58,15 @@ class SdlRenderer {
     // that have not been used for a while. Does not present.
     void Draw(const DrawList& list, const CanvasView& view);
     const Stats& LastFrame() const { return _stats; }
-    // Whether drawing `list` into `view` would give the very picture of the last Draw:
-    // the same items in the same places, and no picture of the last frame stood in for
-    // one still to be drawn at its size. Then the frame need not be drawn again.
-    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const;
+    // What drawing `list` into `view` would change in the picture of the last Draw.
+    // None: the same items in the same places, and no picture of the last frame stood
+    // in for one still to be drawn at its size; the frame need not be drawn again.
+    // Decoration: only items of decorative nodes differ (Node::decorative).
+    enum class Change { None, Decoration, Picture };
+    Change ChangeSinceLastFrame(const DrawList& list, const CanvasView& view) const;
+    bool SameAsLastFrame(const DrawList& list, const CanvasView& view) const {
+        return ChangeSinceLastFrame(list, view) == Change::None;
+    }
 
   private:
     class Impl;
