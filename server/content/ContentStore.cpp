@@ -39,7 +39,9 @@ bool IsSeeded(Connection& db) {
 bool SeedContent(Connection& db, const Json& content, const std::string& appId, int64_t now) {
     bool created = false;
     db.Transaction([&](Connection& tx) {
-        if (IsSeeded(tx)) return;
+        // The claim holds off a server seeding the same database at the same moment: its
+        // claim waits for this transaction and then finds the key taken.
+        if (IsSeeded(tx) || !tx.AddSetting(SettingKeys::CONFIG_OBJECT, "")) return;
         Create(tx, content, appId, now);
         created = true;
     });

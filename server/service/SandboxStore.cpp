@@ -71,17 +71,9 @@ std::string HmacSha256Hex(std::string_view key, std::string_view text) {
 }
 
 std::string LoadOrCreateKey(Connection& db) {
+    // Another server may create the key at the same moment: the first one stored is kept.
+    if (!db.GetSetting(KEY_SETTING)) db.AddSetting(KEY_SETTING, NewToken());
     std::string key = db.GetSetting(KEY_SETTING).value_or("");
-    if (key.empty()) {
-        db.Transaction([&](Connection& tx) {
-            auto stored = tx.GetSetting(KEY_SETTING);
-            if (!stored) {
-                tx.PutSetting(KEY_SETTING, NewToken());
-                stored = tx.GetSetting(KEY_SETTING);
-            }
-            key = stored.value_or("");
-        });
-    }
     if (key.size() < MIN_KEY_CHARS) throw StorageError("the stored receipt key is too short");
     return key;
 }

@@ -58,6 +58,8 @@ constexpr const char* GET_SETTING = "SELECT value FROM settings WHERE key = $1";
 constexpr const char* PUT_SETTING =
     "INSERT INTO settings (key, value) VALUES ($1, $2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* ADD_SETTING =
+    "INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING RETURNING 1";
 
 // The statements that read and write a table whole, written once from its columns.
 struct TableSql {
@@ -336,6 +338,10 @@ std::optional<std::string> SqlConnection::GetSetting(const std::string& key) {
 
 void SqlConnection::PutSetting(const std::string& key, const std::string& value) {
     Execute(PUT_SETTING, {key, value});
+}
+
+bool SqlConnection::AddSetting(const std::string& key, const std::string& value) {
+    return !Query(ADD_SETTING, {key, value}).empty();
 }
 
 std::vector<StoredRow> SqlConnection::RowsAfter(Table table,

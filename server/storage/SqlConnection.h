@@ -61,6 +61,7 @@ class SqlConnection : public Connection {
     void SettleReceipt(const std::string& receiptHash, int64_t now) override;
     std::optional<std::string> GetSetting(const std::string& key) override;
     void PutSetting(const std::string& key, const std::string& value) override;
+    bool AddSetting(const std::string& key, const std::string& value) override;
     std::vector<StoredRow> RowsAfter(Table table, const std::optional<std::string>& after,
                                      int limit) override;
     void InsertRows(Table table, const std::vector<StoredRow>& rows) override;

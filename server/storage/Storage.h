@@ -158,6 +158,9 @@ class Connection {
 
     virtual std::optional<std::string> GetSetting(const std::string& key) = 0;
     virtual void PutSetting(const std::string& key, const std::string& value) = 0;
+    // Stores the setting only when the key has none yet: true when this call stored it. Two
+    // servers starting at once on one database agree on the first value written.
+    virtual bool AddSetting(const std::string& key, const std::string& value) = 0;
 
     // At most `limit` rows of `table` in key order, those whose key comes after `after`
     // (nullopt: from the first).

@@ -2,9 +2,15 @@
 // key that is taken or a row changed since it was read refuses one write whole, and only it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <latch>
 #include <thread>
 
+#include "server/content/ContentStore.h"
+#include "server/service/Objects.h"
+#include "server/service/SandboxStore.h"
+#include "server/service/Services.h"
 #include "support/LocalBackend.h"
 
 namespace Kestrix::Server::Testing {
@@ -93,6 +99,34 @@ TEST_P(ConcurrentWriteTest, AWriteThatFailsInAGroupLeavesTheOthersKeptAndKeepsNo
     auto lease = database->Acquire();
     EXPECT_EQ(lease->GetObject(stale.id)->version, 2);
     EXPECT_EQ(lease->FindSession("taken")->userId, 1);
+}
+
+TEST_P(ConcurrentWriteTest, ServersStartingTogetherOnAnEmptyDatabaseAgreeOnOneSeedAndOneKey) {
+    constexpr int SERVERS = 4;
+    std::vector<std::unique_ptr<Database>> databases;
+    for (int i = 0; i < SERVERS; ++i) databases.push_back(Open(2));
+    std::vector<std::string> keys(SERVERS);
+    std::vector<int> seeded(SERVERS, 0);
+    std::latch start(SERVERS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < SERVERS; ++i) {
+        threads.emplace_back([&, i] {
+            auto lease = databases[i]->Acquire();
+            start.arrive_and_wait();
+            seeded[i] = SeedContent(*lease, Json{{"server", i}}, "app", 100) ? 1 : 0;
+            keys[i] = SandboxStore::LoadOrCreateKey(*lease);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(seeded.begin(), seeded.end(), 1), 1);
+    auto lease = databases[0]->Acquire();
+    for (const std::string& key : keys)
+        EXPECT_EQ(key, lease->GetSetting(SandboxStore::KEY_SETTING));
+    auto configId = lease->GetSetting(SettingKeys::CONFIG_OBJECT);
+    ASSERT_TRUE(configId.has_value());
+    auto id = ParseWireId(*configId);
+    ASSERT_TRUE(id.has_value()) << *configId;
+    EXPECT_TRUE(lease->GetObject(*id).has_value());
 }
 
 }  // namespace
