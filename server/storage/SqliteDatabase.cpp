@@ -237,6 +237,13 @@ class Checkpointer {
             throw StorageError("cannot open SQLite database for checkpoints");
         }
         sqlite3_busy_timeout(_db, 5000);
+        // A connection learns that the database is in WAL mode, and opens the WAL, only when
+        // it first reads: until then its checkpoints do nothing (and answer SQLITE_OK).
+        if (sqlite3_exec(_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(_db);
+            sqlite3_close(_db);
+            throw StorageError("cannot read SQLite database for checkpoints: " + message);
+        }
         _thread = std::thread([this] { Loop(); });
     }
 

@@ -158,6 +158,23 @@ TEST_F(RendererTest, TheCanvasIsLetterboxedInAWindowOfAnotherShape) {
     EXPECT_TRUE(Near(target.Pixel(200, 260), 0, 0, 0));
 }
 
+TEST_F(RendererTest, RectanglesThatMeetOnTheCanvasMeetInPixelsAtAnyScale) {
+    // A 300 x 225 canvas in the 400 x 300 picture: the strips' edges fall between pixels.
+    const Vec2 canvas{300, 225};
+    scene.Root().size = canvas;
+    Square(scene.Root(), "white", canvas * 0.5f, canvas, Color::White());
+    constexpr int STRIPS = 17;
+    const float h = canvas.y / STRIPS;
+    for (int k = 0; k < STRIPS; ++k) {
+        Square(scene.Root(), "strip" + std::to_string(k), {canvas.x / 2, (k + 0.5f) * h},
+               {canvas.x, h}, {0, 0, 0, 0.5f}, Image::FLAT_COLOR);
+    }
+    Draw(canvas);
+    for (int y = 0; y < target.Height(); ++y) {
+        EXPECT_TRUE(Near(target.Pixel(200, y), 128, 128, 128)) << "row " << y;  // dimmed once
+    }
+}
+
 TEST_F(RendererTest, AnOutlinedTextHasItsOutlineColourAroundTheLetters) {
     Square(scene.Root(), "Cream", {200, 150}, {400, 300}, {1, 0.97f, 0.88f, 1});
     Node& label = scene.Root().CreateChild("Label");

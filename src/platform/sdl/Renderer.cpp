@@ -97,6 +97,16 @@ float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
 
+// The pixels between two corners, each edge rounded on its own: rectangles that meet on
+// the canvas meet in pixels too, with neither a gap nor a doubled row between them.
+SDL_Rect EdgeRect(Vec2 p0, Vec2 p1) {
+    const int x0 = static_cast<int>(std::lround(std::min(p0.x, p1.x)));
+    const int y0 = static_cast<int>(std::lround(std::min(p0.y, p1.y)));
+    const int x1 = static_cast<int>(std::lround(std::max(p0.x, p1.x)));
+    const int y1 = static_cast<int>(std::lround(std::max(p0.y, p1.y)));
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // A quad of `texture` over the local rectangle [lo, hi], through `m` (local to pixels).
 void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine& m, Color c,
               bool additive = false) {
@@ -107,10 +117,8 @@ void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine&
                                                                     : SDL_BLENDMODE_BLEND);
     if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
         const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
-        const float x0 = std::min(p0.x, p1.x), y0 = std::min(p0.y, p1.y);
         const float w = std::fabs(p1.x - p0.x), h = std::fabs(p1.y - p0.y);
-        SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                     static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+        SDL_Rect dst = EdgeRect(p0, p1);
         // Within half a pixel of the texture's own size: copy it 1:1, crisp.
         if (std::fabs(w - static_cast<float>(t.width)) < 0.5f) dst.w = t.width;
         if (std::fabs(h - static_cast<float>(t.height)) < 0.5f) dst.h = t.height;
@@ -403,11 +411,7 @@ class SdlRenderer::Impl {
         const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
         if (c.a == 0) return;
         if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
-            const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
-            const SDL_Rect dst{static_cast<int>(std::lround(std::min(p0.x, p1.x))),
-                               static_cast<int>(std::lround(std::min(p0.y, p1.y))),
-                               static_cast<int>(std::lround(std::fabs(p1.x - p0.x))),
-                               static_cast<int>(std::lround(std::fabs(p1.y - p0.y)))};
+            const SDL_Rect dst = EdgeRect(m.Apply(lo), m.Apply(hi));
             if (c.r == 0 && c.g == 0 && c.b == 0 && c.a < 255) {
                 // Black at opacity a darkens by (1 - a): the same as a multiply by that grey.
                 const Uint8 keep = static_cast<Uint8>(255 - c.a);
