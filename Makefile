@@ -9,7 +9,10 @@
 #   make autoplay   one solo round played headless by itself, reported as JSON
 #   make install    the desktop entry, which also opens kestrix: links in the game
 JOBS      ?= $(shell nproc)
-WERROR    ?= OFF
+# WERROR=ON|OFF: warnings as errors. Unset, a build folder keeps the setting it has (OFF in a
+# new one), so `make play` after `make test WERROR=ON` rebuilds nothing.
+WERROR    ?=
+WERROR_ARG = $(if $(WERROR),-DKESTRIX_WERROR=$(WERROR))
 BUILD     ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE_ARGS ?=
@@ -31,14 +34,14 @@ define configure
 endef
 
 build: bootstrap
-	$(call configure,$(BUILD),-DKESTRIX_WERROR=$(WERROR))
+	$(call configure,$(BUILD),$(WERROR_ARG))
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
 	$(BUILD)/src/app/kestrix $(PLAY_ARGS)
 
 play-debug: bootstrap
-	$(call configure,build-debug,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_WERROR=$(WERROR))
+	$(call configure,build-debug,-DCMAKE_BUILD_TYPE=Debug $(WERROR_ARG))
 	cmake --build build-debug -j $(JOBS) --target kestrix
 	build-debug/src/app/kestrix $(PLAY_ARGS)
 
@@ -49,7 +52,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 sanitize: bootstrap
-	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON -DKESTRIX_WERROR=$(WERROR))
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON $(WERROR_ARG))
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
