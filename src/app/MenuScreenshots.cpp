@@ -96,6 +96,19 @@ std::vector<Shot> Shots() {
              f(4.0f);
          }},
         {"results_chests", [](WindowGame& g, const Frames& f) { Results(g, f, 2, {}, 5.6f); }},
+        {"results_chests_opened",
+         [](WindowGame& g, const Frames& f) {
+             // The city's collection complete, so the chest gives no item panel.
+             for (const auto& [id, item] : GameDataManager::GetCollectionById("new_york")->Items)
+                 Global::CurrentUserData().AddItem(id, 1, false);
+             Global::CurrentUserData().AddItem("key", 1, false);
+             Global::CurrentUserData().GetPendingUnlocks().clear();
+             Results(g, f, 1, {}, 5.6f);
+             auto* post = g.scene.Root().GetComponentsInChildren<PostGame>().front();
+             if (auto* chests = dynamic_cast<PostGameChests*>(post->ShownContent()))
+                 chests->OnClickOpen();
+             f(0.5f);
+         }},
         {"results_level",
          [](WindowGame& g, const Frames& f) {
              Results(g, f, 0, {{"level", "5"}}, 5.8f);

@@ -1,8 +1,8 @@
 // kestrix-tutorial-screenshots: writes the pictures of the first-time tutorial at each
-// of its steps, of the achievements, collectables and settings sub-menus and of a
-// freeze's snow, for the phone and the tablet layout. The tutorial is played by taps,
-// as a new player plays it. No display is needed (SDL draws offscreen with its
-// software renderer).
+// of its steps, of the card-wheel hint, of the achievements, collectables and settings
+// sub-menus and of a freeze's snow, for the phone and the tablet layout. The tutorial is played by
+// taps, as a new player plays it. No display is needed (SDL draws offscreen with its software
+// renderer).
 //
 //   kestrix-tutorial-screenshots [--out DIR] [--language CODE] [--phone | --tablet] [--only NAME]
 //                                [--seed S]
@@ -153,6 +153,12 @@ std::vector<Shot> Shots() {
          [](WindowGame& g, const Frames& f) { OpenSubMenu(g, f, MainMenuSelect::Collectables); }},
         {"settings",
          [](WindowGame& g, const Frames& f) { OpenSubMenu(g, f, MainMenuSelect::Settings); }},
+        {"card_wheel_hint",
+         [](WindowGame& g, const Frames& f) {
+             Global::CurrentUserData().ResetSeenFlag("card_wheel_tutorial_dialog");
+             g.StartSoloRound(g.Tablet() ? 8 : 2);
+             f(1.5f);
+         }},
         {"freeze_snow",
          [](WindowGame& g, const Frames& f) {
              Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");

@@ -111,8 +111,8 @@ bool MenuDriver::FinishResults(std::string& error) {
         if (screen == KestrixScreenType::PostGame && results && results->ShownContent()) {
             PostGameContent* shown = results->ShownContent();
             auto* chests = dynamic_cast<PostGameChests*>(shown);
-            if (chests && chests->Chests() > 0 && Global::CurrentUserData().HasItem("key")) {
-                Tap(chests->OpenButton.Get());
+            if (chests && (chests->Chests() <= 0 || Global::CurrentUserData().HasItem("key"))) {
+                Tap(chests->OpenButton.Get());  // a chest opened, or "continue" once all are
             } else if (auto* social = dynamic_cast<PostGameSocial*>(shown)) {
                 Tap(social->HomeButton.Get());  // the social results have no dismiss button
             } else if (shown->IntroFinished()) {

@@ -25,12 +25,13 @@ void EconomyDialogs::Show(DialogRequest request) {
         entry.kind = DialogKind::Message;
         entry.title = {"shop", request.TitleKey, "", false};
         entry.text = {"shop", request.MessageKey, "", true};
-        if (!request.AcceptLabel.empty())
-            entry.buttons.push_back(
-                {KestrixButtonType::DialogAccept, {"buttons", request.AcceptLabel, "", false}});
+        // Cancel left, the confirming button right, as the catalogue's dialogs have them.
         if (!request.CancelLabel.empty())
             entry.buttons.push_back(
                 {KestrixButtonType::DialogCancel, {"buttons", request.CancelLabel, "", false}});
+        if (!request.AcceptLabel.empty())
+            entry.buttons.push_back(
+                {KestrixButtonType::DialogAccept, {"buttons", request.AcceptLabel, "", false}});
         // The close control means no, as the cancel button does.
         DialogRequest::Action close = request.CancelPressed;
         if (dialogs->ShowMessageDialog(entry, request.AcceptPressed, request.CancelPressed,

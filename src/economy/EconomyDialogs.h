@@ -20,7 +20,8 @@ struct DialogRequest {
     std::string Data;  // the dialog's data: an image's asset name, or SpinForChips' title
     bool AcceptByDefault = false;  // the outcome without a dialog manager
     // A dialog outside the catalogue (Type None): its title and message keys in table "shop"
-    // and its buttons' labels in table "buttons" (accept, then cancel; empty: no button).
+    // and its buttons' labels in table "buttons" (empty: no button; cancel shows on the
+    // left, accept on the right).
     std::string TitleKey;
     std::string MessageKey;
     std::string AcceptLabel;

@@ -108,6 +108,9 @@ T* PostGame::Add(PostGameContentType type, TransitionType transitionType,
     content->Advance = [self] {
         if (PostGame* p = self.Get()) p->Show();
     };
+    content->DismissButtonChanged = [self] {
+        if (PostGame* p = self.Get()) p->RefreshDismissButton();
+    };
     _queue.emplace_back(content);
     return content;
 }
@@ -200,8 +203,7 @@ void PostGame::Show() {
     _previous = _shown;
     _shown = next;
     next->SetVisible(true);
-    if (Node* button = DismissButton.Get())
-        button->SetActive(next->ContentType != PostGameContentType::Social);
+    RefreshDismissButton();
     Node* holder = ContentHolder.Get();
     UIAnimator* animator = holder ? holder->GetComponent<UIAnimator>() : nullptr;
     PostGameContent* previous = _previous.Get();
@@ -244,6 +246,11 @@ void PostGame::InvokeContentWait(PostGameContent& content) {
         PostGame* p = self.Get();
         if (p && waited.Get() && p->_shown.Get() == waited.Get()) p->Show();
     });
+}
+
+void PostGame::RefreshDismissButton() {
+    const PostGameContent* shown = _shown.Get();
+    if (Node* button = DismissButton.Get()) button->SetActive(shown && shown->WantsDismissButton());
 }
 
 void PostGame::OnDismissButtonClick() {

@@ -93,6 +93,8 @@ class PostGame : public KestrixScreen {
            const std::string& soundEffect);
     void CheckTemplates();
     void InvokeContentWait(PostGameContent& content);
+    // Shows the dismiss button when the shown panel wants it.
+    void RefreshDismissButton();
     void DestroyAll();
     void SetUpHeader();
 

@@ -388,6 +388,7 @@ void PostGameChests::RefreshCounts() {
     if (Text* t = ButtonText.Get()) {
         t->text = Localization::Get("buttons", Chests() > 0 ? "open_chests" : "continue");
     }
+    if (DismissButtonChanged) DismissButtonChanged();
 }
 
 void PostGameChests::OnClickOpen() {

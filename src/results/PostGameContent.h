@@ -76,6 +76,12 @@ class PostGameContent : public Component {
     std::function<void(PostGameContent&)> ContentWait;
     // Set by the screen: moves on to the next panel.
     std::function<void()> Advance;
+    // Set by the screen: WantsDismissButton may have changed.
+    std::function<void()> DismissButtonChanged;
+
+    // Whether the screen's dismiss button shows beside this panel: not beside a panel
+    // whose own button is the way on (the social panel).
+    virtual bool WantsDismissButton() const { return ContentType != PostGameContentType::Social; }
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -183,6 +189,9 @@ class PostGameChests : public PostGameContent {
     void OnDismiss();
     void RefreshCounts();
     int Chests() const;
+    // Once every chest is open the panel's own button reads "continue" and moves on,
+    // so the screen's would only repeat it.
+    bool WantsDismissButton() const override { return Chests() > 0; }
 
   private:
     void BuyKey();

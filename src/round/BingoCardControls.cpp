@@ -61,6 +61,15 @@ BingoCardSelectButton* BingoCardControls::ButtonAt(int i) const {
     return _buttonList[static_cast<size_t>(i)].Get();
 }
 
+std::vector<const Node*> BingoCardControls::HintTargets() const {
+    std::vector<const Node*> targets;
+    if (const Node* panel = Panel.Get()) targets.push_back(panel);
+    for (const auto& b : _buttonList) {
+        if (const BingoCardSelectButton* button = b.Get()) targets.push_back(&button->GetNode());
+    }
+    return targets;
+}
+
 void BingoCardControls::AddButton(int index, std::function<void(int)> action) {
     Node* container = ButtonContainer.Get();
     AssetStore* assets = AssetStore::TryInstance();

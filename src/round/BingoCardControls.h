@@ -60,6 +60,9 @@ class BingoCardControls : public Component {
     int ActiveButtonIndex() const { return _activeButtonIndex; }
     int ButtonCount() const { return static_cast<int>(_buttonList.size()); }
     BingoCardSelectButton* ButtonAt(int i) const;
+    // What the card-wheel hint surrounds: the panel and every button (the first button
+    // sits on the panel's top edge and reaches past it).
+    std::vector<const Node*> HintTargets() const;
 
   protected:
     void Start() override;

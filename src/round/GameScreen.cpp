@@ -150,9 +150,10 @@ void GameScreen::HighlightCardWheel() {
         if (!screen) return Node::Destroy(&overlay->GetNode());
         screen->_cardWheelHighlight = &overlay->GetNode();
         BingoCardControls* selector = screen->CardSelector.Get();
-        Node* panel = selector ? selector->Panel.Get() : nullptr;
-        if (!panel) Log::Error("[GameScreen] The card selector has no panel to highlight");
-        if (screen->_cardWheelWanted && panel) overlay->SetHighlightTarget(*panel);
+        const std::vector<const Node*> targets =
+            selector ? selector->HintTargets() : std::vector<const Node*>();
+        if (targets.empty()) Log::Error("[GameScreen] The card selector has nothing to highlight");
+        if (screen->_cardWheelWanted) overlay->SetHighlightTargets(targets);
         if (!screen->_cardWheelWanted) screen->HideCardWheelHighlight();
     });
 }

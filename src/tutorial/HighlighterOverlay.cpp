@@ -20,6 +20,22 @@ void Cover(Node* piece, Vec2 lo, Vec2 hi) {
     if (hi.x <= lo.x || hi.y <= lo.y) piece->size = {0, 0};
 }
 
+// A target's rectangle on the canvas (y down).
+struct Area {
+    Vec2 lo, hi;
+};
+
+// `target`'s rectangle on the canvas, its position referring to the point `anchor` of
+// it (x from the left, y from the bottom).
+Area AreaOf(const Node& target, Vec2 anchor) {
+    const Vec2 scale = target.WorldScale();
+    const float w = target.size.x * scale.x;
+    const float h = target.size.y * scale.y;
+    const Vec2 p = target.WorldPosition();
+    return {{p.x - w * anchor.x, p.y - h * (1 - anchor.y)},
+            {p.x + w * (1 - anchor.x), p.y + h * anchor.y}};
+}
+
 }  // namespace
 
 void HighlighterOverlay::Instantiate(std::function<void(HighlighterOverlay*)> callback) {
@@ -41,20 +57,31 @@ void HighlighterOverlay::Awake() {
 }
 
 void HighlighterOverlay::SetHighlightTarget(const Node& target, std::optional<Vec2> anchor) {
+    const Area area = AreaOf(target, anchor.value_or(Vec2{target.pivot.x, 1 - target.pivot.y}));
+    ShowHole(area.lo, area.hi);
+}
+
+void HighlighterOverlay::SetHighlightTargets(std::span<const Node* const> targets) {
+    std::optional<Area> all;
+    for (const Node* target : targets) {
+        if (!target) continue;
+        const Area area = AreaOf(*target, {target->pivot.x, 1 - target->pivot.y});
+        if (!all) all = area;
+        all->lo = {std::min(all->lo.x, area.lo.x), std::min(all->lo.y, area.lo.y)};
+        all->hi = {std::max(all->hi.x, area.hi.x), std::max(all->hi.y, area.hi.y)};
+    }
+    if (all) ShowHole(all->lo, all->hi);
+}
+
+void HighlighterOverlay::ShowHole(Vec2 lo, Vec2 hi) {
     GetNode().SetActive(true);
-    const Vec2 a = anchor.value_or(Vec2{target.pivot.x, 1 - target.pivot.y});
-    const Vec2 scale = target.WorldScale();
-    const float w = target.size.x * scale.x;
-    const float h = target.size.y * scale.y;
     const float m = HIGHLIGHT_MARGIN / 2;  // on each side of the target
-    const Vec2 p = target.WorldPosition();
     Scene* scene = Scene::TryInstance();
     const Vec2 screen = scene ? scene->Root().size : GetNode().size;
-    // The hole on the canvas (y down): `a` measures y from the bottom of the target.
-    const float left = std::clamp(p.x - w * a.x - m, 0.0f, screen.x);
-    const float right = std::clamp(p.x + w * (1 - a.x) + m, left, screen.x);
-    const float top = std::clamp(p.y - h * (1 - a.y) - m, 0.0f, screen.y);
-    const float bottom = std::clamp(p.y + h * a.y + m, top, screen.y);
+    const float left = std::clamp(lo.x - m, 0.0f, screen.x);
+    const float right = std::clamp(hi.x + m, left, screen.x);
+    const float top = std::clamp(lo.y - m, 0.0f, screen.y);
+    const float bottom = std::clamp(hi.y + m, top, screen.y);
     Cover(ScrimTop.Get(), {0, 0}, {screen.x, top});
     Cover(MiddleContainer.Get(), {0, top}, {screen.x, bottom});
     Cover(ScrimMiddleLeft.Get(), {0, top}, {left, bottom});

@@ -1,15 +1,16 @@
 #pragma once
 // HighlighterOverlay: darkens the whole canvas except a rectangle around one control.
 // Six pieces make it: the top scrim, the middle row (left scrim, the highlight frame,
-// right scrim) and the bottom scrim; SetHighlightTarget sizes them around the target
-// and switches the overlay on, switching it off hides it again. The scrims only dim:
-// taps go through them to whatever is below, so the round stays playable while a
-// control is pointed out.
+// right scrim) and the bottom scrim; SetHighlightTarget(s) sizes them around the
+// target (or the union of several) and switches the overlay on, switching it off hides it again.
+// The scrims only dim: taps go through them to whatever is below, so the round stays playable while
+// a control is pointed out.
 //
 // Loaded by name on demand (Instantiate) and placed under the root layout object.
 // Users: the first-time tutorial and the game screen's card-wheel hint. Main thread only.
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
@@ -35,11 +36,19 @@ class HighlighterOverlay : public Component {
     // target's rectangle that its position refers to, x from the left and y from the
     // bottom; by default the target's own pivot, which is what a node's position refers to.
     void SetHighlightTarget(const Node& target, std::optional<Vec2> anchor = std::nullopt);
+    // Shows the overlay with one hole around all of `targets` (the smallest canvas
+    // rectangle holding every target's rectangle); nothing when there are none.
+    void SetHighlightTargets(std::span<const Node* const> targets);
     void Hide() { GetNode().SetActive(false); }
     bool Showing() const { return GetNode().ActiveSelf(); }
 
   protected:
     void Awake() override;
+
+  private:
+    // Shows the overlay with the hole over the canvas rectangle [lo, hi] (y down),
+    // widened by the margin and kept on the canvas.
+    void ShowHole(Vec2 lo, Vec2 hi);
 };
 
 }  // namespace Kestrix

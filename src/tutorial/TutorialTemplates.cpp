@@ -17,6 +17,9 @@ using Hint = HintArrowOverlay::Hint;
 using Dir = HintArrow::ArrowDir;
 
 constexpr float GAP = 8;  // between the arrow's tip and the control it points at
+// The highlight frame's and outline's kept edge: a third of their 96-unit pictures,
+// which holds the frame's soft rim and the outline's rounded corners.
+constexpr float FRAME_BORDER = 32;
 
 Vec2 Canvas(bool tablet) {
     return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
@@ -128,6 +131,8 @@ std::shared_ptr<Node> TutorialTemplates::BuildHighlighterOverlay(bool tablet) {
     Node* left = piece(*middle, "ScrimMiddleLeft", Image::FLAT_COLOR);
     Node* highlight = piece(*middle, "Highlight", "highlight_frame");
     Node* outline = piece(*highlight, "Outline", "highlight_outline");
+    // The rims keep their width however long or narrow the hole is.
+    for (Node* frame : {highlight, outline}) frame->GetComponent<Image>()->border = FRAME_BORDER;
     Node* right = piece(*middle, "ScrimMiddleRight", Image::FLAT_COLOR);
     Node* bottom = piece(*overlay, "ScrimBottom", Image::FLAT_COLOR);
     overlay->AddComponentWith<HighlighterOverlay>([&](HighlighterOverlay& h) {

@@ -324,6 +324,23 @@ TEST_F(EconomyViewTest, ATestPurchaseIsConfirmedInADialogThatSaysNoMoneyMoves) {
     EXPECT_EQ(cancelled, 2) << "closing it is a no";
 }
 
+// Our own confirmation puts its buttons as the catalogue's "No spins left" does: cancel
+// on the left, the confirming button on the right.
+TEST_F(EconomyViewTest, TheTestPurchaseConfirmationHasBuyWhereTheCatalogueDialogsDo) {
+    auto acceptRightOfCancel = [&](DialogScreen* dialog) {
+        Step();
+        Node* accept = dialog ? dialog->ButtonNode(KestrixButtonType::DialogAccept) : nullptr;
+        Node* cancel = dialog ? dialog->ButtonNode(KestrixButtonType::DialogCancel) : nullptr;
+        EXPECT_TRUE(accept && cancel);
+        const bool right = accept && cancel && accept->WorldCenter().x > cancel->WorldCenter().x;
+        Dialogs().CloseDialog();
+        return right;
+    };
+    EXPECT_TRUE(acceptRightOfCancel(Dialogs().ShowDialog(T::MessageNoSpins)));
+    EconomyDialogs::ConfirmTestPurchase("400 Chips", {}, {});
+    EXPECT_TRUE(acceptRightOfCancel(Dialogs().GetActiveDialog()));
+}
+
 TEST_F(EconomyViewTest, TheLastChanceBannerShowsTheExtendersPriceAndABoughtOneIsUsed) {
     StoreManager store(std::make_unique<AnsweringStoreBackend>());
     store.Start();

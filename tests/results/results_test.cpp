@@ -195,6 +195,8 @@ TEST_F(ResultsTest, EachKeyOpensOneChestAndTheLastTurnsTheButtonToContinue) {
     ShowResults();
     ASSERT_TRUE(WaitFor(Type::Chests));
     EXPECT_EQ(Chests().ChestCountText->text, "X 2");
+    ASSERT_NE(Screen().DismissButton.Get(), nullptr);
+    EXPECT_TRUE(Screen().DismissButton->ActiveSelf()) << "the way to leave chests unopened";
     Chests().OnClickOpen();
     EXPECT_EQ(game->Controller().GetChests(), 1);
     EXPECT_EQ(Profile().GetItemCount("key"), keys - 1);
@@ -204,6 +206,7 @@ TEST_F(ResultsTest, EachKeyOpensOneChestAndTheLastTurnsTheButtonToContinue) {
     Chests().OnClickOpen();
     EXPECT_EQ(game->Controller().GetChests(), 0);
     EXPECT_EQ(Chests().ButtonText->text, Localization::Get("buttons", "continue"));
+    EXPECT_FALSE(Screen().DismissButton->ActiveSelf()) << "one continue: the panel's own";
     Chests().OnClickOpen();
     Advance(2);
     EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);

@@ -139,6 +139,8 @@ bool WindowPlayer::ActOnResults() {
     if (chests && chests->Chests() > 0 && Global::CurrentUserData().HasItem("key")) {
         Click(*chests->OpenButton.Get());
         ++chestsOpened;
+    } else if (chests && chests->Chests() <= 0) {
+        Click(*chests->OpenButton.Get());  // "continue": the panel's own way on
     } else {
         Click(*results->DismissButton.Get());
     }

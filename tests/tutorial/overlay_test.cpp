@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "backend/Global.h"
 #include "round/BingoCardControls.h"
@@ -305,25 +306,67 @@ INSTANTIATE_TEST_SUITE_P(Overlay, HighlightHoles,
                                            HoleCase{"PastTheRightEdge", {0.5f, 0.5f}, {1120, 620}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Overlay, TheCardWheelHintHighlightsTheSelectorUntilItsDialogCloses) {
+TEST_F(Overlay, SeveralTargetsShareOneHoleAroundThemAll) {
+    HighlighterOverlay& h = LoadHighlighter();
+    Node& a = Control({300, 200}, {100, 60});
+    Node& b = Control({420, 360}, {40, 40});
+    b.pivot = {0, 0};
+    const std::vector<const Node*> targets = {&a, nullptr, &b};
+    h.SetHighlightTargets(targets);
+    EXPECT_TRUE(h.Showing());
+    const Box hole = CanvasBox(*h.Highlight.Get());
+    const float m = HighlighterOverlay::HIGHLIGHT_MARGIN / 2;
+    EXPECT_NEAR(hole.x0, 250 - m, 0.01f);
+    EXPECT_NEAR(hole.y0, 170 - m, 0.01f);
+    EXPECT_NEAR(hole.x1, 460 + m, 0.01f);
+    EXPECT_NEAR(hole.y1, 400 + m, 0.01f);
+}
+
+struct WheelCase {
+    const char* name;
+    bool tablet;
+    int cards;
+};
+
+class CardWheelHint : public Overlay, public ::testing::WithParamInterface<WheelCase> {
+  protected:
+    CardWheelHint() : Overlay(HeadlessPlatform::Options{.tablet = GetParam().tablet}) {}
+};
+
+// The hole holds the selector's panel and every button on it, the first button
+// included although it reaches past the panel's top edge.
+TEST_P(CardWheelHint, TheHighlightSurroundsTheSelectorAndItsButtonsUntilTheDialogCloses) {
     Global::CurrentUserData().ResetSeenFlag("card_wheel_tutorial_dialog");
-    game->StartSoloRound(2);
+    game->StartSoloRound(GetParam().cards);
     Advance(1);
     HighlighterOverlay* h = game->Screen().CardWheelHighlight();
     ASSERT_NE(h, nullptr);
-    Box panel = CanvasBox(*game->Screen().CardSelector->Panel.Get());
-    panel.y1 = std::min(panel.y1, CanvasSize().y);  // the selector runs off the bottom
-    const Box hole = CanvasBox(*h->Highlight.Get());
     EXPECT_TRUE(h->Showing());
-    EXPECT_LE(hole.x0, panel.x0);
-    EXPECT_GE(hole.x1, panel.x1);
-    EXPECT_LE(hole.y0, panel.y0);
-    EXPECT_GE(hole.y1, panel.y1);
+    const BingoCardControls& selector = *game->Screen().CardSelector.Get();
+    ASSERT_GT(selector.ButtonCount(), 0);
+    std::vector<const Node*> shown = {selector.Panel.Get()};
+    for (int i = 0; i < selector.ButtonCount(); ++i)
+        shown.push_back(&selector.ButtonAt(i)->GetNode());
+    const Box hole = CanvasBox(*h->Highlight.Get());
+    for (const Node* node : shown) {
+        Box box = CanvasBox(*node);
+        box.y1 = std::min(box.y1, CanvasSize().y);  // the selector runs off the bottom
+        EXPECT_LE(hole.x0, box.x0) << node->Name();
+        EXPECT_GE(hole.x1, box.x1) << node->Name();
+        EXPECT_LE(hole.y0, box.y0) << node->Name();
+        EXPECT_GE(hole.y1, box.y1) << node->Name();
+    }
     game->dialogs.OnDialogButtonClick(KestrixButtonType::DialogAccept);
     Advance(1);
     EXPECT_EQ(game->Screen().CardWheelHighlight(), nullptr);
     EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Overlay, CardWheelHint,
+                         ::testing::Values(WheelCase{"PhoneTwoCards", false, 2},
+                                           WheelCase{"PhoneFourCards", false, 4},
+                                           WheelCase{"TabletEightCards", true, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Kestrix::Testing

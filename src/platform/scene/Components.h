@@ -32,6 +32,10 @@ class Image : public Component {
     // Its size changes every frame (particles): a renderer may draw it from a picture
     // made at a nearby size instead of making one for every size it passes through.
     bool resizes = false;
+    // Canvas units of each edge kept at the picture's own proportions when it is
+    // stretched (frames whose rim must not thicken with their size): the picture is drawn
+    // square, 3 x border across, and its middle third stretched. 0: stretched whole.
+    float border = 0;
 };
 
 // A rectangular mask: everything below this node draws only inside the node's

@@ -169,6 +169,7 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
         item.tint = image->color;
         item.blend = image->blend;
         item.resizes = image->resizes;
+        item.border = image->border;
         place(item);
         out.push_back(std::move(item));
     }

@@ -34,6 +34,7 @@ struct DrawItem {
     Text::Align align = Text::Align::Center;
     Image::Blend blend = Image::Blend::Alpha;  // Image
     bool resizes = false;                      // Image: any nearby picture size will do
+    float border = 0;                          // Image: Image::border
     float outlineWidth = 0;                    // Text: canvas units, 0 for none
     Color outlineColor;
     Vec2 rectMin, rectMax;  // local rectangle

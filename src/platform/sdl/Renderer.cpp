@@ -434,6 +434,9 @@ class SdlRenderer::Impl {
     }
 
     void DrawPicture(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
+        if (item.border > 0 && std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f &&
+            DrawBordered(item, m, tint, stats))
+            return;
         DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats, item.resizes,
                     item.blend == Image::Blend::Additive);
     }
@@ -455,6 +458,35 @@ class SdlRenderer::Impl {
         DrawQuad(_renderer, t ? *t : _placeholder, lo, hi, m, t ? tint : Color::White(), additive);
     }
     static constexpr int RESIZE_STEP = 8;  // pixels
+
+    // An unrotated picture with a kept border: made square at 3 x border pixels and drawn
+    // as nine pieces, corners 1:1, edges stretched along themselves, the middle both ways.
+    bool DrawBordered(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
+        const Vec2 p0 = m.Apply(item.rectMin), p1 = m.Apply(item.rectMax);
+        const float x0 = std::min(p0.x, p1.x), x3 = std::max(p0.x, p1.x);
+        const float y0 = std::min(p0.y, p1.y), y3 = std::max(p0.y, p1.y);
+        const int b = std::max(1, static_cast<int>(std::lround(item.border * std::fabs(m.a))));
+        const Texture* t = PictureTexture(item.sprite, 3 * b, 3 * b, stats);
+        if (!t) return false;
+        const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
+        if (c.a == 0) return true;
+        SDL_SetTextureBlendMode(t->texture, item.blend == Image::Blend::Additive
+                                                ? SDL_BLENDMODE_ADD
+                                                : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t->texture, c.a);
+        const float bx = std::min<float>(b, (x3 - x0) / 2), by = std::min<float>(b, (y3 - y0) / 2);
+        const float xs[4] = {x0, x0 + bx, x3 - bx, x3}, ys[4] = {y0, y0 + by, y3 - by, y3};
+        const int src[4] = {0, b, 2 * b, 3 * b};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const SDL_Rect from{src[i], src[j], b, b};
+                const SDL_Rect to = EdgeRect({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]});
+                if (to.w > 0 && to.h > 0) SDL_RenderCopy(_renderer, t->texture, &from, &to);
+            }
+        }
+        return true;
+    }
 
     bool OverRasterBudget() const {
         const auto spent = std::chrono::steady_clock::now() - _frameStart;
