@@ -1,6 +1,6 @@
-// The renderer executing small draw lists: pictures, placeholders for missing
-// ones, opacity and tint, rotation, drawing order, masks, sprite tags and the
-// letterbox bars.
+// The renderer executing small draw lists: pictures (and their kept borders), placeholders for
+// missing ones, opacity and tint, rotation, drawing order, masks, sprite tags and the letterbox
+// bars.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +70,19 @@ TEST_F(RendererTest, DrawsAPictureWithItsTintInItsRectangle) {
     EXPECT_TRUE(Near(target.Pixel(62, 100), 255, 0, 0));
     EXPECT_TRUE(Near(target.Pixel(57, 100), 0, 0, 0));
     EXPECT_TRUE(Near(target.Pixel(100, 135), 0, 0, 0));
+}
+
+// A frame stretched tall keeps its rim where its picture has it (6 of 96 units in from
+// the edge) instead of moving it in with the height.
+TEST_F(RendererTest, APictureWithAKeptBorderKeepsItsRimWidthWhenStretched) {
+    Node& frame =
+        Square(scene.Root(), "frame", {200, 150}, {100, 280}, Color::White(), "highlight_outline");
+    frame.GetComponent<Image>()->border = 32;
+    Draw();
+    const Rgb top = target.Pixel(200, 10 + 6), side = target.Pixel(150 + 6, 150);
+    EXPECT_GT(top.r, 150) << "the top line, as near the edge as the side's";
+    EXPECT_GT(side.r, 150);
+    EXPECT_TRUE(Near(target.Pixel(200, 10 + 26), 0, 0, 0, 40)) << "no line moved inwards";
 }
 
 TEST_F(RendererTest, AMissingPictureIsAPlaceholderAndLoggedOnceByName) {
