@@ -66,8 +66,7 @@ void EconomyDialogs::Close(DialogScreenType type) {
     if (_presenter) return;
     auto* dialogs = DialogScreenManager::TryInstance();
     if (!dialogs) return;
-    auto active = dialogs->GetActiveDialog();
-    if (active && active->Type == type) dialogs->CloseDialog();
+    dialogs->CloseDialog(dialogs->FindOpen(type));
 }
 
 }  // namespace Kestrix

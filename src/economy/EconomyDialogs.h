@@ -47,6 +47,7 @@ class EconomyDialogs {
     // The confirmation of a test purchase: says that it is one and that no money moves.
     static void ConfirmTestPurchase(const std::string& displayName, DialogRequest::Action accept,
                                     DialogRequest::Action cancel);
+    // Closes the topmost open dialog of that type (one this flow opened), if any.
     static void Close(DialogScreenType type);
     // Replaces how requests are answered (tests, a shell with its own dialogs); empty: the
     // dialog manager, or the default outcome without one.

@@ -416,13 +416,11 @@ void PostGameChests::OnClickOpen() {
 
 void PostGameChests::BuyKey() {
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    if (dialogs) dialogs->ShowDialog(DialogScreenType::Loading);
+    Ref<DialogScreen> loading = dialogs ? dialogs->ShowDialog(DialogScreenType::Loading) : nullptr;
     Ref<PostGameChests> self = this;
-    StoreManager::Purchase("1_key_iap", [self](bool succeeded, const std::string&) {
-        if (DialogScreenManager* d = DialogScreenManager::TryInstance()) {
-            DialogScreen* active = d->GetActiveDialog();
-            if (active && active->Type == DialogScreenType::Loading) d->CloseDialog();
-        }
+    StoreManager::Purchase("1_key_iap", [self, loading](bool succeeded, const std::string&) {
+        if (DialogScreenManager* d = DialogScreenManager::TryInstance())
+            d->CloseDialog(loading.Get());
         if (!succeeded) return;
         PlaySound("pickup_key");
         if (PostGameChests* p = self.Get()) p->RefreshCounts();

@@ -130,20 +130,20 @@ void LastChanceNotification::OnBuyPressed() {
         return;
     }
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    if (dialogs) dialogs->ShowDialog(DialogScreenType::Loading);
+    Ref<DialogScreen> loading = dialogs ? dialogs->ShowDialog(DialogScreenType::Loading) : nullptr;
     Ref<LastChanceNotification> self = this;
-    StoreManager::Purchase(TIME_EXTENDER_PRODUCT, [self](bool succeeded, const std::string& name) {
-        if (DialogScreenManager* d = DialogScreenManager::TryInstance()) {
-            auto top = d->GetActiveDialog();
-            if (top && top->Type == DialogScreenType::Loading) d->CloseDialog();
-        }
-        if (!succeeded) {
-            Log::Info("[ToastNotification] Purchase (" + name + ") failed!");
-            return;
-        }
-        Log::Info("[ToastNotification] Purchase (" + name + ") was successful!");
-        if (LastChanceNotification* banner = self.Get()) banner->UsePurchasedExtender(succeeded);
-    });
+    StoreManager::Purchase(
+        TIME_EXTENDER_PRODUCT, [self, loading](bool succeeded, const std::string& name) {
+            if (DialogScreenManager* d = DialogScreenManager::TryInstance())
+                d->CloseDialog(loading.Get());
+            if (!succeeded) {
+                Log::Info("[ToastNotification] Purchase (" + name + ") failed!");
+                return;
+            }
+            Log::Info("[ToastNotification] Purchase (" + name + ") was successful!");
+            if (LastChanceNotification* banner = self.Get())
+                banner->UsePurchasedExtender(succeeded);
+        });
 }
 
 void LastChanceNotification::UsePurchasedExtender(bool /*succeeded*/) {

@@ -1,5 +1,7 @@
 #include "ui/DialogScreenManager.h"
 
+#include <algorithm>
+
 #include "backend/BuildSettings.h"
 #include "economy/ShopDialogScreen.h"
 #include "economy/SpinForChipsDialogScreen.h"
@@ -59,10 +61,15 @@ GameController* Round() {
 
 }  // namespace
 
-DialogScreenManager::DialogScreenManager() {
-    _buttonClickDelegate = [](KestrixButtonType type) {
-        if (DialogScreenManager* manager = DialogScreenManager::TryInstance())
-            manager->OnDialogButtonClick(type);
+DialogScreenManager::DialogScreenManager() = default;
+
+KestrixButton::ButtonClickDelegate DialogScreenManager::PressHandlerOf(DialogScreen& dialog) {
+    Ref<DialogScreen> ref = &dialog;
+    return [ref](KestrixButtonType type) {
+        DialogScreenManager* manager = DialogScreenManager::TryInstance();
+        // A dialog that is going away, or one under another, takes no presses.
+        if (!manager || !ref.Get() || manager->GetActiveDialog() != ref.Get()) return;
+        manager->OnDialogButtonClick(type);
     };
 }
 
@@ -200,15 +207,23 @@ void DialogScreenManager::Continue(DialogScreen& dialog, const DialogCatalogue::
         if (dialog.Type == DialogScreenType::NewSocialGame) {
             label = "<sprite name=\"chip_icon\">" + label;
         }
-        dialog.AddButton(button.type, label, _buttonClickDelegate);
+        dialog.AddButton(button.type, label, PressHandlerOf(dialog));
     }
-    dialog.CloseButtonClickDelegate = _buttonClickDelegate;
+    dialog.CloseButtonClickDelegate = PressHandlerOf(dialog);
     dialog.SetVisible(true);
     dialog.PlayIntro();
 }
 
 DialogScreen* DialogScreenManager::GetActiveDialog() const {
     return _activeDialogScreens.empty() ? nullptr : _activeDialogScreens.back().Get();
+}
+
+DialogScreen* DialogScreenManager::FindOpen(DialogScreenType type) const {
+    for (auto open = _activeDialogScreens.rbegin(); open != _activeDialogScreens.rend(); ++open) {
+        DialogScreen* dialog = open->Get();
+        if (dialog && dialog->Type == type) return dialog;
+    }
+    return nullptr;
 }
 
 void DialogScreenManager::CloseDialog() {
@@ -225,17 +240,32 @@ void DialogScreenManager::CloseDialog() {
         ConditionallyResumeRound();
         return;
     }
-    dialog->DestroyButtons();
-    if (dialog->Type == DialogScreenType::MessageGameExit) {
+    Dismiss(*dialog);
+}
+
+bool DialogScreenManager::CloseDialog(DialogScreen* dialog) {
+    if (!dialog) return false;
+    auto open = std::find_if(_activeDialogScreens.begin(), _activeDialogScreens.end(),
+                             [dialog](const Ref<DialogScreen>& d) { return d.Get() == dialog; });
+    if (open == _activeDialogScreens.end()) return false;
+    _activeDialogScreens.erase(open);
+    Dismiss(*dialog);
+    return true;
+}
+
+// `dialog` has left the stack.
+void DialogScreenManager::Dismiss(DialogScreen& dialog) {
+    dialog.DestroyButtons();
+    if (dialog.Type == DialogScreenType::MessageGameExit) {
         if (GameController* controller = Round()) controller->Unpause();
     }
-    dialog->CloseButtonClickDelegate = nullptr;
+    dialog.CloseButtonClickDelegate = nullptr;
     // The closing dialog no longer takes taps: what is under it answers at once.
-    if (auto* group = dialog->GetNode().GetComponent<CanvasGroup>()) {
+    if (auto* group = dialog.GetNode().GetComponent<CanvasGroup>()) {
         group->interactable = false;
         group->blocksRaycasts = false;
     }
-    dialog->PlayOutro();
+    dialog.PlayOutro();
     ConditionallyResumeRound();
 }
 

@@ -53,9 +53,15 @@ class DialogScreenManager : public ProcessWide<DialogScreenManager> {
                                     Action closePressed = {});
     // The top dialog, or nullptr.
     DialogScreen* GetActiveDialog() const;
+    // The topmost open dialog of that type, or nullptr.
+    DialogScreen* FindOpen(DialogScreenType type) const;
     // A press on the top dialog's button of that kind (after the "click" sound).
     void OnDialogButtonClick(KestrixButtonType buttonType);
+    // Closes the top dialog.
     void CloseDialog();
+    // Closes `dialog` wherever it is on the stack (an owner closing the overlay it
+    // opened); false and nothing else when it is none or has already been closed.
+    bool CloseDialog(DialogScreen* dialog);
     size_t OpenCount() const { return _activeDialogScreens.size(); }
 
     // The pages the catalogue's actions lead to (settings of the build).
@@ -72,13 +78,16 @@ class DialogScreenManager : public ProcessWide<DialogScreenManager> {
               const std::any& data, const Replacements& replace);
     void Continue(DialogScreen& dialog, const DialogCatalogue::Entry& entry,
                   const Replacements& replace);
+    // The press handler of `dialog`'s buttons and close control: a press reaches
+    // OnDialogButtonClick only while `dialog` is the top dialog.
+    static KestrixButton::ButtonClickDelegate PressHandlerOf(DialogScreen& dialog);
+    void Dismiss(DialogScreen& dialog);
     void DefaultDestructive(DialogScreen& dialog);
     void DefaultCancel(DialogScreen& dialog);
     void ConditionallyPauseRound();
     void ConditionallyResumeRound();
 
     std::vector<Ref<DialogScreen>> _activeDialogScreens;
-    KestrixButton::ButtonClickDelegate _buttonClickDelegate;
     bool _pausedRound = false;  // this manager paused the round for its dialogs
 };
 

@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "results/PostGame.h"
 #include "round/BingoCardControls.h"
+#include "social/Game.h"
+#include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
 namespace {
@@ -210,6 +212,28 @@ TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {
     EXPECT_GT(game.Controller().NumBingosClaimed, 0);
     EXPECT_TRUE(penalized.empty());  // it never presses too early nor claims falsely
 }
+
+// The first social turn of a player without power-ups (or keys) offers the shop first;
+// the demo plays on rather than leaving for the shop with the turn paid and unplayed.
+class DemoSocialTurnTest : public WindowRoundTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoSocialTurnTest, TheDemoPlaysAFirstSocialTurnPastTheShopReminder) {
+    UserData& profile = Global::CurrentUserData();
+    for (const auto& [id, count] : std::map<std::string, int32_t>(profile.Inventory()))
+        profile.RemoveItem(id, count);
+    if (GetParam()) profile.AddItem("daub1", 1, true);  // then the keys are missing
+    profile.AddChips(100);
+    DemoPlayer::Install(game.platform.scene.Root());
+    auto social = Game::Create(SocialBotUser::Make("Bob", "", 0, 0, 12, 0));
+    SocialTurnFlow::PayAndStart(social, {});
+    GameController& round = game.Controller();
+    auto played = [&] { return social->CurrentMatch.Rounds[0].Scores[0] != Round::NOT_PLAYED; };
+    while (!played() && game.platform.loop.Time() < 400) game.platform.Step();
+    EXPECT_GT(social->CurrentMatch.Rounds[0].Scores[0], 0);
+    EXPECT_GT(round.NumBingosClaimed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoPowerUpsOrNoKeys, DemoSocialTurnTest, ::testing::Bool());
 
 class TabletWindowRoundTest : public WindowRoundTest {
   protected:

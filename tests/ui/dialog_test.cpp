@@ -257,6 +257,42 @@ TEST_F(DialogTest, AClosedDialogCannotBePressedAgain) {
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(DialogTest, AnOwnerClosesItsOwnDialogOnceWhereverItIsOnTheStack) {
+    DialogScreen* loading = Show(T::Loading);
+    DialogScreen* above = Show(T::NotEnoughCoins);
+    EXPECT_TRUE(Dialogs().CloseDialog(loading));
+    EXPECT_EQ(Dialogs().GetActiveDialog(), above);
+    EXPECT_EQ(Dialogs().OpenCount(), 1u);
+    EXPECT_TRUE(loading->Closing());
+    EXPECT_FALSE(Dialogs().CloseDialog(loading));  // already closed: nothing
+    EXPECT_FALSE(Dialogs().CloseDialog(nullptr));
+    EXPECT_EQ(Dialogs().GetActiveDialog(), above);
+    EXPECT_FALSE(log.Contains("Tried to close a dialog"));
+    Advance(0.5f);
+    EXPECT_EQ(LiveDialogs(), 1);
+}
+
+TEST_F(DialogTest, TheButtonsOfADialogUnderAnotherOrGoingAwayDoNothing) {
+    int accepted = 0, closed = 0;
+    DialogScreen* under = Dialogs().ShowDialog(
+        T::NotEnoughCoins, [&] { ++accepted; }, {}, {}, {}, {}, [&] { ++closed; });
+    Advance(0.3f);
+    auto* accept = under->ButtonNode(B::DialogAccept)->GetComponent<DialogButton>();
+    const auto press = accept->ClickDelegate;  // kept as a handler captured elsewhere would be
+    const auto close = under->CloseButtonClickDelegate;
+    DialogScreen* above = Show(T::NotEnoughKeys);
+    accept->OnClick();
+    under->OnClickCloseButton();
+    EXPECT_EQ(Dialogs().GetActiveDialog(), above);
+    EXPECT_EQ(Dialogs().OpenCount(), 2u);
+    Dialogs().CloseDialog(under);
+    press(B::DialogAccept);
+    close(B::DialogClose);
+    EXPECT_EQ(Dialogs().GetActiveDialog(), above);
+    EXPECT_EQ(Dialogs().OpenCount(), 1u);
+    EXPECT_EQ(accepted + closed, 0);
+}
+
 TEST_F(DialogTest, ADialogDuringARoundStopsItsClockUntilItCloses) {
     StartRound(1);
     Advance(1);

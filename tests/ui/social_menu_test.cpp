@@ -183,6 +183,33 @@ TEST_F(SocialMenu, NewGameOpponentIsARandomUserOrElseASimulatedOne) {
     EXPECT_TRUE(Profile().GetGames().empty());  // a dismissed game is never listed
 }
 
+// The overlay shown while an opponent is sought may already be gone (the back key) or
+// be under another dialog when the answer comes: the answer closes that overlay only.
+TEST_F(SocialMenu, TheCreatingGameOverlayIsClosedOnceAndNothingElseWithIt) {
+    struct Case {
+        const char* name;
+        bool backKey, dialogAbove;
+    };
+    for (const Case& c : {Case{"back key first", true, false},
+                          Case{"a dialog above it", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (!Menu().Active()) Open();
+        log.Clear();
+        answerRandomQueries = false;  // the answer comes late: a simulated opponent
+        Tap(Menu().NewGameButton.Get());
+        Advance(0.5f);
+        ASSERT_EQ(TopDialog(), DialogScreenType::CreatingGame);
+        if (c.backKey) game->dialogs.OnDialogButtonClick(KestrixButtonType::DialogClose);
+        if (c.dialogAbove) game->dialogs.ShowDialog(DialogScreenType::NotEnoughCoins);
+        for (int i = 0; i < 60 * 30 && TopDialog() != DialogScreenType::NewSocialGame; ++i) Step();
+        EXPECT_EQ(TopDialog(), DialogScreenType::NewSocialGame);
+        EXPECT_EQ(game->dialogs.OpenCount(), c.dialogAbove ? 2u : 1u);
+        EXPECT_FALSE(log.Contains("Tried to close a dialog"));
+        while (game->dialogs.OpenCount() > 0) game->dialogs.CloseDialog();
+        Settle();
+    }
+}
+
 TEST_F(SocialMenu, AcceptingPaysTheTurnAndStartsATwoCardRoundInTheRoundsCity) {
     const int32_t chips = Profile().GetChips();
     ASSERT_NE(FindOpponent(), nullptr);

@@ -36,10 +36,11 @@ bool DemoPlayer::Tap(Node* node) {
 }
 
 bool DemoPlayer::Act() {
-    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-        dialogs && dialogs->GetActiveDialog()) {
-        dialogs->OnDialogButtonClick(KestrixButtonType::DialogAccept);
-        return true;
+    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
+        if (DialogScreen* dialog = dialogs->GetActiveDialog()) {
+            Answer(*dialog);
+            return true;
+        }
     }
     if (LastChanceNotification* banner = LastChanceNotification::Instance();
         banner && banner->ButtonsEnabled() && !banner->ChanceEnded()) {
@@ -48,6 +49,23 @@ bool DemoPlayer::Act() {
     GameController* controller = GameController::TryInstance();
     if (!controller || !controller->IsPlaying()) return false;
     return ClaimIfAny() || FirePowerUp() || DaubCurrent();
+}
+
+// The button the demo presses on a dialog, in order of preference: the one that plays
+// on. A dialog without any (a loading overlay) is waited out: its owner closes it.
+std::vector<KestrixButtonType> DemoPlayer::Choices(DialogScreenType type) {
+    using B = KestrixButtonType;
+    if (type == DialogScreenType::NoPowerups || type == DialogScreenType::NoKeys)
+        return {B::DialogCancel};  // "play anyway": the turn starts
+    return {B::DialogAccept, B::DialogCancel, B::DialogClose};
+}
+
+void DemoPlayer::Answer(DialogScreen& dialog) {
+    if (!dialog.Shown()) return;  // its panel is still popping in
+    for (KestrixButtonType type : Choices(dialog.Type)) {
+        Node* button = dialog.ButtonNode(type);
+        if (button && button->ActiveInHierarchy() && Tap(button)) return;
+    }
 }
 
 // A full meter is fired at once.
