@@ -118,9 +118,8 @@ std::vector<Shot> Shots() {
 bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout) {
     for (const Shot& shot : Shots()) {
         if (!args.Wants(shot.name)) continue;
-        WindowGame game(ScreenshotRig::GameOptions(args, layout),
-                        std::make_unique<HeadlessAudioOutput>());
-        game.device.SetScreen(layout.window.Screen());
+        auto owned = ScreenshotRig::NewGame(args, layout);
+        WindowGame& game = *owned;
         StoreManager store(std::make_unique<SilentStoreBackend>());
         store.Start();
         World world{game, [&](float seconds) { ScreenshotRig::Frames(game, seconds); }};

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/sdl/CanvasView.h"
@@ -42,8 +43,6 @@ bool Parse(int argc, char** argv, Args& args) {
     return true;
 }
 
-}  // namespace
-
 WindowGame::Options GameOptions(const Args& args, const Layout& layout) {
     WindowGame::Options options;
     options.debugBuild = false;
@@ -53,6 +52,15 @@ WindowGame::Options GameOptions(const Args& args, const Layout& layout) {
     options.language = args.language;
     options.seed = args.seed;
     return options;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowGame> NewGame(const Args& args, const Layout& layout) {
+    auto game = std::make_unique<WindowGame>(GameOptions(args, layout),
+                                             std::make_unique<HeadlessAudioOutput>());
+    game->device.SetScreen(layout.window.Screen());
+    return game;
 }
 
 void Frames(WindowGame& game, float seconds) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/window/WindowGame.h"
@@ -37,9 +38,9 @@ struct Layout {
     SdlRenderer& renderer;
 };
 
-// A game in this layout on the shipped content, in the arguments' language, as a
-// player's build runs it (no error console).
-WindowGame::Options GameOptions(const Args& args, const Layout& layout);
+// A shot's game: in this layout on the shipped content, in the arguments' language, as a
+// player's build runs it (no error console), silent, on the layout's screen.
+std::unique_ptr<WindowGame> NewGame(const Args& args, const Layout& layout);
 // Runs the game's clock for `seconds`, a frame at a time.
 void Frames(WindowGame& game, float seconds);
 // Draws the game's scene and writes it as <out>/<phone|tablet>_<name>[_<language>].png.

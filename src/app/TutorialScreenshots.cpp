@@ -174,9 +174,8 @@ bool Shoot(const ScreenshotRig::Args& args, const ScreenshotRig::Layout& layout)
     for (const Shot& shot : Shots()) {
         if (!args.Wants(shot.name)) continue;
         GameController::ResetClassState();  // every shot is a first run of the app
-        WindowGame game(ScreenshotRig::GameOptions(args, layout),
-                        std::make_unique<HeadlessAudioOutput>());
-        game.device.SetScreen(layout.window.Screen());
+        auto owned = ScreenshotRig::NewGame(args, layout);
+        WindowGame& game = *owned;
         Frames frames = [&](float seconds) { ScreenshotRig::Frames(game, seconds); };
         shot.show(game, frames);
         if (!ScreenshotRig::Save(args, layout, game, shot.name)) return false;
