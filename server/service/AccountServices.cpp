@@ -70,7 +70,7 @@ std::string CreateAccount(const std::string& anonHash, const std::string& displa
     context.db.Transaction([&](Connection& tx) {
         tx.InsertObjectAs(appUser);
         tx.InsertObjectAs(userData);
-        tx.InsertNewAccount(Account{anonHash, appUser.id, userData.id});
+        tx.InsertAccount(Account{anonHash, appUser.id, userData.id});
         tx.InsertSession(tokenHash, appUser.id, context.now);
     });
     context.newToken = token;

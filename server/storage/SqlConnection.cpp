@@ -35,9 +35,6 @@ constexpr const char* OBJECT_BEFORE =
 constexpr const char* FIND_ACCOUNT =
     "SELECT anon_hash, app_user, user_data FROM accounts WHERE anon_hash = $1";
 constexpr const char* INSERT_ACCOUNT =
-    "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3) "
-    "ON CONFLICT (anon_hash) DO NOTHING RETURNING 1";
-constexpr const char* INSERT_NEW_ACCOUNT =
     "INSERT INTO accounts (anon_hash, app_user, user_data) VALUES ($1, $2, $3)";
 constexpr const char* INSERT_SESSION =
     "INSERT INTO sessions (token_hash, user_id, created_at, last_used_at) VALUES ($1, $2, $3, $3)";
@@ -222,11 +219,10 @@ void SqlConnection::ReadObjectAhead(int64_t id) {
     QueryAhead(GET_OBJECT, {id});
 }
 
-int64_t SqlConnection::InsertObject(const StoredObject& original, const SelfNaming& nameItself) {
+int64_t SqlConnection::InsertObject(const StoredObject& original) {
     StoredObject object = original;
     for (int attempt = 0; attempt < INSERT_ATTEMPTS; ++attempt) {
         object.id = NewObjectId();
-        if (nameItself) nameItself(object);
         auto rows = Query(INSERT_OBJECT, ObjectRow(object));
         if (!rows.empty()) return ToInt64(rows.front().at(0));
     }
@@ -279,13 +275,8 @@ std::optional<Account> SqlConnection::FindAccount(const std::string& anonHash) {
                    ToInt64(rows.front().at(2))};
 }
 
-bool SqlConnection::InsertAccount(const Account& account) {
-    return !Query(INSERT_ACCOUNT, {account.anonHash, account.appUserId, account.userDataId})
-                .empty();
-}
-
-void SqlConnection::InsertNewAccount(const Account& account) {
-    Execute(INSERT_NEW_ACCOUNT, {account.anonHash, account.appUserId, account.userDataId});
+void SqlConnection::InsertAccount(const Account& account) {
+    Execute(INSERT_ACCOUNT, {account.anonHash, account.appUserId, account.userDataId});
 }
 
 void SqlConnection::InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) {

@@ -37,7 +37,7 @@ class SqlConnection : public Connection {
 
     std::optional<StoredObject> GetObject(int64_t id) override;
     void ReadObjectAhead(int64_t id) override;
-    int64_t InsertObject(const StoredObject& object, const SelfNaming& nameItself) override;
+    int64_t InsertObject(const StoredObject& object) override;
     void InsertObjectAs(const StoredObject& object) override;
     void UpdateObject(const StoredObject& object) override;
     void UpdateObjectIf(const StoredObject& object, const StoredObject& read) override;
@@ -47,8 +47,7 @@ class SqlConnection : public Connection {
     std::optional<StoredObject> RandomObject(const std::string& className,
                                              int64_t excludeId) override;
     std::optional<Account> FindAccount(const std::string& anonHash) override;
-    bool InsertAccount(const Account& account) override;
-    void InsertNewAccount(const Account& account) override;
+    void InsertAccount(const Account& account) override;
     void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) override;
     std::optional<Session> FindSession(const std::string& tokenHash) override;
     void ReadSessionAhead(const std::string& tokenHash) override;

@@ -102,11 +102,7 @@ class Connection {
     // it with the next statement, so that both cost one round trip.
     virtual void ReadObjectAhead(int64_t id) { (void)id; }
     // Stores a new object under a new random id and returns the id (ignores `object.id`).
-    // `nameItself`, when given, is called with a copy of the object that holds its new id
-    // before it is stored, to fill in what names the object itself (its access list, say).
-    using SelfNaming = std::function<void(StoredObject& object)>;
-    virtual int64_t InsertObject(const StoredObject& object,
-                                 const SelfNaming& nameItself = nullptr) = 0;
+    virtual int64_t InsertObject(const StoredObject& object) = 0;
     // Stores a new object under the id the caller chose (NewObjectId); StorageConflict when
     // the id is taken.
     virtual void InsertObjectAs(const StoredObject& object) = 0;
@@ -128,11 +124,9 @@ class Connection {
                                                      int64_t excludeId) = 0;
 
     virtual std::optional<Account> FindAccount(const std::string& anonHash) = 0;
-    // False (and nothing stored) when the identity is already registered.
-    virtual bool InsertAccount(const Account& account) = 0;
-    // The same for a write that cannot wait for an answer (it may go with the commit):
-    // StorageConflict when the identity is already registered.
-    virtual void InsertNewAccount(const Account& account) = 0;
+    // StorageConflict (reported with the next statement or the commit at the latest) when
+    // the identity is already registered.
+    virtual void InsertAccount(const Account& account) = 0;
 
     // A new session, last used `now`.
     virtual void InsertSession(const std::string& tokenHash, int64_t userId, int64_t now) = 0;

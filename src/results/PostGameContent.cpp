@@ -415,12 +415,10 @@ void PostGameChests::OnClickOpen() {
 }
 
 void PostGameChests::BuyKey() {
-    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    Ref<DialogScreen> loading = dialogs ? dialogs->ShowDialog(DialogScreenType::Loading) : nullptr;
+    Ref<DialogScreen> loading = DialogScreenManager::ShowOverlay(DialogScreenType::Loading);
     Ref<PostGameChests> self = this;
     StoreManager::Purchase("1_key_iap", [self, loading](bool succeeded, const std::string&) {
-        if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-            d->CloseDialog(loading.Get());
+        DialogScreenManager::CloseOverlay(loading);
         if (!succeeded) return;
         PlaySound("pickup_key");
         if (PostGameChests* p = self.Get()) p->RefreshCounts();

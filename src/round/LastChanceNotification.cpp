@@ -129,13 +129,11 @@ void LastChanceNotification::OnBuyPressed() {
         AfterExtension();
         return;
     }
-    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
-    Ref<DialogScreen> loading = dialogs ? dialogs->ShowDialog(DialogScreenType::Loading) : nullptr;
+    Ref<DialogScreen> loading = DialogScreenManager::ShowOverlay(DialogScreenType::Loading);
     Ref<LastChanceNotification> self = this;
     StoreManager::Purchase(
         TIME_EXTENDER_PRODUCT, [self, loading](bool succeeded, const std::string& name) {
-            if (DialogScreenManager* d = DialogScreenManager::TryInstance())
-                d->CloseDialog(loading.Get());
+            DialogScreenManager::CloseOverlay(loading);
             if (!succeeded) {
                 Log::Info("[ToastNotification] Purchase (" + name + ") failed!");
                 return;

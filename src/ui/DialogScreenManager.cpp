@@ -253,6 +253,15 @@ bool DialogScreenManager::CloseDialog(DialogScreen* dialog) {
     return true;
 }
 
+Ref<DialogScreen> DialogScreenManager::ShowOverlay(DialogScreenType type) {
+    DialogScreenManager* manager = TryInstance();
+    return manager ? manager->ShowDialog(type) : nullptr;
+}
+
+void DialogScreenManager::CloseOverlay(const Ref<DialogScreen>& overlay) {
+    if (DialogScreenManager* manager = TryInstance()) manager->CloseDialog(overlay.Get());
+}
+
 // `dialog` has left the stack.
 void DialogScreenManager::Dismiss(DialogScreen& dialog) {
     dialog.DestroyButtons();

@@ -62,6 +62,10 @@ class DialogScreenManager : public ProcessWide<DialogScreenManager> {
     // Closes `dialog` wherever it is on the stack (an owner closing the overlay it
     // opened); false and nothing else when it is none or has already been closed.
     bool CloseDialog(DialogScreen* dialog);
+    // A loading overlay its owner closes when the awaited answer comes (the back key may
+    // have closed it before): opened on the manager if there is one, else none.
+    static Ref<DialogScreen> ShowOverlay(DialogScreenType type);
+    static void CloseOverlay(const Ref<DialogScreen>& overlay);
     size_t OpenCount() const { return _activeDialogScreens.size(); }
 
     // The pages the catalogue's actions lead to (settings of the build).

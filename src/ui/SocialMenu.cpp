@@ -31,17 +31,6 @@ DialogScreenManager* Dialogs() {
     return DialogScreenManager::TryInstance();
 }
 
-// A loading overlay closed by its owner when the awaited answer comes: it closes the
-// overlay it opened, which the back key may have closed already.
-Ref<DialogScreen> ShowOverlay(DialogScreenType type) {
-    DialogScreenManager* dialogs = Dialogs();
-    return dialogs ? dialogs->ShowDialog(type) : nullptr;
-}
-
-void CloseOverlay(const Ref<DialogScreen>& overlay) {
-    if (DialogScreenManager* dialogs = Dialogs()) dialogs->CloseDialog(overlay.Get());
-}
-
 }  // namespace
 
 SocialOpponent DialogOpponentOf(const SocialBotUser& opponent) {
@@ -220,10 +209,10 @@ void SubMenu_Social::OnDestroy() {
 }
 
 void SubMenu_Social::Refresh() {
-    Ref<DialogScreen> loading = ShowOverlay(DialogScreenType::Loading);
+    Ref<DialogScreen> loading = DialogScreenManager::ShowOverlay(DialogScreenType::Loading);
     Ref<SubMenu_Social> self = this;
     Global::CurrentUserData().UpdateFromMessages([self, loading] {
-        CloseOverlay(loading);
+        DialogScreenManager::CloseOverlay(loading);
         SubMenu_Social* menu = self.Get();
         if (!menu || !GameController::TryInstance()) return;
         UserData& profile = Global::CurrentUserData();
@@ -303,10 +292,10 @@ void SubMenu_Social::LayOut() {
 void SubMenu_Social::OnNewGameButtonClick() {
     SocialTurnFlow::Click();
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
-    Ref<DialogScreen> creating = ShowOverlay(DialogScreenType::CreatingGame);
+    Ref<DialogScreen> creating = DialogScreenManager::ShowOverlay(DialogScreenType::CreatingGame);
     Ref<SubMenu_Social> self = this;
     SocialBot::FindOpponent([self, creating](std::optional<SocialBotUser> opponent) {
-        CloseOverlay(creating);
+        DialogScreenManager::CloseOverlay(creating);
         SubMenu_Social* menu = self.Get();
         if (!menu) return;
         if (!opponent) {

@@ -48,17 +48,6 @@ DialogScreenManager* Dialogs() {
     return DialogScreenManager::TryInstance();
 }
 
-// A loading overlay closed by its owner when the awaited answer comes: it closes the
-// overlay it opened, which the back key may have closed already.
-Ref<DialogScreen> ShowOverlay(DialogScreenType type) {
-    DialogScreenManager* dialogs = Dialogs();
-    return dialogs ? dialogs->ShowDialog(type) : nullptr;
-}
-
-void CloseOverlay(const Ref<DialogScreen>& overlay) {
-    if (DialogScreenManager* dialogs = Dialogs()) dialogs->CloseDialog(overlay.Get());
-}
-
 // One scale pulse: 1 -> 1.15 -> 1, repeated by the caller.
 std::shared_ptr<const UIAnimatorCurves> PulseCurves() {
     static const auto curves = [] {
@@ -116,9 +105,9 @@ void SocialTurnFlow::Resign(std::shared_ptr<Game> game, std::function<void()> le
     DialogScreenManager* dialogs = Dialogs();
     if (!game || !dialogs) return;
     auto resign = [game, leaving] {
-        Ref<DialogScreen> loading = ShowOverlay(DialogScreenType::Loading);
+        Ref<DialogScreen> loading = DialogScreenManager::ShowOverlay(DialogScreenType::Loading);
         game->ResignFromGame([leaving, loading](bool, const Error&) {
-            CloseOverlay(loading);
+            DialogScreenManager::CloseOverlay(loading);
             if (leaving) leaving();
             if (ScreenManager* screens = ScreenManager::TryInstance())
                 screens->ShowScreen(KestrixScreenType::MainMenu,

@@ -161,13 +161,6 @@ bool Node::ContainsWorldPoint(Vec2 point) const {
     return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
 }
 
-bool Node::DecorativeInHierarchy() const {
-    for (const Node* n = this; n; n = n->_parent) {
-        if (n->decorative) return true;
-    }
-    return false;
-}
-
 int Node::DrawOrder() const {
     for (const Node* n = this; n; n = n->_parent) {
         if (n->_orderOverride) return n->_order;

@@ -127,8 +127,6 @@ class Node : public std::enable_shared_from_this<Node> {
     // particles): no rule waits on it and the player need not follow it. Its draw
     // items say so, and it holds still under a cover (Scene::AddCover).
     bool decorative = false;
-    // This node or one above it is decorative.
-    bool DecorativeInHierarchy() const;
 
     // Components --------------------------------------------------------------
     template <class T, class... Args>

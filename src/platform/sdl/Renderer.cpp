@@ -97,6 +97,20 @@ float Length(float x, float y) {
     return std::sqrt(x * x + y * y);
 }
 
+// Whether `m` neither rotates nor shears: rectangles stay upright, drawn as rectangles.
+bool Unrotated(const Affine& m) {
+    return std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f;
+}
+
+// A black fill at opacity a darkens by (1 - a): the share of each channel it keeps; none
+// for any other colour, or an opaque one.
+std::optional<Uint8> Darkening(Color tint) {
+    if (Channel(tint.r) != 0 || Channel(tint.g) != 0 || Channel(tint.b) != 0 ||
+        Channel(tint.a) == 255)
+        return std::nullopt;
+    return static_cast<Uint8>(255 - Channel(tint.a));
+}
+
 // The pixels between two corners, each edge rounded on its own: rectangles that meet on
 // the canvas meet in pixels too, with neither a gap nor a doubled row between them.
 SDL_Rect EdgeRect(Vec2 p0, Vec2 p1) {
@@ -115,7 +129,7 @@ void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine&
     SDL_SetTextureBlendMode(t.texture, additive                     ? SDL_BLENDMODE_ADD
                                        : t.opaque && color.a == 255 ? SDL_BLENDMODE_NONE
                                                                     : SDL_BLENDMODE_BLEND);
-    if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
+    if (Unrotated(m)) {
         const Vec2 p0 = m.Apply(lo), p1 = m.Apply(hi);
         const float w = std::fabs(p1.x - p0.x), h = std::fabs(p1.y - p0.y);
         SDL_Rect dst = EdgeRect(p0, p1);
@@ -290,7 +304,9 @@ class SdlRenderer::Impl {
         } else if (fillAsBefore && CaptureBackdrop(list, fill + 1, view, stats)) {
             first = CopyBackdrop(fill + 1, 255);
         } else if (_backdrop.Holds(list, fill, view)) {
-            const std::optional<Uint8> keep = Darkening(list[fill]);
+            Color tint = list[fill].tint;
+            tint.a *= list[fill].opacity;
+            const std::optional<Uint8> keep = Darkening(tint);
             first = keep ? CopyBackdrop(fill + 1, *keep) : CopyBackdrop(fill, 255);
         } else if (underAsBefore && CaptureBackdrop(list, fill, view, stats)) {
             first = CopyBackdrop(fill, 255);
@@ -312,7 +328,7 @@ class SdlRenderer::Impl {
             if (item.kind != DrawItem::Kind::Image || item.sprite != Image::FLAT_COLOR) continue;
             if (item.clipped) continue;
             const Affine m = toPixels * item.transform;
-            if (std::fabs(m.b) >= 1e-4f || std::fabs(m.c) >= 1e-4f) continue;
+            if (!Unrotated(m)) continue;
             const Vec2 p0 = m.Apply(item.rectMin), p1 = m.Apply(item.rectMax);
             if (std::min(p0.x, p1.x) <= lo.x + 0.5f && std::min(p0.y, p1.y) <= lo.y + 0.5f &&
                 std::max(p0.x, p1.x) >= hi.x - 0.5f && std::max(p0.y, p1.y) >= hi.y - 0.5f)
@@ -379,16 +395,6 @@ class SdlRenderer::Impl {
         return _backdrop.black != nullptr;
     }
 
-    // A black fill at opacity a darkens by (1 - a): the share of each channel it keeps.
-    static std::optional<Uint8> Darkening(const DrawItem& item) {
-        Color tint = item.tint;
-        tint.a *= item.opacity;
-        if (Channel(tint.r) != 0 || Channel(tint.g) != 0 || Channel(tint.b) != 0 ||
-            Channel(tint.a) == 255)
-            return std::nullopt;
-        return static_cast<Uint8>(255 - Channel(tint.a));
-    }
-
     // The pixel rectangle of canvas rectangle [lo, hi], cut to `within` if given.
     static SDL_Rect PixelRect(Vec2 lo, Vec2 hi, const CanvasView& view, const SDL_Rect* within) {
         const Vec2 a = view.ToPixels(lo), b = view.ToPixels(hi);
@@ -410,13 +416,12 @@ class SdlRenderer::Impl {
     void FillFlat(Vec2 lo, Vec2 hi, const Affine& m, Color tint) {
         const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
         if (c.a == 0) return;
-        if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
+        if (Unrotated(m)) {
             const SDL_Rect dst = EdgeRect(m.Apply(lo), m.Apply(hi));
-            if (c.r == 0 && c.g == 0 && c.b == 0 && c.a < 255) {
-                // Black at opacity a darkens by (1 - a): the same as a multiply by that grey.
-                const Uint8 keep = static_cast<Uint8>(255 - c.a);
+            if (const std::optional<Uint8> keep = Darkening(tint)) {
+                // A darkening is a multiply by the grey it keeps.
                 SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_MOD);
-                SDL_SetRenderDrawColor(_renderer, keep, keep, keep, 255);
+                SDL_SetRenderDrawColor(_renderer, *keep, *keep, *keep, 255);
             } else {
                 SDL_SetRenderDrawBlendMode(_renderer,
                                            c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -434,9 +439,7 @@ class SdlRenderer::Impl {
     }
 
     void DrawPicture(const DrawItem& item, const Affine& m, Color tint, Stats& stats) {
-        if (item.border > 0 && std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f &&
-            DrawBordered(item, m, tint, stats))
-            return;
+        if (item.border > 0 && Unrotated(m) && DrawBordered(item, m, tint, stats)) return;
         DrawPicture(item.sprite, item.rectMin, item.rectMax, m, tint, stats, item.resizes,
                     item.blend == Image::Blend::Additive);
     }
@@ -465,11 +468,11 @@ class SdlRenderer::Impl {
         const Vec2 p0 = m.Apply(item.rectMin), p1 = m.Apply(item.rectMax);
         const float x0 = std::min(p0.x, p1.x), x3 = std::max(p0.x, p1.x);
         const float y0 = std::min(p0.y, p1.y), y3 = std::max(p0.y, p1.y);
+        const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
+        if (c.a == 0) return true;
         const int b = std::max(1, static_cast<int>(std::lround(item.border * std::fabs(m.a))));
         const Texture* t = PictureTexture(item.sprite, 3 * b, 3 * b, stats);
         if (!t) return false;
-        const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
-        if (c.a == 0) return true;
         SDL_SetTextureBlendMode(t->texture, item.blend == Image::Blend::Additive
                                                 ? SDL_BLENDMODE_ADD
                                                 : SDL_BLENDMODE_BLEND);
