@@ -1,5 +1,7 @@
 #include "results/PostGame.h"
 
+#include <algorithm>
+
 #include "backend/Main.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -179,6 +181,11 @@ PostGameSocial* PostGame::AddSocial(std::shared_ptr<Game> game, const Match& mat
         Add<PostGameSocial>(PostGameContentType::Social, transitionType, slideDirection, 0, "");
     if (panel) panel->Populate(std::move(game), match);
     return panel;
+}
+
+void PostGame::PlayNext(size_t count) {
+    count = std::min(count, _queue.size());
+    std::rotate(_queue.begin(), _queue.end() - static_cast<std::ptrdiff_t>(count), _queue.end());
 }
 
 void PostGame::Show() {

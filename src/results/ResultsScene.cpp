@@ -198,9 +198,11 @@ std::string ResultsScene::GiveChestItem(ToastNotification* toaster) {
     }
     if (winner->RewardType == REWARD_TYPE_COLLECTION_ITEM) {
         // Saves the profile and appends the unlocks it causes, shown at once.
+        const size_t queued = _postGame.QueueLength();
         profile.GiveCollectionItem(collection);
-        AdvanceUnlockNode([this] {
+        AdvanceUnlockNode([this, queued] {
             ConditionallyAddChestNode();
+            _postGame.PlayNext(_postGame.QueueLength() - queued);
             _postGame.Show();
         });
         return "";  // the item's own panel shows it

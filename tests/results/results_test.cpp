@@ -302,6 +302,40 @@ TEST_F(ResultsTest, WhatAChestGaveStaysOnItsPanelUntilTheNextChest) {
     EXPECT_EQ(Chests().PrizeText->text, "This chest was empty.");
 }
 
+TEST_F(ResultsTest, AChestsCollectionItemShowsAtOnceAheadOfTheRoundsUnlocks) {
+    game->Controller().AddChest();
+    game->Controller().AddChest();
+    Profile().GetPendingUnlocks().clear();
+    Profile().AddPendingUnlock("level", "2");  // from the round, queued after the chests
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    // A seed whose draw lands on a collection item.
+    const std::string column = ResultsScene::ChestWeightLevel(Profile().GetLevel());
+    float total = 0;
+    for (const auto& [key, item] : GameDataManager::GetChestItems())
+        total += ResultsScene::GetChestWeight(*item, column);
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        Random::InitState(seed);
+        const ChestItem* item =
+            ResultsScene::PickChestItem(Random::Range(0.0f, total), column, false);
+        if (item && item->RewardType == ResultsScene::REWARD_TYPE_COLLECTION_ITEM) break;
+    }
+    Random::InitState(seed);
+    Chests().OnClickOpen();
+    EXPECT_EQ(ShownType(), Type::Collectables) << "the item at once";
+    auto isLevel = [&] {
+        auto* m = dynamic_cast<PostGameMessage*>(Screen().ShownContent());
+        return m && m->Text2->text == "Level 2";
+    };
+    for (int i = 0; i < 8 && ShownType() != Type::Chests; ++i) {
+        EXPECT_FALSE(isLevel()) << "the round's level waits for the chests";
+        Screen().OnDismissButtonClick();
+    }
+    ASSERT_EQ(ShownType(), Type::Chests) << "the chest left to open comes back";
+    EXPECT_EQ(Screen().QueueLength(), 1u) << "then the round's level";
+}
+
 TEST_F(ResultsTest, TheScorePanelSaysHowTheRoundWent) {
     GameController& round = game->Controller();
     round.IncrementStat("daub", 1234);
