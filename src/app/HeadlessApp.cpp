@@ -36,8 +36,9 @@ constexpr float MAX_FRAME_TIME = 0.1f;
 // A dialog waits this long before its default button is pressed: a server-error
 // dialog then retries about once a second, not in a tight loop.
 constexpr float DIALOG_ANSWER_SECONDS = 1.0f;
-// After StartGame, how long --start-only waits for the start-up's requests to finish.
-constexpr double DRAIN_SECONDS = 2.0;
+// At a quit, how long the backend has to answer the requests still queued (the window's
+// quit waits as long).
+constexpr double QUIT_WAIT_SECONDS = 5.0;
 
 // Presses the default button of a dialog that has been open for a while.
 class DialogAnswerer {
@@ -93,7 +94,16 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
     startup.Start();
 
     DialogAnswerer answerer;
-    std::optional<SteadyClock::time_point> startedGame;
+    std::optional<SteadyClock::time_point> startedGame, quitting;
+    // A quit sends what the start-up changed in the profile that no save has carried
+    // yet (first-time items, flags, the settled upgrade bonus), as the window's quit
+    // does, and lets the requests still queued finish.
+    auto quit = [&] {
+        if (!quitting) {
+            quitting = SteadyClock::now();
+            startup.SaveBeforeQuit();
+        }
+    };
     auto last = SteadyClock::now();
     for (;;) {
         const auto now = SteadyClock::now();
@@ -101,20 +111,24 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
         last = now;
         loop.Tick(dt);
         answerer.Update(dt, dialogs);
-        if (device.QuitRequested()) return 0;
+        if (device.QuitRequested()) quit();
         if (Main::StartGameSent() && !startedGame) {
             startedGame = SteadyClock::now();
             const double seconds = std::chrono::duration<double>(*startedGame - started).count();
             if (cl.startOnly)
                 std::cout << "kestrix: started; the start-up took " << seconds << " s" << std::endl;
         }
-        if (cl.startOnly && startedGame) {
+        if (cl.startOnly && startedGame) quit();
+        if (quitting) {
             TransactionManager* transactions = TransactionManager::TryInstance();
             const bool idle = !transactions || (transactions->QueueLength() == 0 &&
                                                 !transactions->CurrentTransaction());
-            const double waited =
-                std::chrono::duration<double>(SteadyClock::now() - *startedGame).count();
-            if (idle || waited > DRAIN_SECONDS) return 0;
+            if (idle) return 0;
+            if (std::chrono::duration<double>(SteadyClock::now() - *quitting).count() >
+                QUIT_WAIT_SECONDS) {
+                std::cerr << "kestrix: the backend did not answer the last requests in time\n";
+                return 0;
+            }
         }
         if (startup.initialization->CurrentState() == Initialization::State::CoreServicesFailed) {
             std::cerr << "kestrix: the game could not start its core services (see the log)\n";

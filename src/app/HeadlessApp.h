@@ -8,8 +8,9 @@
 
 namespace Kestrix {
 
-// With --start-only: quits once the game has started (StartGame) and what the
-// start-up sent has been answered; prints the time it took. Returns the exit code.
+// With --start-only: quits once the game has started (StartGame), after sending what
+// the start-up changed in the profile and letting the backend answer (at most 5 s);
+// prints the time it took. Returns the exit code.
 int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings);
 
 }  // namespace Kestrix

@@ -92,6 +92,12 @@ std::vector<Shot> Shots() {
                               {RewardItemType::Coins, 57},
                               {RewardItemType::Chests, 2}},
                              false);
+                 // The card blacked out after an extender gave it 21 seconds more.
+                 GameController::RoundEnding ending;
+                 ending.reason = GameController::RoundEnding::Reason::Perfect;
+                 ending.timeLeft = 8;
+                 ending.timeExtended = 21;
+                 score->FillRound(ending, 86);
              }
              f(4.0f);
          }},

@@ -165,9 +165,9 @@ class UserData : public ObjectBase {
     void Save(SaveCallback callback) override;
     // The stored form of the fields, as Save writes it into the data map.
     ValueMap StoredFields() const;
-    // Saves when the fields differ from their stored form: the changes that travel with
-    // the next save (seen flags, inventory, ...) when no save may follow, as at a quit.
-    // True when a save was sent.
+    // Saves when the fields differ from what the server last had: the changes that travel
+    // with the next save (seen flags, inventory, ...) when no save may follow, as at a
+    // quit. True when a save was sent.
     bool SaveIfChanged();
 
     // Progression (UserDataProgression.cpp) ---------------------------------
@@ -235,6 +235,9 @@ class UserData : public ObjectBase {
     std::vector<std::string> _seenFlags;
     std::map<std::string, int64_t> _timers;
     int32_t _chipBonusVersion = -1;  // -1 = new profile
+    // The stored fields as the server last had them (loaded, or acknowledged after a save
+    // that sent them): what SaveIfChanged compares with.
+    ValueMap _serverFields;
     bool _dataLoaded = false;
     bool _loadFailed = false;
     bool _doubleCoinCheat = false;  // alternation of the "doubleCoinPowerup" switch

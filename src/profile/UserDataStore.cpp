@@ -75,6 +75,7 @@ void UserData::Load(const ValueMap& data) {
     _loadFailed = !LoadFields(data);
     if (_loadFailed) return;
     _dataLoaded = true;
+    _serverFields = StoredFields();
     Log::Info(Tag("User Data loaded: _coins " + std::to_string(_coins) + " _chips " +
                   std::to_string(_chips) + " _xp " + std::to_string(_xp) + " ") +
               "_level " + std::to_string(_level) + "\n");
@@ -261,14 +262,23 @@ void UserData::Save(SaveCallback callback) {
         return;
     }
     WriteStoredFields(ObjectData);
-    ObjectBase::Save(std::move(callback));
+    if (!IsDirty() && !AccessControlList.Dirty) {
+        // Nothing is sent: the fields wait in the data map for the next dirty save.
+        ObjectBase::Save(std::move(callback));
+        return;
+    }
+    std::weak_ptr<ObjectBase> weak = weak_from_this();
+    ObjectBase::Save([weak, sent = StoredFields(), callback = std::move(callback)](
+                         bool succeeded, const Error& error) {
+        auto self = std::static_pointer_cast<UserData>(weak.lock());
+        if (succeeded && self) self->_serverFields = sent;
+        if (callback) callback(succeeded, error);
+    });
 }
 
 bool UserData::SaveIfChanged() {
     if (!IsValid() || _loadFailed || IsReference()) return false;
-    ValueMap data = ObjectData;
-    WriteStoredFields(data);
-    if (data == ObjectData && !IsDirty()) return false;
+    if (StoredFields() == _serverFields && !IsDirty()) return false;
     MarkDirty();
     Save();
     return true;

@@ -1,5 +1,8 @@
 #include "results/PostGame.h"
 
+#include <algorithm>
+
+#include "backend/Main.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "results/PostGameSocial.h"
@@ -23,14 +26,15 @@ PostGame::PostGame() {
 PostGame::~PostGame() = default;
 
 void PostGame::Awake() {
+    Ref<PostGame> self = this;
+    auto dismiss = [self] {
+        if (PostGame* p = self.Get()) p->OnDismissButtonClick();
+    };
     if (Node* button = DismissButton.Get()) {
-        if (auto* b = button->GetComponent<Button>()) {
-            Ref<PostGame> self = this;
-            b->onClick = [self] {
-                if (PostGame* p = self.Get()) p->OnDismissButtonClick();
-            };
-        }
+        if (auto* b = button->GetComponent<Button>()) b->onClick = dismiss;
     }
+    // The device's back key on this screen does what the dismiss button does.
+    Main::PostGameDismiss = dismiss;
 }
 
 void PostGame::OnDestroy() {
@@ -179,6 +183,11 @@ PostGameSocial* PostGame::AddSocial(std::shared_ptr<Game> game, const Match& mat
     return panel;
 }
 
+void PostGame::PlayNext(size_t count) {
+    count = std::min(count, _queue.size());
+    std::rotate(_queue.begin(), _queue.end() - static_cast<std::ptrdiff_t>(count), _queue.end());
+}
+
 void PostGame::Show() {
     if (_templateError) return;
     _wait.Cancel();
@@ -200,6 +209,10 @@ void PostGame::Show() {
     }
     PostGameContent* next = _queue.front().Get();
     _queue.pop_front();
+    // A panel passed over while it was still sliding out is gone at once: only the one
+    // leaving and the one coming in are ever on screen.
+    if (PostGameContent* stale = _previous.Get(); stale && stale != _shown.Get())
+        Node::Destroy(&stale->GetNode());
     _previous = _shown;
     _shown = next;
     next->SetVisible(true);

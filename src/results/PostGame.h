@@ -70,6 +70,9 @@ class PostGame : public KestrixScreen {
                               TransitionType transitionType,
                               TransitionSlideDirection slideDirection);
 
+    // The last `count` panels added play next, before those queued earlier (what a
+    // chest gave is shown at once, ahead of the round's own unlocks).
+    void PlayNext(size_t count);
     // Shows the next panel; with none left, the social results after a social round
     // (once), else the main menu.
     void Show();

@@ -7,6 +7,7 @@
 #include "economy/StoreManager.h"
 #include "platform/Log.h"
 #include "round/GameController.h"
+#include "round/GameTimer.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
@@ -194,6 +195,33 @@ void PostGameScore::Fill(int score, int numBingos, int numBlackouts, const Rewar
     if (RewardsPanel* row = Rewards.Get()) row->Fill(rewards, showRewardsLabel);
 }
 
+std::string PostGameScore::EndingLine(const GameController::RoundEnding& ending) {
+    using Reason = GameController::RoundEnding::Reason;
+    switch (ending.reason) {
+        case Reason::Perfect:
+            return Localization::Get(
+                "results", "ended_perfect",
+                {{"{time}", GameTimer::Format(static_cast<int>(std::floor(ending.timeLeft)))}});
+        case Reason::LastChance:
+            return Localization::Get("results", "ended_last_chance");
+        case Reason::TimeUp:
+            break;
+    }
+    return Localization::Get("results", "ended_time_up");
+}
+
+void PostGameScore::FillRound(const GameController::RoundEnding& ending, int daubs) {
+    if (Text* t = EndingText.Get()) t->text = EndingLine(ending);
+    if (Text* t = DaubLabelText.Get()) t->text = Localization::Get("results", "daubs");
+    if (Text* t = DaubCountText.Get()) t->text = FormatScore(daubs);
+    if (Text* t = TimeBonusLabelText.Get()) t->text = Localization::Get("results", "time_bonus");
+    if (Text* t = TimeBonusText.Get()) {
+        const int seconds = static_cast<int>(std::ceil(ending.timeExtended));
+        t->text = Localization::Get("results", "time_bonus_seconds",
+                                    {{"{seconds}", std::to_string(seconds)}});
+    }
+}
+
 void PostGameScore::PlayIntro() {
     if (Text* t = ScoreText.Get()) t->color.a = 1;
     if (_score <= 0) {
@@ -375,6 +403,7 @@ void PostGameChests::Fill(int chests, int keys) {
     if (Text* t = ButtonText.Get()) t->text = Localization::Get("buttons", "open_chests");
     if (Text* t = ChestCountText.Get()) t->text = Format("X {0}", std::to_string(chests));
     if (Text* t = KeyCountText.Get()) t->text = std::to_string(keys);
+    if (Text* t = PrizeText.Get()) t->text.clear();
     Ref<PostGameChests> self = this;
     DismissButtonClick = [self] {
         if (PostGameChests* p = self.Get()) p->OnDismiss();
@@ -410,7 +439,8 @@ void PostGameChests::OnClickOpen() {
     PlaySound("open_chest");
     profile.RemoveItem("key", 1);
     controller->ChestOpened();
-    if (GiveChestItem) GiveChestItem();
+    const std::string prize = GiveChestItem ? GiveChestItem() : std::string();
+    if (Text* t = PrizeText.Get()) t->text = prize;
     RefreshCounts();
 }
 
@@ -432,12 +462,17 @@ void PostGameChests::OnDismiss() {
         return;
     }
     Ref<PostGameChests> self = this;
-    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
-        dialogs->ShowDialog(DialogScreenType::MessageChests, {}, {},
-                            {{"{numChests}", std::to_string(left)}}, {}, [self] {
-                                if (PostGameChests* p = self.Get(); p && p->Advance) p->Advance();
-                            });
-    }
+    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+    const DialogScreen* asked =
+        dialogs ? dialogs->ShowDialog(DialogScreenType::MessageChests, {}, {},
+                                      {{"{numChests}", std::to_string(left)}}, {},
+                                      [self] {
+                                          if (PostGameChests* p = self.Get(); p && p->Advance)
+                                              p->Advance();
+                                      })
+                : nullptr;
+    // Without the question the player still leaves: the button never does nothing.
+    if (!asked && Advance) Advance();
 }
 
 }  // namespace Kestrix

@@ -15,6 +15,7 @@
 #include "gamedata/RewardTypes.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
+#include "round/GameController.h"
 #include "ui/UIAnimator.h"
 #include "ui/UITransitionController.h"
 
@@ -100,7 +101,8 @@ class PostGameContent : public Component {
     bool _introFinished = false;
 };
 
-// The score panel: the score counts up, pulses, then the medals grow in.
+// The score panel: the score counts up, pulses, then the medals grow in. Beside them
+// it says how the round went: why it ended, the daubs and the time the extenders added.
 class PostGameScore : public PostGameContent {
   public:
     enum class AnimState {
@@ -118,6 +120,7 @@ class PostGameScore : public PostGameContent {
     static constexpr float MIN_COUNT_SPEED = 0.35f;
 
     Ref<Text> ScoreText, BingoCountText, BingoLabelText, BlackoutCountText, BlackoutLabelText;
+    Ref<Text> EndingText, DaubCountText, DaubLabelText, TimeBonusText, TimeBonusLabelText;
     Ref<Node> MedalsContainer, BingoMedal, BlackoutMedal;
     Ref<RewardsPanel> Rewards;
     Ref<UIAnimator> Animator;
@@ -125,6 +128,10 @@ class PostGameScore : public PostGameContent {
 
     void Fill(int score, int numBingos, int numBlackouts, const RewardsData& rewards,
               bool showRewardsLabel);
+    // The round's ending and its correct daubs (the statistic "daub").
+    void FillRound(const GameController::RoundEnding& ending, int daubs);
+    // Why the round ended, as the panel says it.
+    static std::string EndingLine(const GameController::RoundEnding& ending);
     void PlayIntro() override;
     // 1 - 100 / score, or 1 when that is 0 or less.
     static float CountingSpeed(int score);
@@ -176,13 +183,15 @@ class PostGameCollectables : public PostGameContent {
     void PlayIntro() override;
 };
 
-// The chests found in the round, opened one key at a time.
+// The chests found in the round, opened one key at a time. What the last chest gave
+// stays on the panel until the next one is opened or the panel is left.
 class PostGameChests : public PostGameContent {
   public:
-    Ref<Text> TitleText, ChestCountText, KeyCountText, ButtonText;
+    Ref<Text> TitleText, ChestCountText, KeyCountText, ButtonText, PrizeText;
     Ref<Node> OpenButton;
-    // Set by the results: gives one chest's reward after a key was spent.
-    std::function<void()> GiveChestItem;
+    // Set by the results: gives one chest's reward after a key was spent, and answers
+    // what the chest gave (empty when another panel shows it).
+    std::function<std::string()> GiveChestItem;
 
     void Fill(int chests, int keys);
     void OnClickOpen();

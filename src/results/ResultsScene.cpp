@@ -39,9 +39,10 @@ void ResultsScene::ScoreResultsNode() {
         rewards.push_back({RewardItemType::Chests, controller->GetChests()});
     if (const int keys = controller->GetItemCount("key"); keys > 0)
         rewards.push_back({RewardItemType::Keys, keys});
-    _postGame.AddScore(controller->GetScore(), controller->GetStat("bingos"),
-                       controller->GetStat("blackouts"), rewards, false, TransitionType::Slide,
-                       Dir::FromBottom, SCORE_DISPLAY_DURATION);
+    PostGameScore* score = _postGame.AddScore(
+        controller->GetScore(), controller->GetStat("bingos"), controller->GetStat("blackouts"),
+        rewards, false, TransitionType::Slide, Dir::FromBottom, SCORE_DISPLAY_DURATION);
+    if (score) score->FillRound(controller->Ending(), controller->GetStat("daub"));
 }
 
 void ResultsScene::ConditionallyAddChestNode() {
@@ -51,7 +52,9 @@ void ResultsScene::ConditionallyAddChestNode() {
         _postGame.AddChests(controller->GetChests(), Global::CurrentUserData().GetItemCount("key"),
                             TransitionType::Slide, Dir::FromRight);
     if (chests) {
-        chests->GiveChestItem = [this] { GiveChestItem(Scene::FindFirst<ToastNotification>()); };
+        chests->GiveChestItem = [this] {
+            return GiveChestItem(Scene::FindFirst<ToastNotification>());
+        };
     }
 }
 
@@ -173,7 +176,7 @@ const ChestItem* ResultsScene::PickChestItem(float r, const std::string& weightL
     return nullptr;
 }
 
-void ResultsScene::GiveChestItem(ToastNotification* toaster) {
+std::string ResultsScene::GiveChestItem(ToastNotification* toaster) {
     GameController* controller = GameController::TryInstance();
     const City* city = controller ? controller->GetCity() : nullptr;
     UserData& profile = Global::CurrentUserData();
@@ -191,35 +194,28 @@ void ResultsScene::GiveChestItem(ToastNotification* toaster) {
         // The key is spent and nothing is given.
         profile.MarkDirty();
         profile.Save();
-        return;
+        return Localization::Get("results", "chest_empty");
     }
     if (winner->RewardType == REWARD_TYPE_COLLECTION_ITEM) {
         // Saves the profile and appends the unlocks it causes, shown at once.
+        const size_t queued = _postGame.QueueLength();
         profile.GiveCollectionItem(collection);
-        AdvanceUnlockNode([this] {
-            GameController* c = GameController::TryInstance();
-            if (c && c->GetChests() > 0) {
-                if (PostGameChests* again = _postGame.AddChests(
-                        c->GetChests(), Global::CurrentUserData().GetItemCount("key"),
-                        TransitionType::Slide, Dir::FromRight)) {
-                    again->GiveChestItem = [this] {
-                        GiveChestItem(Scene::FindFirst<ToastNotification>());
-                    };
-                }
-            }
+        AdvanceUnlockNode([this, queued] {
+            ConditionallyAddChestNode();
+            _postGame.PlayNext(_postGame.QueueLength() - queued);
             _postGame.Show();
         });
-        return;
+        return "";  // the item's own panel shows it
     }
     profile.GiveReward(winner->RewardType, winner->RewardValue);
     profile.MarkDirty();
     profile.Save();
     const auto text = UserData::GetRewardString(winner->RewardType, winner->RewardValue, "");
     // A type without text has logged that; the reward is given all the same.
-    if (toaster) {
-        toaster->Show(Localization::Get("results", "chest_opened", {{"{item}", text.value_or("")}}),
-                      TOAST_DURATION);
-    }
+    const std::string prize =
+        Localization::Get("results", "chest_opened", {{"{item}", text.value_or("")}});
+    if (toaster) toaster->Show(prize, TOAST_DURATION);
+    return prize;
 }
 
 void ResultsScene::ConditionallyAddOnlineResults() {

@@ -44,8 +44,9 @@ class ResultsScene {
     // After a social round: the social results panel with the game's match to be
     // shown; nothing after a solo round.
     void ConditionallyAddOnlineResults();
-    // One chest's reward, after its key was spent.
-    void GiveChestItem(ToastNotification* toaster);
+    // One chest's reward, after its key was spent: what the chest gave, as the chest
+    // panel shows it (empty for a collection item, which has a panel of its own).
+    std::string GiveChestItem(ToastNotification* toaster);
 
     // "weight", "weight_2" or "weight_3" by level (up to 6, 7 to 13, 14 and above).
     static std::string ChestWeightLevel(int level);

@@ -76,7 +76,20 @@ std::shared_ptr<Node> ResultsTemplates::BuildScorePanel(bool tablet) {
     PanelFrame f = MakePanel("PostGameScore", tablet);
     Node& card = *f.card;
     const Vec2 size = f.cardSize;
-    Text& score = Label(Child(card, "ScoreText", {0, -size.y / 2 + 104}, {600, 84}), "0", 72, GOLD);
+    Text& ending =
+        Label(Child(card, "EndingText", {0, -size.y / 2 + 36}, {size.x - 80, 44}), "", 28, PAPER);
+    Text& score = Label(Child(card, "ScoreText", {0, -size.y / 2 + 104}, {420, 84}), "0", 72, GOLD);
+    // Beside the score: the round's daubs on the left, the time extenders' seconds on the right.
+    auto figure = [&](const std::string& name, float x, Text*& count, Text*& label) {
+        Node& f = Child(card, name, {x, -size.y / 2 + 104}, {200, 84});
+        label = &Label(Child(f, "Label", {0, -22}, {200, 30}), "", 20, LILAC);
+        count = &Label(Child(f, "Count", {0, 16}, {200, 44}), "", 34, PAPER);
+    };
+    Text *daubCount = nullptr, *daubLabel = nullptr, *timeBonus = nullptr,
+         *timeBonusLabel = nullptr;
+    const float side = size.x / 2 - 118;
+    figure("Daubs", -side, daubCount, daubLabel);
+    figure("TimeBonus", side, timeBonus, timeBonusLabel);
     Node& medals = Child(card, "MedalsContainer", {0, 10}, {520, 130});
     medals.pivot = {0.5f, 0};
     medals.position.y = -50;
@@ -104,6 +117,11 @@ std::shared_ptr<Node> ResultsTemplates::BuildScorePanel(bool tablet) {
         p.BingoLabelText = bingoLabel;
         p.BlackoutCountText = blackoutCount;
         p.BlackoutLabelText = blackoutLabel;
+        p.EndingText = &ending;
+        p.DaubCountText = daubCount;
+        p.DaubLabelText = daubLabel;
+        p.TimeBonusText = timeBonus;
+        p.TimeBonusLabelText = timeBonusLabel;
         p.Rewards = &rewards;
         p.Animator = &animator;
         p.MedalsContainerHeight = medals.size.y;
@@ -116,11 +134,13 @@ std::shared_ptr<Node> ResultsTemplates::BuildChestsPanel(bool tablet) {
     Node& card = *f.card;
     const Vec2 size = f.cardSize;
     Text& title = Label(Child(card, "Title", {0, -size.y / 2 + 56}, {600, 60}), "", 44, GOLD);
-    Picture(Child(card, "ChestIcon", {-150, -20}, {150, 130}), "game_screen/chest");
-    Text& chests = Label(Child(card, "ChestCount", {-150, 70}, {200, 50}), "", 38);
-    Picture(Child(card, "KeyIcon", {150, -20}, {120, 120}), "pickup_key");
-    Text& keys = Label(Child(card, "KeyCount", {150, 70}, {200, 50}), "", 38);
-    Node& open = Child(card, "OpenButton", {0, size.y / 2 - 64}, {300, 84});
+    Picture(Child(card, "ChestIcon", {-150, -58}, {150, 130}), "game_screen/chest");
+    Text& chests = Label(Child(card, "ChestCount", {-150, 30}, {200, 50}), "", 38);
+    Picture(Child(card, "KeyIcon", {150, -58}, {120, 120}), "pickup_key");
+    Text& keys = Label(Child(card, "KeyCount", {150, 30}, {200, 50}), "", 38);
+    // What the last chest gave, between the counts and the button.
+    Text& prize = Label(Child(card, "Prize", {0, 80}, {size.x - 80, 40}), "", 28, GOLD);
+    Node& open = Child(card, "OpenButton", {0, size.y / 2 - 56}, {300, 84});
     PushButton(open, "button_accept", {});
     Text& buttonText = Label(Child(open, "Label", {0, -2}, {280, 70}), "", 34);
     f.root->AddComponentWith<PostGameChests>([&](PostGameChests& p) {
@@ -128,6 +148,7 @@ std::shared_ptr<Node> ResultsTemplates::BuildChestsPanel(bool tablet) {
         p.ChestCountText = &chests;
         p.KeyCountText = &keys;
         p.ButtonText = &buttonText;
+        p.PrizeText = &prize;
         p.OpenButton = &open;
     });
     Ref<PostGameChests> panel = f.root->GetComponent<PostGameChests>();

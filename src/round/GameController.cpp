@@ -135,6 +135,8 @@ void GameController::InitGameVariables(int numCards) {
     _scoreMultiplier = 1;
     _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time", 5.0f);
     _numTimeExtends = 0;
+    _lastChanceOffered = false;
+    _ending = {};
     _paused = false;
     _coinsMultiplier = _xpMultiplier = 1;
     _totalXp = _totalCoins = 0;
@@ -346,8 +348,9 @@ void GameController::TimeUp() {
     _stopLastChanceTimer = false;
     _timeElapsed = _totalTime;
     _timeLeft = 0;
+    _lastChanceOffered = HasLastChance();
     if (_gameScreen) _gameScreen->StartLastChance();
-    if (!HasLastChance()) {
+    if (!_lastChanceOffered) {
         _lastChanceTimeLeft = 1;
         AttachSkipLastChance();
     }
@@ -396,6 +399,7 @@ void GameController::UseLastChance() {
     const float t = GetTimeExtenderTime() + 1;
     _totalTime += t;
     _timeLeft += t;
+    _ending.timeExtended += t;
     _numTimeExtends += 1;
     if (HasLastChance())
         _lastChanceTimeLeft = GameDataManager::GetGlobal<float>("last_chance_time");
@@ -518,6 +522,11 @@ void GameController::UpdateUI(ItemCounterSelect type, int amount) {
 void GameController::FinishGame() {
     if (Finished) return;
     Finished = true;
+    using Reason = RoundEnding::Reason;
+    _ending.reason = IsPerfect()          ? Reason::Perfect
+                     : _lastChanceOffered ? Reason::LastChance
+                                          : Reason::TimeUp;
+    _ending.timeLeft = std::max(_timeLeft, 0.0f);
     UserData& profile = Global::CurrentUserData();
     profile.AddXp(_totalXp);
     profile.AddCoins(_totalCoins);

@@ -47,6 +47,16 @@ class GameController : public Component, public ProcessWide<GameController> {
     // Kinds of the header counters refreshed through UpdateUI.
     enum class ItemCounterSelect { Chips = 0, Coins = 1, Powers = 2 };
 
+    // How the last finished round ended, for its results; kept until the next round.
+    struct RoundEnding {
+        // TimeUp: the clock ran out with no last chance to offer; LastChance: the
+        // last-chance window ran out or was closed; Perfect: every card blacked out.
+        enum class Reason { TimeUp = 0, LastChance = 1, Perfect = 2 };
+        Reason reason = Reason::TimeUp;
+        float timeLeft = 0;      // seconds on the clock when the round finished
+        float timeExtended = 0;  // seconds the time extenders added to the clock
+    };
+
     GameController();
     ~GameController() override;
 
@@ -161,6 +171,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     // clock time, and the clock shows its frozen look until it runs again.
     void AddFreezeTime(float seconds);
     int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
+    const RoundEnding& Ending() const { return _ending; }
     // The tutorial stops the clock.
     bool TimeFrozen = false;
 
@@ -228,6 +239,8 @@ class GameController : public Component, public ProcessWide<GameController> {
     float _lastChanceTimeLeft = 0;
     bool _stopLastChanceTimer = false;
     float _numTimeExtends = 0;
+    bool _lastChanceOffered = false;  // at the last time up
+    RoundEnding _ending;
     bool _started = false;
     bool _paused = false;
 

@@ -1,6 +1,7 @@
 # The game as a player starts it, without a window: its own backend in-process, its files
-# in the XDG folders given here. A damaged config file is reported and left out; the second
-# start signs in as the same player.
+# in the XDG folders given here. A damaged config file is reported and left out; what the
+# first start gave the new profile (the first-time items and their flag, the settled upgrade
+# bonus) is on the backend when it quits; the second start signs in as the same player.
 set(home ${OUT}/start-only-home)
 file(REMOVE_RECURSE ${home})
 file(MAKE_DIRECTORY ${home}/config/kestrix)
@@ -22,6 +23,18 @@ foreach(run 1 2)
   endif()
   if(run EQUAL 2 AND NOT DEBUG_BUILD AND NOT err STREQUAL "")
     message(FATAL_ERROR "a release build wrote log lines without --log:\n${err}")
+  endif()
+  if(run EQUAL 1)
+    # The profile's stored form is plain JSON text in the database file.
+    file(GLOB db_files ${home}/data/kestrix/kestrix.db*)
+    set(stored "")
+    foreach(db ${db_files})
+      file(STRINGS ${db} found REGEX "chipBonusVersion" ENCODING UTF-8)
+      string(APPEND stored "${found}")
+    endforeach()
+    if(NOT stored MATCHES "\"installed\"" OR NOT stored MATCHES "\"chipBonusVersion\": *55")
+      message(FATAL_ERROR "the first start quit without storing what it gave the profile")
+    endif()
   endif()
   file(READ ${home}/data/kestrix/identity.json identity${run})
   file(READ ${home}/data/kestrix/preferences.json store${run})

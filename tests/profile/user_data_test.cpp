@@ -229,6 +229,20 @@ TEST_F(ProfileObjects, SaveKeepsMembersItDoesNotKnow) {
     EXPECT_EQ(ToJsonText(*profile->ObjectData.Find("futureMember")), R"({"a":1})");
 }
 
+TEST_F(ProfileObjects, TheSaveBeforeAQuitSendsWhatEarlierSavesOnlyWroteIntoTheDataMap) {
+    UseEndpoint();
+    auto profile = std::dynamic_pointer_cast<UserData>(ObjectBase::UpdateOrCreateObject(
+        Value(Testing::WireObject("_ZUUserData", "2", Parse(R"({"coins": 1})")))));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FALSE(profile->SaveIfChanged()) << "nothing changed since the load";
+    profile->SetSeenFlag("installed");  // marks nothing dirty
+    profile->Save();                    // so nothing is sent
+    ASSERT_TRUE(http.requests.empty());
+    EXPECT_TRUE(profile->SaveIfChanged());
+    ASSERT_TRUE(RunUntil([&] { return !http.requests.empty(); }));
+    EXPECT_NE(http.LastRequest().url.find("installed"), std::string::npos);
+}
+
 TEST_F(ProfileObjects, AReferencedGameBecomesOneUnfetchedGameAndIsFetched) {
     UseEndpoint();
     auto profile = std::dynamic_pointer_cast<UserData>(ObjectBase::UpdateOrCreateObject(Value(

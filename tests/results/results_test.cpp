@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "backend/Global.h"
+#include "backend/Main.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
 #include "results/PostGame.h"
 #include "results/ResultsScene.h"
 #include "support/MenuWorld.h"
+#include "ui/ToastNotification.h"
 
 namespace Kestrix {
 namespace {
@@ -234,6 +236,136 @@ TEST_F(ResultsTest, LeavingUnopenedChestsAsksWithTheirNumber) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Type, DialogScreenType::MessageChests);
     EXPECT_EQ(ShownType(), Type::Chests) << "still there until the player confirms";
+}
+
+TEST_F(ResultsTest, TheBackKeyDoesWhatTheContinueButtonDoes) {
+    Main main;
+    game->Controller().AddChest();
+    ShowResults();
+    ASSERT_EQ(ShownType(), Type::Score);
+    game->platform.device.BackKey.Raise();
+    Step();
+    EXPECT_EQ(ShownType(), Type::Chests) << "the score panel moved on";
+    Advance(1);
+    game->platform.device.BackKey.Raise();
+    Step();
+    ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
+    EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::MessageChests);
+}
+
+TEST_F(ResultsTest, ContinueBesideUnopenedChestsLeavesWhenTheQuestionCannotBeAsked) {
+    game->Controller().AddChest();
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    game->dialogs.Templates.clear();
+    Screen().OnDismissButtonClick();
+    Advance(2);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
+TEST_F(ResultsTest, PanelsPassedOverQuicklyLeaveOnlyTheShownOneOnScreen) {
+    for (const char* id : {"first_bingo", "bingo_10", "bingo_100", "first_daubs"})
+        Profile().AddPendingUnlock("achievement", id);
+    ShowResults();
+    for (int i = 0; i < 4; ++i) {
+        Screen().OnDismissButtonClick();  // each before the last one has slid in
+        Step();
+    }
+    Advance(1);
+    int visible = 0;
+    for (auto* c : Screen().ContentHolder->GetComponentsInChildren<PostGameContent>())
+        visible += !c->GetNode().IsDestroyed() && c->Visible();
+    EXPECT_EQ(visible, 1);
+}
+
+TEST_F(ResultsTest, WhatAChestGaveStaysOnItsPanelUntilTheNextChest) {
+    game->Controller().AddChest();
+    game->Controller().AddChest();
+    // A completed city collection: no draw gives an item (whose panel would come first).
+    for (const auto& [id, item] : GameDataManager::GetCollectionById("san_francisco")->Items)
+        Profile().AddItem(id, 1, false);
+    Profile().GetPendingUnlocks().clear();
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    EXPECT_EQ(Chests().PrizeText->text, "");
+    Random::InitState(3);
+    Chests().OnClickOpen();
+    const std::string prize = Chests().PrizeText->text;
+    EXPECT_EQ(prize, Find<ToastNotification>()->MessageText->text);
+    EXPECT_EQ(prize.rfind("You got ", 0), 0u) << prize;
+    Advance(5);
+    EXPECT_FALSE(Find<ToastNotification>()->Showing());
+    EXPECT_EQ(Chests().PrizeText->text, prize) << "still there after the toast";
+    // A draw that no row takes (every weight 0) spends the key and says so.
+    for (const auto& [key, item] : GameDataManager::GetChestItems()) item->Weight = 0;
+    Chests().OnClickOpen();
+    EXPECT_EQ(Chests().PrizeText->text, "This chest was empty.");
+}
+
+TEST_F(ResultsTest, AChestsCollectionItemShowsAtOnceAheadOfTheRoundsUnlocks) {
+    game->Controller().AddChest();
+    game->Controller().AddChest();
+    Profile().GetPendingUnlocks().clear();
+    Profile().AddPendingUnlock("level", "2");  // from the round, queued after the chests
+    ShowResults();
+    ASSERT_TRUE(WaitFor(Type::Chests));
+    // A seed whose draw lands on a collection item.
+    const std::string column = ResultsScene::ChestWeightLevel(Profile().GetLevel());
+    float total = 0;
+    for (const auto& [key, item] : GameDataManager::GetChestItems())
+        total += ResultsScene::GetChestWeight(*item, column);
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        Random::InitState(seed);
+        const ChestItem* item =
+            ResultsScene::PickChestItem(Random::Range(0.0f, total), column, false);
+        if (item && item->RewardType == ResultsScene::REWARD_TYPE_COLLECTION_ITEM) break;
+    }
+    Random::InitState(seed);
+    Chests().OnClickOpen();
+    EXPECT_EQ(ShownType(), Type::Collectables) << "the item at once";
+    auto isLevel = [&] {
+        auto* m = dynamic_cast<PostGameMessage*>(Screen().ShownContent());
+        return m && m->Text2->text == "Level 2";
+    };
+    for (int i = 0; i < 8 && ShownType() != Type::Chests; ++i) {
+        EXPECT_FALSE(isLevel()) << "the round's level waits for the chests";
+        Screen().OnDismissButtonClick();
+    }
+    ASSERT_EQ(ShownType(), Type::Chests) << "the chest left to open comes back";
+    EXPECT_EQ(Screen().QueueLength(), 1u) << "then the round's level";
+}
+
+TEST_F(ResultsTest, TheScorePanelSaysHowTheRoundWent) {
+    GameController& round = game->Controller();
+    round.IncrementStat("daub", 1234);
+    Profile().AddItem("time_extender", 1, false);
+    const int extension = static_cast<int>(round.GetTimeExtenderTime()) + 1;
+    round.UseLastChance();
+    ShowResults();
+    auto& score = *static_cast<PostGameScore*>(Screen().ShownContent());
+    EXPECT_EQ(score.DaubLabelText->text, "Daubs");
+    EXPECT_EQ(score.DaubCountText->text, "1,234");
+    EXPECT_EQ(score.TimeBonusLabelText->text, "Time bonus");
+    EXPECT_EQ(score.TimeBonusText->text, "+" + std::to_string(extension) + " s");
+    EXPECT_EQ(score.EndingText->text, "Time's up!");
+}
+
+TEST_F(ResultsTest, TheEndingLineNamesWhyTheRoundEnded) {
+    using Reason = GameController::RoundEnding::Reason;
+    struct Case {
+        Reason reason;
+        float timeLeft;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{Reason::TimeUp, 0, "Time's up!"}, Case{Reason::LastChance, 0, "Last chance over"},
+          Case{Reason::Perfect, 83.7f, "Perfect! Every card blacked out, 1:23 left"}}) {
+        GameController::RoundEnding ending;
+        ending.reason = c.reason;
+        ending.timeLeft = c.timeLeft;
+        EXPECT_EQ(PostGameScore::EndingLine(ending), c.line);
+    }
 }
 
 TEST_F(ResultsTest, AChestRewardIsInTheProfileBeforeTheToastShowsIt) {

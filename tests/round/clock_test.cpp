@@ -52,6 +52,8 @@ TEST_F(Clock, TimeUpWithoutLastChanceFinishesOneSecondLaterExactlyOnce) {
     EXPECT_FALSE(Controller().Finished);
     Advance(1.0f);
     EXPECT_TRUE(Controller().Finished);
+    EXPECT_EQ(Controller().Ending().reason, GameController::RoundEnding::Reason::TimeUp);
+    EXPECT_EQ(Controller().Ending().timeExtended, 0);
     Advance(3.0f);
     EXPECT_EQ(Profile().GetCoins(), 7) << "FinishGame hands over once";
     EXPECT_EQ(GameDataManager::GetSessionData<int32_t>("num_games_played", 0), 1);
@@ -147,6 +149,9 @@ TEST_F(Clock, TimeExtendersAddTwentyOneThenElevenSecondsThenTheRoundEnds) {
     EXPECT_EQ(LastChanceNotification::Instance(), nullptr) << "two uses allowed per round";
     Advance(1.0f);
     EXPECT_TRUE(Controller().Finished);
+    EXPECT_EQ(Controller().Ending().reason, GameController::RoundEnding::Reason::TimeUp)
+        << "no last chance left to offer";
+    EXPECT_FLOAT_EQ(Controller().Ending().timeExtended, 21 + 11);
 }
 
 TEST_F(Clock, DecliningTheLastChanceFinishesTheRound) {
@@ -156,6 +161,7 @@ TEST_F(Clock, DecliningTheLastChanceFinishesTheRound) {
     PressBanner(false);
     Advance(1.0f);
     EXPECT_TRUE(Controller().Finished);
+    EXPECT_EQ(Controller().Ending().reason, GameController::RoundEnding::Reason::LastChance);
     EXPECT_EQ(Profile().GetItemCount("time_extender"), 1);
     EXPECT_EQ(LastChanceNotification::Instance(), nullptr);
 }
@@ -167,6 +173,7 @@ TEST_F(Clock, LastChanceWindowRunningOutFinishesTheRound) {
     EXPECT_FALSE(Controller().Finished);
     Advance(1.5f);
     EXPECT_TRUE(Controller().Finished);
+    EXPECT_EQ(Controller().Ending().reason, GameController::RoundEnding::Reason::LastChance);
 }
 
 TEST_F(Clock, FailedPurchaseLeavesTheWindowOpenWithItsCountdownStopped) {
@@ -203,8 +210,11 @@ TEST_F(RoundTest, BlackingOutEveryCardEndsTheRoundAtOnceAsPerfect) {
         }
     }
     EXPECT_FALSE(Controller().Finished);
+    const float left = Controller().TotalTime() - Controller().TimeElapsed();
     Step();
     EXPECT_TRUE(Controller().Finished);
+    EXPECT_EQ(Controller().Ending().reason, GameController::RoundEnding::Reason::Perfect);
+    EXPECT_NEAR(Controller().Ending().timeLeft, left, 0.1f);
     EXPECT_EQ(Global::CurrentUserData().GetGameStat("perfect_2"), 1);
     EXPECT_EQ(Global::CurrentUserData().GetGameStat("blackouts"), 2);
     Advance(0.1f);

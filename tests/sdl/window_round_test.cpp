@@ -213,6 +213,25 @@ TEST_F(WindowRoundTest, TheDemoPlaysARoundToItsEnd) {
     EXPECT_TRUE(penalized.empty());  // it never presses too early nor claims falsely
 }
 
+// The demo answers the results' question about unopened chests by leaving them, as the
+// player's continue asked: it does not close the question and stay.
+TEST_F(WindowRoundTest, WithTheDemoOnContinueBesideUnopenedChestsLeavesTheResults) {
+    Play(1);
+    DemoPlayer::Install(game.platform.scene.Root());
+    game.Controller().AddChest();
+    game.Controller().FinishGame();
+    PostGame* results = Results();
+    auto chestsShown = [&] {
+        PostGameContent* shown = results->ShownContent();
+        return shown && shown->ContentType == PostGameContentType::Chests && shown->IntroFinished();
+    };
+    for (int i = 0; i < 900 && !chestsShown(); ++i) game.platform.Step();
+    ASSERT_TRUE(chestsShown());
+    ASSERT_TRUE(game.platform.scene.TapNode(*results->DismissButton.Get()));
+    game.platform.Advance(3);
+    EXPECT_EQ(game.screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
 // The first social turn of a player without power-ups (or keys) offers the shop first;
 // the demo plays on rather than leaving for the shop with the turn paid and unplayed.
 class DemoSocialTurnTest : public WindowRoundTest, public ::testing::WithParamInterface<bool> {};

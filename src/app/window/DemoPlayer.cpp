@@ -57,6 +57,9 @@ std::vector<KestrixButtonType> DemoPlayer::Choices(DialogScreenType type) {
     using B = KestrixButtonType;
     if (type == DialogScreenType::NoPowerups || type == DialogScreenType::NoKeys)
         return {B::DialogCancel};  // "play anyway": the turn starts
+    // Asked after a continue beside unopened chests: "leave them", as the continue
+    // meant; "open" would only close the question and keep the results where they were.
+    if (type == DialogScreenType::MessageChests) return {B::DialogDestructive};
     return {B::DialogAccept, B::DialogCancel, B::DialogClose};
 }
 
