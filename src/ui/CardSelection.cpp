@@ -55,13 +55,12 @@ void SubMenu_Solo_SelectCard::Activate() {
     if (Image* title = TitleImage.Get(); title && city)
         title->sprite = city->CityName + "_title.png";
     UpdateButtons();
+    // Every arrival at the menu re-arms the buttons while this sub-menu stays current:
+    // the results come back to it, and a round started from there comes back again.
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
         Ref<SubMenu_Solo_SelectCard> self = this;
         _enter = screens->MainMenuEnter.Subscribe([self] {
-            if (auto* s = self.Get()) {
-                s->_cardClicked = false;
-                s->_enter.Reset();
-            }
+            if (auto* s = self.Get()) s->_cardClicked = false;
         });
     }
 }

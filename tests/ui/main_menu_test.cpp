@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "autoplay/MenuDriver.h"
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "round/GameWidgets.h"
@@ -214,6 +215,25 @@ TEST_F(MainMenuTest, ASecondTapBeforeTheMenuIsEnteredAgainDoesNothing) {
     Cards().OnClick(1);
     Cards().OnClick(1);
     EXPECT_EQ(Profile().GetChips(), before - cost);
+}
+
+TEST_F(MainMenuTest, RoundsBackToBackFromTheResultsCardSelectionEachStartAndPay) {
+    TapCity();
+    Profile().AddChips(500);
+    MenuDriver menus(*game);
+    std::string error;
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+        const int chips = Profile().GetChips();
+        ASSERT_TRUE(game->platform.scene.TapNode(Cards().CardButton(0)->GetNode()));
+        Advance(1);
+        ASSERT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::Game);
+        EXPECT_EQ(Profile().GetChips(), chips - Cards().Cost(*game->Controller().GetCity(), 1));
+        for (int i = 0; i < 600 && !game->Controller().HasStarted(); ++i) Step();
+        game->Controller().FinishGame();
+        ASSERT_TRUE(menus.FinishResults(error)) << error;
+    }
 }
 
 TEST_F(MainMenuTest, ADisabledCountIsNotSold) {
