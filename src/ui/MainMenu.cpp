@@ -336,9 +336,8 @@ void MainMenu::ActivateSubMenu(MainMenuSelect target) {
     if (target != current) {
         if (_animateCondition != Animate::Foreground) _animateCondition = Animate::Both;
         targetMenu->Activate();
-        if (target == MainMenuSelect::Social || target == MainMenuSelect::Solo ||
-            target == MainMenuSelect::Shop)
-            SelectTab(target);
+        // The card selection is part of the solo tab; the options' sub-menus have no tab.
+        SelectTab(target == MainMenuSelect::Solo_SelectCard ? MainMenuSelect::Solo : target);
         if (target == MainMenuSelect::Social) AppEvent::Instance().SocialPageViewed();
         if (target == MainMenuSelect::Solo) AppEvent::Instance().SoloPageViewed();
         if (target == MainMenuSelect::Shop) AppEvent::Instance().ShopPageViewed();

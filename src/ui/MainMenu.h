@@ -115,6 +115,7 @@ class MainMenu : public Component {
 
     bool Interactable() const;
     void SetInteractable(bool interactable);
+    // Lights the tab of `select` and no other (none for a sub-menu without a tab).
     void SelectTab(MainMenuSelect select);
     void OnTabReleased(MainMenuSelect select);
     // "click" and the options dialog.

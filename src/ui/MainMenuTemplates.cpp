@@ -170,10 +170,7 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
             s.CardImage = &image;
         });
     }
-    Node& back = Child(node, "BackButton", {tablet ? 120.0f : 100.0f, top}, {110, 76});
-    PushButton(back, "button_accept",
-               [] { Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo); });
-    Label(Child(back, "Glyph", {0, -4}, {100, 70}), "<", 50, PAPER);
+    SubMenuTemplates::BuildBackButton(node, {tablet ? 120.0f : 100.0f, top});
     auto& select = node.AddComponentWith<SubMenu_Solo_SelectCard>(
         [&](SubMenu_Solo_SelectCard& s) { s.TitleImage = &title; });
     Ref<SubMenu_Solo_SelectCard> ref = &select;

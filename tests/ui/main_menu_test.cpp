@@ -9,6 +9,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "round/GameWidgets.h"
+#include "platform/scene/Controls.h"
 #include "support/MenuWorld.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
@@ -292,10 +293,33 @@ TEST_P(MainMenuOptions, EachOptionOpensItsSubMenuAndCloses) {
     EXPECT_TRUE(shown->Interactable());
 }
 
+TEST_P(MainMenuOptions, ItsSubMenuLightsNoTabAndItsBackButtonLeadsToTheCities) {
+    Global::MainMenuSelectEvent().Raise(GetParam().target);
+    Advance(1);
+    for (auto& tab : Menu().Tabs) EXPECT_FALSE(tab->Selected()) << ToString(tab->submenu);
+    Node* back = Menu().GetSubMenuContentByType(GetParam().target)->GetNode().Find("BackButton");
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(*back));
+    Advance(1);
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+    for (auto& tab : Menu().Tabs)
+        EXPECT_EQ(tab->Selected(), tab->submenu == MainMenuSelect::Solo) << ToString(tab->submenu);
+}
+
 INSTANTIATE_TEST_SUITE_P(MainMenu, MainMenuOptions,
                          ::testing::Values(OptionCase{0, MainMenuSelect::Achievements},
                                            OptionCase{1, MainMenuSelect::Collectables},
                                            OptionCase{2, MainMenuSelect::Settings}));
+
+TEST_F(MainMenuTest, TheWheelScrollsTheAchievementsUnderThePointer) {
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Achievements);
+    Advance(1);
+    SubMenu* achievements = Menu().GetSubMenuContentByType(MainMenuSelect::Achievements);
+    ScrollView* list = achievements->GetNode().GetComponentsInChildren<ScrollView>().front();
+    ASSERT_GT(list->MaxOffset(), 0) << "the shipped achievements fill more than the view";
+    game->platform.scene.PointerWheel(list->GetNode().WorldCenter(), -2);
+    EXPECT_FLOAT_EQ(list->Offset(), 2 * Scene::WHEEL_STEP);
+}
 
 TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
     Node* button = Menu().GetNode().FindDescendant("OptionsButton");
