@@ -23,11 +23,14 @@ const City* LatestUnlockedCity() {
 
 }  // namespace
 
-void SelectCardButton::SetEnabled(bool enabled) {
+void SelectCardButton::SetEnabled(bool enabled, int openingLevel) {
     _enabled = enabled;
     if (auto* button = GetNode().GetComponent<Button>()) button->interactable = enabled;
     if (Image* image = CardImage.Get()) image->color.a = enabled ? 1.0f : 0.35f;
     if (Text* label = Label.Get()) label->color.a = enabled ? 1.0f : 0.0f;
+    if (Text* count = CountText.Get()) count->color.a = enabled ? 1.0f : 0.45f;
+    if (Node* badge = LockBadge.Get()) badge->SetActive(!enabled && openingLevel > 0);
+    if (Text* level = LevelText.Get()) level->text = std::to_string(openingLevel);
     if (!enabled) GetNode().rotation = 0;
     _time = 0;
 }
@@ -70,6 +73,15 @@ void SubMenu_Solo_SelectCard::Deactivate() {
     _enter.Reset();
 }
 
+int SubMenu_Solo_SelectCard::OpeningLevel(int numCards, int level) {
+    int opening = 0;
+    for (const auto& [name, city] : GameDataManager::GetAllCities()) {
+        if (!city || city->LevelNeeded <= level || city->CardsNumber < numCards) continue;
+        if (opening == 0 || city->LevelNeeded < opening) opening = city->LevelNeeded;
+    }
+    return opening;
+}
+
 void SubMenu_Solo_SelectCard::UpdateButtons() {
     GameController* controller = GameController::TryInstance();
     const City* selected = controller ? controller->GetCity() : nullptr;
@@ -82,7 +94,7 @@ void SubMenu_Solo_SelectCard::UpdateButtons() {
             return;
         }
         const bool enabled = latest && selected && i + 1 <= latest->CardsNumber;
-        button->SetEnabled(enabled);
+        button->SetEnabled(enabled, OpeningLevel(i + 1, Global::CurrentUserData().GetLevel()));
         if (Text* label = button->Label.Get(); label && selected) {
             std::string text = CARD_BUTTON_TEMPLATE;
             text.replace(text.find("{0}"), 3, std::to_string(Cost(*selected, i + 1)));

@@ -8,8 +8,8 @@
 #include "autoplay/MenuDriver.h"
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
-#include "round/GameWidgets.h"
 #include "platform/scene/Controls.h"
+#include "round/GameWidgets.h"
 #include "support/MenuWorld.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
@@ -184,6 +184,26 @@ TEST_F(MainMenuTest, TheNewestUnlockedCityDecidesHowManyCardsAndTheSelectedCityT
         EXPECT_EQ(button->IsEnabled(), i < 5) << i;
         EXPECT_EQ(button->Label->text,
                   "<sprite name=\"chip_icon\">" + std::to_string(ny.CardCost + 2 * i));
+    }
+}
+
+TEST_F(MainMenuTest, ADisabledCountShowsTheLevelThatOpensItAndAnOpenOneNone) {
+    // The shipped cities open 5 cards at Chicago, 6 at London, 7 at Cairo, 8 at Tokyo.
+    SetLevel(GameDataManager::GetCityById("chicago").LevelNeeded);
+    TapCity();
+    const struct {
+        int cards;
+        const char* city;  // whose level opens the count; none when it is open
+    } cases[] = {{4, nullptr}, {5, nullptr}, {6, "london"}, {7, "cairo"}, {8, "tokyo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cards);
+        const SelectCardButton& button = *Cards().CardButton(c.cards - 1);
+        ASSERT_NE(button.LockBadge.Get(), nullptr);
+        EXPECT_EQ(button.LockBadge->ActiveSelf(), c.city != nullptr);
+        if (c.city) {
+            EXPECT_EQ(button.LevelText->text,
+                      std::to_string(GameDataManager::GetCityById(c.city).LevelNeeded));
+        }
     }
 }
 
