@@ -10,12 +10,14 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/scene/Controls.h"
 #include "round/GameWidgets.h"
+#include "round/RoundTemplates.h"
 #include "support/MenuWorld.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 #include "ui/MainMenu.h"
 #include "ui/MainMenuTemplates.h"
 #include "ui/PopupManager.h"
+#include "ui/ToastNotification.h"
 
 namespace Kestrix {
 namespace {
@@ -159,6 +161,44 @@ TEST_F(MainMenuTest, TheCardCountsStandAboveTheTabBarOnPhonesAndTablets) {
             << (tablet ? "on tablets" : "on phones");
     }
 }
+
+// A node's rectangle on the canvas (unrotated nodes).
+std::pair<Vec2, Vec2> CanvasRect(const Node& node) {
+    const Affine world = node.WorldTransform();
+    const Vec2 a = world.Apply(node.RectMin()), b = world.Apply(node.RectMax());
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+bool Overlap(const Node& a, const Node& b) {
+    const auto [aMin, aMax] = CanvasRect(a);
+    const auto [bMin, bMax] = CanvasRect(b);
+    return aMin.x < bMax.x && bMin.x < aMax.x && aMin.y < bMax.y && bMin.y < aMax.y;
+}
+
+class ToastPlace : public Testing::MenuTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    ToastPlace() : MenuTest(GetParam()) {
+        game->screens.ShowScreen(KestrixScreenType::MainMenu);
+        Advance(1);
+    }
+};
+
+TEST_P(ToastPlace, AnOrdinaryToastStandsClearOfTheMenusAndTheRoundsHeader) {
+    ToastNotification* toast = ToastNotification::CreateToaster("+1 key", 5);
+    Advance(1);  // it has dropped in
+    auto round = RoundTemplates::BuildGameScreen(GetParam());
+    std::vector<const Node*> header;
+    for (const auto& child : Find<MainMenuHeader>()->GetNode().Children())
+        header.push_back(child.get());
+    for (auto* counter : round->GetComponentsInChildren<ItemCounterButton>())
+        header.push_back(&counter->GetNode());
+    header.push_back(&round->GetComponentsInChildren<LevelMeter>().front()->GetNode());
+    ASSERT_GE(header.size(), 8u);
+    for (const Node* item : header) EXPECT_FALSE(Overlap(toast->GetNode(), *item)) << item->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, ToastPlace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tablet" : "Phone"; });
 
 TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {
     TapCity();
