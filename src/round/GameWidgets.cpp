@@ -240,8 +240,7 @@ void ItemCounterButton::Awake() {
 
 void ItemCounterButton::OnPress() {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
-    OpenShop(Kind == GameController::ItemCounterSelect::Powers ? Store::ShopSelectEnum::Powers
-                                                               : Store::ShopSelectEnum::ChipsCoins);
+    OpenShop(Kind);
 }
 
 void ItemCounterButton::SetAmount(int amount) {

@@ -475,19 +475,25 @@ void MainMenuScreen::Awake() {
     }
 }
 
-void OpenShop(Store::ShopSelectEnum page) {
+void OpenShop(GameController::ItemCounterSelect counter) {
+    using Kind = GameController::ItemCounterSelect;
     ScreenManager* screens = ScreenManager::TryInstance();
     MainMenu* menu = Scene::FindFirst<MainMenu>();
     if (screens && screens->CurrentScreenType() == KestrixScreenType::MainMenu && menu &&
         menu->GetSubMenuContentByType(MainMenuSelect::Shop)) {
         Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
-        Global::ShopSelect().Raise(page);
+        Global::ShopSelect().Raise(counter == Kind::Powers ? Store::ShopSelectEnum::Powers
+                                                           : Store::ShopSelectEnum::ChipsCoins);
         return;
     }
-    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
-        dialogs->ShowDialog(page == Store::ShopSelectEnum::Powers
-                                ? DialogScreenType::ShopPowerups
-                                : DialogScreenType::NeedMoreChips);
+    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+    if (!dialogs) return;
+    if (counter == Kind::Powers) {
+        dialogs->ShowDialog(DialogScreenType::ShopPowerups);
+    } else {
+        dialogs->ShowDialog(DialogScreenType::NeedMoreChips, {}, {}, {},
+                            std::string(counter == Kind::Coins ? "coins" : "chips"));
+    }
 }
 
 }  // namespace Kestrix

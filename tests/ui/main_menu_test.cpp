@@ -7,6 +7,7 @@
 
 #include "autoplay/MenuDriver.h"
 #include "backend/Global.h"
+#include "economy/ShopDialogScreen.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/scene/Controls.h"
 #include "round/GameWidgets.h"
@@ -408,6 +409,31 @@ TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrInARoundItsDialog) {
     }
     ASSERT_NE(game->dialogs.GetActiveDialog(), nullptr);
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::ShopPowerups);
+}
+
+TEST_F(MainMenuTest, InARoundEachCounterOpensTheShopOfItsOwnItems) {
+    using Kind = GameController::ItemCounterSelect;
+    game->StartSoloRound(1);
+    Advance(3);
+    const struct {
+        Kind counter;
+        const char* category;
+    } cases[] = {{Kind::Chips, "chips"}, {Kind::Coins, "coins"}, {Kind::Powers, "powerups"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        for (auto* counter :
+             game->Screen().GetNode().GetComponentsInChildren<ItemCounterButton>()) {
+            if (counter->Kind != c.counter) continue;
+            ASSERT_TRUE(game->platform.scene.TapNode(counter->GetNode()));
+        }
+        auto* shop = dynamic_cast<ShopDialogScreen*>(game->dialogs.GetActiveDialog());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->ItemCategory, c.category);
+        EXPECT_FALSE(shop->Rows().empty());
+        EXPECT_EQ(shop->DialogTitle->text, "") << "a counter's shop is no call for chips";
+        game->dialogs.CloseDialog();
+        Advance(1);
+    }
 }
 
 TEST_F(MainMenuTest, FourChipsOrFewerQueueTheOutOfChipsPopup) {
