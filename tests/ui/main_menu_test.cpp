@@ -502,7 +502,7 @@ TEST_F(MainMenuTest, TheLevelMeterStandsWhereTheXpIs) {
     EXPECT_FLOAT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Fill, 1) << "the last level";
 }
 
-TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenItLands) {
+TEST_F(MainMenuTest, TheRoundsLevelMeterShowsTheProfilesXpAndMovesOnceTheRoundsXpLands) {
     SetLevel(2);
     game->StartSoloRound(1);
     Advance(3);
@@ -511,17 +511,17 @@ TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenIt
     EXPECT_EQ(meter->LevelText->text, "2") << "where the profile stands";
     EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
     game->Controller().AddXp((XpFor(3) - XpFor(2)) / 4);
-    Step();
-    EXPECT_NEAR(meter->Bar->scale.x, 0.25f, 0.01f) << "the round's XP before it lands";
     game->Controller().AddXp(XpFor(3) - XpFor(2));
     Step();
-    EXPECT_EQ(meter->LevelText->text, "3");
-    const float before = meter->Bar->scale.x;
+    EXPECT_EQ(meter->LevelText->text, "2") << "the round's XP is not the profile's yet";
+    EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
     game->Controller().FinishGame();
     Step();
     EXPECT_EQ(Profile().GetLevel(), 3);
     EXPECT_EQ(meter->LevelText->text, "3");
-    EXPECT_FLOAT_EQ(meter->Bar->scale.x, before) << "the landed XP counted once";
+    const float quarter = static_cast<float>((XpFor(3) - XpFor(2)) / 4);
+    EXPECT_NEAR(meter->Bar->scale.x, quarter / static_cast<float>(XpFor(4) - XpFor(3)), 0.01f)
+        << "the landed XP counted once";
 }
 
 }  // namespace
