@@ -46,14 +46,6 @@ void Steps(WindowGame& g, const Frames& frames, int steps) {
     }
 }
 
-// A sub-menu of the options, as the options dialog opens it.
-void SubMenu(WindowGame&, const Frames& frames, MainMenuSelect select) {
-    SetLevel(5);
-    frames(1.5f);
-    Global::MainMenuSelectEvent().Raise(select);
-    frames(1.5f);
-}
-
 // The results of a round in `city`, with `chests` chests and the given unlocks.
 void Results(WindowGame& g, const Frames& frames, int chests,
              std::vector<std::pair<std::string, std::string>> unlocks, float wait) {
@@ -89,12 +81,6 @@ std::vector<Shot> Shots() {
              Carousel(g).OnClickCityCard();
              f(1.5f);
          }},
-        {"achievements",
-         [](WindowGame& g, const Frames& f) { SubMenu(g, f, MainMenuSelect::Achievements); }},
-        {"collectables",
-         [](WindowGame& g, const Frames& f) { SubMenu(g, f, MainMenuSelect::Collectables); }},
-        {"settings",
-         [](WindowGame& g, const Frames& f) { SubMenu(g, f, MainMenuSelect::Settings); }},
         {"results_score",
          [](WindowGame& g, const Frames& f) {
              Results(g, f, 0, {}, 0.5f);
