@@ -58,12 +58,16 @@ void SubMenu_Solo_SelectCard::Activate() {
     if (Image* title = TitleImage.Get(); title && city)
         title->sprite = city->CityName + "_title.png";
     UpdateButtons();
-    // Every arrival at the menu re-arms the buttons while this sub-menu stays current:
-    // the results come back to it, and a round started from there comes back again.
+    // Every arrival at the menu re-arms the buttons while this sub-menu stays current
+    // (the results come back to it, and a round started from there comes back again),
+    // and shows the counts that the round's level-ups opened.
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
         Ref<SubMenu_Solo_SelectCard> self = this;
         _enter = screens->MainMenuEnter.Subscribe([self] {
-            if (auto* s = self.Get()) s->_cardClicked = false;
+            if (auto* s = self.Get()) {
+                s->_cardClicked = false;
+                s->UpdateButtons();
+            }
         });
     }
 }

@@ -23,6 +23,11 @@
 namespace Kestrix {
 namespace {
 
+// The XP that level `level` needs.
+int XpFor(int level) {
+    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
+}
+
 class MainMenuTest : public Testing::MenuTest {
   protected:
     MainMenuTest() {
@@ -248,6 +253,21 @@ TEST_F(MainMenuTest, ADisabledCountShowsTheLevelThatOpensItAndAnOpenOneNone) {
     }
 }
 
+TEST_F(MainMenuTest, BackFromARoundTheCardSelectionOpensTheCountsItsLevelUpsOpened) {
+    TapCity();
+    Profile().AddChips(50);
+    ASSERT_FALSE(Cards().CardButton(4)->IsEnabled());
+    ASSERT_TRUE(game->platform.scene.TapNode(Cards().CardButton(0)->GetNode()));
+    for (int i = 0; i < 600 && !game->Controller().HasStarted(); ++i) Step();
+    game->Controller().AddXp(XpFor(GameDataManager::GetCityById("chicago").LevelNeeded));
+    game->Controller().FinishGame();
+    std::string error;
+    ASSERT_TRUE(MenuDriver(*game).FinishResults(error)) << error;
+    ASSERT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+    EXPECT_TRUE(Cards().CardButton(4)->IsEnabled()) << "Chicago's fifth card";
+    EXPECT_FALSE(Cards().CardButton(4)->LockBadge->ActiveSelf());
+}
+
 TEST_F(MainMenuTest, ExactlyTheCostPaysAndStartsTheRound) {
     TapCity();
     const int cost = SubMenu_Solo_SelectCard::Cost(*game->Controller().GetCity(), 2);
@@ -458,11 +478,6 @@ TEST_F(MainMenuTest, TheMaxXpPopupWaitsForTheCapAndThenShowsOnce) {
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::LevelLockReached);
     PopupManager::Reset();
     EXPECT_FALSE(MainMenuScreen::ConditionallyQueueMaxXpPopup()) << "seen, and no update out";
-}
-
-// The XP that level `level` needs.
-int XpFor(int level) {
-    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
 }
 
 TEST_F(MainMenuTest, TheHeaderShowsTheProfile) {
