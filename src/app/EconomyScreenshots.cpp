@@ -20,6 +20,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 namespace {
@@ -97,6 +98,11 @@ std::vector<Shot> Shots() {
         {"store_powers", [](World& w) { ShowShop(w, Tab::Powers, true); }, false},
         {"store_keys", [](World& w) { ShowShop(w, Tab::Keys, true); }, false},
         {"shop_in_round", [](World& w) { ShowInRoundShop(w, DialogScreenType::NeedMoreChips); }},
+        {"shop_in_round_coins",
+         [](World& w) {
+             OpenShop(GameController::ItemCounterSelect::Coins);  // the round's coins counter
+             w.frames(0.6f);
+         }},
         {"shop_in_round_powerups",
          [](World& w) { ShowInRoundShop(w, DialogScreenType::ShopPowerups); }},
         {"test_purchase",

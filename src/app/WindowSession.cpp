@@ -135,6 +135,9 @@ void WindowSession::HandleEvent(const WindowEvent& e) {
         case T::PointerUp:
             scene.PointerUp(View().ToCanvas(e.point));
             break;
+        case T::Wheel:
+            scene.PointerWheel(View().ToCanvas(e.point), e.notches);
+            break;
         case T::KeyDown:
             _keys.OnKey(e.key);
             break;

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "platform/Clock.h"
-#include "platform/KeyValueStore.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "profile/Preferences.h"
 
 namespace Kestrix {
 
@@ -18,9 +18,7 @@ void NotificationService::DestroyInstance() {
     _instance.reset();
 }
 
-NotificationService::NotificationService() {
-    if (KeyValueStore* store = KeyValueStore::TryInstance())
-        _enabled = store->GetInt(ENABLED_KEY, 0) == 1;
+NotificationService::NotificationService() : _enabled(Preferences::GetPref(ENABLED_KEY)) {
     if (LocalNotifications* notifications = LocalNotifications::TryInstance()) {
         notifications->RegisterChannel(
             {CHANNEL_ID, CHANNEL_NAME, CHANNEL_DESCRIPTION, IMPORTANCE_HIGH});
@@ -29,10 +27,7 @@ NotificationService::NotificationService() {
 
 void NotificationService::SetEnabled(bool enabled) {
     _enabled = enabled;
-    if (KeyValueStore* store = KeyValueStore::TryInstance()) {
-        store->SetInt(ENABLED_KEY, enabled ? 1 : 0);
-        store->Save();
-    }
+    Preferences::SetPref(ENABLED_KEY, enabled);
 }
 
 void NotificationService::ScheduleMessageAt(const std::string& id, const std::string& body,

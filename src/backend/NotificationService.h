@@ -3,9 +3,10 @@
 // local-notification service (which keeps them across runs and shows them as desktop
 // notifications when due).
 //
-// `Enabled` comes from the integer key "NotifsEnabled" (1 = on; absent or 0 = off, so
-// reminders are off until the player turns them on). One notification channel,
-// "Kestrix Channel", is registered at creation.
+// `Enabled` is the player's preference "NotifsEnabled" (1 = on, 0 = off; absent: its
+// default, on), the one the settings' switch shows: a fresh install gets its reminders
+// until the player turns them off. One notification channel, "Kestrix Channel", is
+// registered at creation.
 //
 // One instance, created on first use (Instance); main thread only.
 #include <cstdint>
@@ -27,7 +28,7 @@ class NotificationService {
     static void DestroyInstance();
 
     bool Enabled() const { return _enabled; }
-    // Writes 1 or 0 under "NotifsEnabled" and saves the store.
+    // Writes 1 or 0 under "NotifsEnabled" and saves the store at once.
     void SetEnabled(bool enabled);
 
     // Posts a notification with `body` as its text that fires at `time` (UTC seconds).

@@ -190,9 +190,6 @@ void LevelMeter::SetLevel(int level, float fill) {
 int LevelMeter::ShownXp() {
     const UserData& profile = Global::CurrentUserData();
     int64_t xp = profile.GetXp();
-    if (GameController* controller = GameController::TryInstance();
-        controller && !controller->Finished)
-        xp += controller->GetTotalXp();
     const int32_t cap = UserData::GetMaxXP();
     if (cap > 0) xp = std::min<int64_t>(xp, cap);
     return static_cast<int>(xp);
@@ -240,8 +237,7 @@ void ItemCounterButton::Awake() {
 
 void ItemCounterButton::OnPress() {
     if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
-    OpenShop(Kind == GameController::ItemCounterSelect::Powers ? Store::ShopSelectEnum::Powers
-                                                               : Store::ShopSelectEnum::ChipsCoins);
+    OpenShop(Kind);
 }
 
 void ItemCounterButton::SetAmount(int amount) {

@@ -100,7 +100,7 @@ class LevelMeter : public Component {
     Ref<Text> LevelText;
     Ref<Node> Bar;  // scaled along x from its pivot
     void SetLevel(int level, float fill);
-    // The XP shown: the profile's, plus the round's until it has landed, within the cap.
+    // The XP shown: the profile's, within the cap (a round's XP shows once it lands).
     static int ShownXp();
     // Where `xp` stands in the level table; none without level data.
     static std::optional<Standing> StandingFor(int xp);
@@ -115,8 +115,8 @@ class LevelMeter : public Component {
 };
 
 // A header counter of chips, coins or power-ups (the round's and the main menu's). A
-// press plays "click" and opens the shop: the power-ups page for the power-up counter,
-// chips and coins for the others.
+// press plays "click" and opens the shop (OpenShop): the power-ups page for the
+// power-up counter, chips and coins for the others; in a round the counter's own items.
 class ItemCounterButton : public Component {
   public:
     GameController::ItemCounterSelect Kind = GameController::ItemCounterSelect::Chips;

@@ -23,11 +23,14 @@ const City* LatestUnlockedCity() {
 
 }  // namespace
 
-void SelectCardButton::SetEnabled(bool enabled) {
+void SelectCardButton::SetEnabled(bool enabled, int openingLevel) {
     _enabled = enabled;
     if (auto* button = GetNode().GetComponent<Button>()) button->interactable = enabled;
     if (Image* image = CardImage.Get()) image->color.a = enabled ? 1.0f : 0.35f;
     if (Text* label = Label.Get()) label->color.a = enabled ? 1.0f : 0.0f;
+    if (Text* count = CountText.Get()) count->color.a = enabled ? 1.0f : 0.45f;
+    if (Node* badge = LockBadge.Get()) badge->SetActive(!enabled && openingLevel > 0);
+    if (Text* level = LevelText.Get()) level->text = std::to_string(openingLevel);
     if (!enabled) GetNode().rotation = 0;
     _time = 0;
 }
@@ -55,12 +58,15 @@ void SubMenu_Solo_SelectCard::Activate() {
     if (Image* title = TitleImage.Get(); title && city)
         title->sprite = city->CityName + "_title.png";
     UpdateButtons();
+    // Every arrival at the menu re-arms the buttons while this sub-menu stays current
+    // (the results come back to it, and a round started from there comes back again),
+    // and shows the counts that the round's level-ups opened.
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
         Ref<SubMenu_Solo_SelectCard> self = this;
         _enter = screens->MainMenuEnter.Subscribe([self] {
             if (auto* s = self.Get()) {
                 s->_cardClicked = false;
-                s->_enter.Reset();
+                s->UpdateButtons();
             }
         });
     }
@@ -69,6 +75,15 @@ void SubMenu_Solo_SelectCard::Activate() {
 void SubMenu_Solo_SelectCard::Deactivate() {
     SubMenu::Deactivate();
     _enter.Reset();
+}
+
+int SubMenu_Solo_SelectCard::OpeningLevel(int numCards, int level) {
+    int opening = 0;
+    for (const auto& [name, city] : GameDataManager::GetAllCities()) {
+        if (!city || city->LevelNeeded <= level || city->CardsNumber < numCards) continue;
+        if (opening == 0 || city->LevelNeeded < opening) opening = city->LevelNeeded;
+    }
+    return opening;
 }
 
 void SubMenu_Solo_SelectCard::UpdateButtons() {
@@ -83,7 +98,7 @@ void SubMenu_Solo_SelectCard::UpdateButtons() {
             return;
         }
         const bool enabled = latest && selected && i + 1 <= latest->CardsNumber;
-        button->SetEnabled(enabled);
+        button->SetEnabled(enabled, OpeningLevel(i + 1, Global::CurrentUserData().GetLevel()));
         if (Text* label = button->Label.Get(); label && selected) {
             std::string text = CARD_BUTTON_TEMPLATE;
             text.replace(text.find("{0}"), 3, std::to_string(Cost(*selected, i + 1)));

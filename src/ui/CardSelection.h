@@ -13,14 +13,19 @@
 
 namespace Kestrix {
 
-// One card-count button: one of eight card pictures, its cost, a steady wiggle.
+// One card-count button: one of eight card pictures, its cost, a steady wiggle;
+// while disabled, the level that opens it.
 class SelectCardButton : public Component {
   public:
     float WiggleDelay = 0.25f;
     float MaxWiggleRotation = 4.0f;
     Ref<Text> Label;
+    Ref<Text> CountText;  // the number of cards
     Ref<Image> CardImage;
-    void SetEnabled(bool enabled);
+    Ref<Node> LockBadge;  // shown while disabled, with the level in LevelText
+    Ref<Text> LevelText;
+    // Enabled, or disabled until `openingLevel` (0: no level opens it; no badge).
+    void SetEnabled(bool enabled, int openingLevel = 0);
     bool IsEnabled() const { return _enabled; }
 
   protected:
@@ -50,6 +55,9 @@ class SubMenu_Solo_SelectCard : public SubMenu {
     void OnClick(int numCards);
     // Chips for `numCards` cards of `city`.
     static int Cost(const City& city, int numCards) { return city.CardCost + 2 * numCards - 2; }
+    // The level at which `numCards` cards open for a player at `level`: that of the
+    // first city still locked (by the level it needs) that allows as many; 0 if none.
+    static int OpeningLevel(int numCards, int level);
     SelectCardButton* CardButton(int index) const;
     bool CardClicked() const { return _cardClicked; }
 

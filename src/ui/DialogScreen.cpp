@@ -333,6 +333,10 @@ void ScrollList::Start() {
     _released = scene->PointerReleased.Subscribe([self](Vec2) {
         if (ScrollList* list = self.Get()) list->_dragging = false;
     });
+    _wheeled = scene->PointerWheeled.Subscribe([self, scene](Vec2 p, float dy) {
+        if (ScrollList* list = self.Get(); list && scene->Reaches(list->GetNode(), p))
+            list->ScrollBy(dy);
+    });
 }
 
 float ScrollList::MaxOffset() const {

@@ -257,7 +257,8 @@ class OptionsDialogScreen : public DialogScreen {
     void Populate();
 };
 
-// A vertical list that the finger drags inside its masked rectangle.
+// A vertical list that the finger drags inside its masked rectangle, and that the
+// mouse wheel scrolls while the pointer reaches it.
 class ScrollList : public Component {
   public:
     Ref<Node> Content;
@@ -270,7 +271,7 @@ class ScrollList : public Component {
 
   private:
     float MaxOffset() const;
-    Subscription _pressed, _moved, _released;
+    Subscription _pressed, _moved, _released, _wheeled;
     bool _dragging = false;
     float _lastY = 0, _offset = 0;
 };

@@ -191,11 +191,13 @@ void DialogScreenManager::Fill(DialogScreen& dialog,
         }
         spin->Populate(dataText ? *dataText : "");
     } else if (auto* shop = dynamic_cast<ShopDialogScreen*>(&dialog)) {
+        // A text as data names the category of the items to sell, with no title (the
+        // header's counters open the shop of their own item so).
         std::string category = "chips";
         if (dialog.Type != DialogScreenType::NeedMoreChips)
             category = dialog.Type == DialogScreenType::ShopKeys ? "keys" : "powerups";
-        const std::string shopTitle = dialog.Type == DialogScreenType::NeedMoreChips ? title : "";
-        shop->Populate(shopTitle, category);
+        const bool titled = dialog.Type == DialogScreenType::NeedMoreChips && !dataText;
+        shop->Populate(titled ? title : "", dataText ? *dataText : category);
     }
     Continue(dialog, entry, replace);
 }

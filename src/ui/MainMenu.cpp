@@ -336,9 +336,8 @@ void MainMenu::ActivateSubMenu(MainMenuSelect target) {
     if (target != current) {
         if (_animateCondition != Animate::Foreground) _animateCondition = Animate::Both;
         targetMenu->Activate();
-        if (target == MainMenuSelect::Social || target == MainMenuSelect::Solo ||
-            target == MainMenuSelect::Shop)
-            SelectTab(target);
+        // The card selection is part of the solo tab; the options' sub-menus have no tab.
+        SelectTab(target == MainMenuSelect::Solo_SelectCard ? MainMenuSelect::Solo : target);
         if (target == MainMenuSelect::Social) AppEvent::Instance().SocialPageViewed();
         if (target == MainMenuSelect::Solo) AppEvent::Instance().SoloPageViewed();
         if (target == MainMenuSelect::Shop) AppEvent::Instance().ShopPageViewed();
@@ -476,19 +475,25 @@ void MainMenuScreen::Awake() {
     }
 }
 
-void OpenShop(Store::ShopSelectEnum page) {
+void OpenShop(GameController::ItemCounterSelect counter) {
+    using Kind = GameController::ItemCounterSelect;
     ScreenManager* screens = ScreenManager::TryInstance();
     MainMenu* menu = Scene::FindFirst<MainMenu>();
     if (screens && screens->CurrentScreenType() == KestrixScreenType::MainMenu && menu &&
         menu->GetSubMenuContentByType(MainMenuSelect::Shop)) {
         Global::MainMenuSelectEvent().Raise(MainMenuSelect::Shop);
-        Global::ShopSelect().Raise(page);
+        Global::ShopSelect().Raise(counter == Kind::Powers ? Store::ShopSelectEnum::Powers
+                                                           : Store::ShopSelectEnum::ChipsCoins);
         return;
     }
-    if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance())
-        dialogs->ShowDialog(page == Store::ShopSelectEnum::Powers
-                                ? DialogScreenType::ShopPowerups
-                                : DialogScreenType::NeedMoreChips);
+    DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
+    if (!dialogs) return;
+    if (counter == Kind::Powers) {
+        dialogs->ShowDialog(DialogScreenType::ShopPowerups);
+    } else {
+        dialogs->ShowDialog(DialogScreenType::NeedMoreChips, {}, {}, {},
+                            std::string(counter == Kind::Coins ? "coins" : "chips"));
+    }
 }
 
 }  // namespace Kestrix

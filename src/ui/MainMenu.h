@@ -16,6 +16,7 @@
 #include "platform/Event.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
+#include "round/GameController.h"
 #include "ui/KestrixScreen.h"
 #include "ui/UIAnimator.h"
 #include "ui/UITransitionController.h"
@@ -115,6 +116,7 @@ class MainMenu : public Component {
 
     bool Interactable() const;
     void SetInteractable(bool interactable);
+    // Lights the tab of `select` and no other (none for a sub-menu without a tab).
     void SelectTab(MainMenuSelect select);
     void OnTabReleased(MainMenuSelect select);
     // "click" and the options dialog.
@@ -173,10 +175,11 @@ class MainMenuScreen : public KestrixScreen {
     Subscription _start, _enter;
 };
 
-// The shop at `page`, as the header's item counters open it: the main menu's shop
-// sub-menu (MainMenuSelect Shop, then ShopSelect with the page). Elsewhere (in a
-// round), or while the menu has no shop of its own, the shop dialog of the page: the
-// power-ups, or the chip packs for every other page.
-void OpenShop(Store::ShopSelectEnum page);
+// The shop as a header's item counter opens it: on the main menu its shop sub-menu
+// (MainMenuSelect Shop, then ShopSelect with the page: Powers for the power-up counter,
+// ChipsCoins otherwise). Elsewhere (in a round, which leaving would forfeit), or while
+// the menu has no shop of its own, the shop dialog of the counter's own items: the
+// power-ups, the chip packs or the coin packs.
+void OpenShop(GameController::ItemCounterSelect counter);
 
 }  // namespace Kestrix

@@ -162,18 +162,25 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
             Child(node, "Button_SelectCard_" + std::to_string(i), {x, i < 4 ? row1 : row2}, size);
         Image& image = Picture(b, "counter_background", true);
         b.AddComponent<Button>();
-        Label(Child(b, "Cards", {0, -size.y * 0.16f}, {size.x, size.y * 0.5f}),
-              std::to_string(i + 1), tablet ? 76.0f : 62.0f, GOLD);
+        Text& count = Label(Child(b, "Cards", {0, -size.y * 0.16f}, {size.x, size.y * 0.5f}),
+                            std::to_string(i + 1), tablet ? 76.0f : 62.0f, GOLD);
         Text& cost = Label(Child(b, "Cost", {0, size.y * 0.3f}, {size.x - 10, 44}), "", 30, PAPER);
+        // Where the cost goes, the level that opens a disabled count, as a locked city shows it.
+        Node& lock = Child(b, "Lock", {0, size.y * 0.3f}, {size.x * 0.8f, 48});
+        Picture(lock, "counter_background");
+        Picture(Child(lock, "Badge", {-size.x * 0.22f, 0}, {40, 40}), "level_badge");
+        Text& level =
+            Label(Child(lock, "Level", {size.x * 0.1f, 0}, {size.x * 0.44f, 42}), "", 28, GOLD);
+        lock.SetActive(false);
         b.AddComponentWith<SelectCardButton>([&](SelectCardButton& s) {
             s.Label = &cost;
+            s.CountText = &count;
             s.CardImage = &image;
+            s.LockBadge = &lock;
+            s.LevelText = &level;
         });
     }
-    Node& back = Child(node, "BackButton", {tablet ? 120.0f : 100.0f, top}, {110, 76});
-    PushButton(back, "button_accept",
-               [] { Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo); });
-    Label(Child(back, "Glyph", {0, -4}, {100, 70}), "<", 50, PAPER);
+    SubMenuTemplates::BuildBackButton(node, {tablet ? 120.0f : 100.0f, top});
     auto& select = node.AddComponentWith<SubMenu_Solo_SelectCard>(
         [&](SubMenu_Solo_SelectCard& s) { s.TitleImage = &title; });
     Ref<SubMenu_Solo_SelectCard> ref = &select;

@@ -391,13 +391,17 @@ std::shared_ptr<Node> ShellTemplates::BuildIntroScreen(bool tablet) {
     return screen;
 }
 
-std::shared_ptr<Node> ShellTemplates::BuildToast() {
+std::shared_ptr<Node> ShellTemplates::BuildToast(bool tablet) {
     auto toast = Node::Create("ToastNotification");
-    toast->position = {ScreenManager::REFERENCE_WIDTH / 2, 78};
-    toast->size = {620, 100};
-    Node& content = Child(*toast, "Content", {0, 0}, {620, 100});
+    // At the top centre, between the headers of the menu and the round (whose counters
+    // stay readable under a message) and the top of a round's cards: one line.
+    const float top = tablet ? 94.0f : 70.0f;
+    toast->size = {620, tablet ? 70.0f : 60.0f};
+    toast->position = {ScreenManager::REFERENCE_WIDTH / 2, top + toast->size.y / 2};
+    Node& content = Child(*toast, "Content", {0, 0}, toast->size);
     Picture(content, "toast_panel");
-    Text& text = Label(Child(content, "MessageText", {0, -2}, {560, 76}), "", 30);
+    Text& text = Label(Child(content, "MessageText", {0, -2}, toast->size - Vec2{60, 20}), "",
+                       tablet ? 30.0f : 28.0f);
     Animator(*toast, UIAnimatorCurves::Toast()).IntroSpeed = 3;
     toast->GetComponent<UIAnimator>()->OutroSpeed = 4;
     toast->SetDrawOrder(900);
@@ -426,7 +430,7 @@ void ShellTemplates::Install(Node& root, bool tablet) {
     screens.AddChild(ResultsTemplates::BuildPostGameScreen(tablet));
     screens.AddChild(SocialTemplates::BuildSocialVsScreen(tablet));
     Child(rootCanvas, RootCanvas::DYNAMIC_NODE, {0, 0}, canvas).pivot = {0, 0};
-    rootCanvas.AddChild(BuildToast());
+    rootCanvas.AddChild(BuildToast(tablet));
     BuildDebugOutput(rootCanvas, canvas);
     rootCanvas.AddComponentWith<RootCanvas>(
         [&](RootCanvas& r) { r.IntroBackground = &background; });

@@ -24,7 +24,7 @@ class ShellTemplates {
     static void Install(Node& root, bool tablet);
 
     static std::shared_ptr<Node> BuildIntroScreen(bool tablet);
-    static std::shared_ptr<Node> BuildToast();
+    static std::shared_ptr<Node> BuildToast(bool tablet);
     static std::shared_ptr<Node> BuildDialog(DialogKind kind, bool tablet);
     static std::shared_ptr<Node> BuildDialogButton();
     static std::shared_ptr<Node> BuildItemRow();

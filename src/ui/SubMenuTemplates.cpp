@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "backend/Global.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Controls.h"
 #include "ui/InventoryPanel.h"
@@ -57,15 +58,35 @@ ScrollView& ScrollList(Node& parent, Vec2 at, Vec2 size, Node*& content) {
     return scroll;
 }
 
-// Title on the left of the sub-menu's top line, the inventory panel on the right.
+// The back button's centre, and the title's line left-aligned beside it.
+constexpr float TITLE_WIDTH = 380;
+float BackX(bool tablet) {
+    return tablet ? 120.0f : 100.0f;
+}
+float TitleX(bool tablet) {
+    return BackX(tablet) + 80 + TITLE_WIDTH / 2;
+}
+
+// The sub-menu's top line: the way back to the cities and the title on the left, the
+// inventory panel on the right.
 Text& TitleLine(Node& menu, Vec2 canvas, bool tablet, bool inventory) {
     const float y = ContentArea(tablet).top + 36;
-    Text& title = Label(Child(menu, "TitleText", {300, y}, {460, 56}), "", 40, GOLD);
+    SubMenuTemplates::BuildBackButton(menu, {BackX(tablet), y});
+    Text& title = Label(Child(menu, "TitleText", {TitleX(tablet), y}, {TITLE_WIDTH, 56}), "", 40,
+                        GOLD, Text::Align::Left);
     if (inventory) SubMenuTemplates::BuildInventoryPanel(menu, {canvas.x - 320, y});
     return title;
 }
 
 }  // namespace
+
+Node& SubMenuTemplates::BuildBackButton(Node& parent, Vec2 at) {
+    Node& back = Child(parent, "BackButton", at, {110, 76});
+    Layout::PushButton(back, "button_accept",
+                       [] { Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo); });
+    Label(Child(back, "Glyph", {0, -4}, {100, 70}), "<", 50, PAPER);
+    return back;
+}
 
 Node& SubMenuTemplates::BuildSwitch(Node& parent, const std::string& name, Vec2 at, float scale) {
     Node& node = Child(parent, name, at, {148, 64});
@@ -130,7 +151,8 @@ std::shared_ptr<Node> SubMenuTemplates::BuildSettings(bool tablet) {
     Node& menu = FullCanvas(root, canvas);
     Text& title = TitleLine(menu, canvas, tablet, false);
     const float top = area.top + 76;
-    Text& name = Label(Child(menu, "PlayerNameText", {300, top}, {460, 36}), "", 24, LILAC);
+    Text& name = Label(Child(menu, "PlayerNameText", {TitleX(tablet), top}, {TITLE_WIDTH, 36}), "",
+                       24, LILAC, Text::Align::Left);
     // The four switches on a panel at the left.
     const float rowPitch = tablet ? 96.0f : 78.0f;
     const float panelH = rowPitch * 4 + 40;

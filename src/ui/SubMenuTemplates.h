@@ -22,6 +22,8 @@ class SubMenuTemplates {
     static std::shared_ptr<Node> BuildSettingsEntry();
     // The inventory panel, centred at `at` under `parent`.
     static Node& BuildInventoryPanel(Node& parent, Vec2 at);
+    // The "<" button named "BackButton", centred at `at`: back to the cities.
+    static Node& BuildBackButton(Node& parent, Vec2 at);
     // An on/off switch named `name`, centred at `at`.
     static Node& BuildSwitch(Node& parent, const std::string& name, Vec2 at, float scale = 1);
 };

@@ -147,8 +147,8 @@ void SubMenu_Settings::SetUp() {
     _setUp = true;
     const std::string on = Localization::Get("buttons", "on");
     const std::string off = Localization::Get("buttons", "off");
-    // The reminders' switch shows the notification service's own state, which stays off
-    // until the player turns it on.
+    // The reminders' switch shows the notification service's own state: its preference,
+    // on until the player turns it off.
     const std::pair<Ref<SwitchToggle>, bool> switches[] = {
         {SoundEffectsSwitch, Preferences::GetPref(AudioEngine::EFFECTS_SWITCH)},
         {MusicSwitch, Preferences::GetPref(AudioEngine::MUSIC_SWITCH)},

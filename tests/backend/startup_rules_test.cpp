@@ -299,8 +299,10 @@ TEST_F(StartupRules, AFailedSignInFallsBackToARandomCredential) {
 TEST_F(StartupRules, RemindersNeedTheSwitchAndAFutureTime) {
     LocalNotifications notifications;
     const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
+    NotificationService::Instance().SetEnabled(false);
+    EXPECT_EQ(platform.store.GetInt(NotificationService::ENABLED_KEY), 0);
     NotificationService::Instance().ScheduleMessageAt("a", "body", now + 10);
-    EXPECT_TRUE(notifications.Pending().empty()) << "off until the player turns them on";
+    EXPECT_TRUE(notifications.Pending().empty()) << "off: nothing scheduled";
     EXPECT_TRUE(log.Contains("Notification is turned off: not scheduling a new message."));
     NotificationService::Instance().SetEnabled(true);
     EXPECT_EQ(platform.store.GetInt(NotificationService::ENABLED_KEY), 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/Animation.h"
+#include "platform/scene/Controls.h"
 #include "support/HeadlessWorld.h"
 
 namespace Kestrix {
@@ -67,6 +68,38 @@ TEST_F(SceneTest, OpacityGroupsDecideWhetherASubtreeTakesInput) {
     panel.SetActive(true);
     EXPECT_TRUE(platform.scene.Tap({100, 100}));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SceneTest, TheWheelScrollsTheListThePointerReachesAndNothingCovered) {
+    Node& menu = Root().CreateChild("Menu");
+    menu.size = {1000, 1000};
+    auto& group = menu.AddComponent<CanvasGroup>();
+    Node& viewport = menu.CreateChild("Viewport");
+    viewport.position = {200, 200};
+    viewport.size = {300, 200};
+    auto& surface = viewport.AddComponent<Image>();
+    surface.raycastTarget = true;
+    Node& content = viewport.CreateChild("Content");
+    content.size = {300, 1000};
+    content.pivot = {0.5f, 0};
+    auto& list = viewport.AddComponent<ScrollView>();
+    list.Content = &content;
+    platform.Step();
+    const float down = -1;  // a notch towards the player
+    platform.scene.PointerWheel({200, 200}, down);
+    EXPECT_FLOAT_EQ(list.Offset(), Scene::WHEEL_STEP);
+    platform.scene.PointerWheel({200, 200}, 2);
+    EXPECT_FLOAT_EQ(list.Offset(), 0) << "up past the top stops there";
+    platform.scene.PointerWheel({600, 600}, down);
+    EXPECT_FLOAT_EQ(list.Offset(), 0) << "the pointer is beside the list";
+    int clicks = 0;
+    Node& dialog = MakeButton(Root(), "Dialog", {200, 200}, &clicks);
+    platform.scene.PointerWheel({200, 200}, down);
+    EXPECT_FLOAT_EQ(list.Offset(), 0) << "a dialog over the list";
+    dialog.SetActive(false);
+    group.interactable = false;
+    platform.scene.PointerWheel({200, 200}, down);
+    EXPECT_FLOAT_EQ(list.Offset(), 0) << "a menu that takes no input";
 }
 
 TEST_F(SceneTest, TransformsComposeForHitTestingAndTheDrawList) {

@@ -18,11 +18,13 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/scene/Controls.h"
 #include "platform/sdl/AudioOutput.h"
 #include "results/PostGame.h"
 #include "round/BingoCardSlot.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
+#include "ui/MainMenu.h"
 
 namespace Kestrix {
 namespace {
@@ -152,6 +154,26 @@ TEST_F(WindowPlay, APersonGoesFromTheMainMenuThroughARoundAndItsResultsToASecond
     ASSERT_TRUE(player->RunUntil([&] { return game->Controller().IsPlaying(); }, 10));
     EXPECT_EQ(game->Controller().ActiveCards(), 1);
     EXPECT_EQ(penalized, 0);
+}
+
+TEST_F(WindowPlay, TheMouseWheelScrollsTheListUnderThePointer) {
+    game->ShowMainMenu();
+    ASSERT_TRUE(player->RunUntil([&] { return player->On(KestrixScreenType::MainMenu); }, 20));
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Achievements);
+    player->RunUntil([] { return false; }, 1);
+    MainMenu* menu = game->scene.Root().GetComponentsInChildren<MainMenu>().front();
+    SubMenu* achievements = menu->GetSubMenuContentByType(MainMenuSelect::Achievements);
+    ScrollView* list = achievements->GetNode().GetComponentsInChildren<ScrollView>().front();
+    const Vec2 pixel = session->View().ToPixels(list->GetNode().WorldCenter());
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;  // two notches towards the player
+    wheel.wheel.preciseY = -2;
+    wheel.wheel.mouseX = static_cast<int>(pixel.x);
+    wheel.wheel.mouseY = static_cast<int>(pixel.y);
+    SDL_PushEvent(&wheel);
+    player->RunUntil([] { return false; }, 0.2f);
+    EXPECT_FLOAT_EQ(list->Offset(), 2 * Scene::WHEEL_STEP);
 }
 
 // The window follows its shape from round to round: "play again" after the player

@@ -127,6 +127,32 @@ TEST_F(WindowTest, PointerAndKeyValuesCarryOver) {
     EXPECT_EQ(DigitIndex(events[1].key), 7);
 }
 
+TEST_F(WindowTest, TheWheelCarriesItsTurnAndThePointer) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    wheel.wheel.preciseY = -2;
+    wheel.wheel.mouseX = 300;
+    wheel.wheel.mouseY = 400;
+    SDL_Event flipped = wheel;
+    flipped.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    SDL_Event sideways = wheel;
+    sideways.wheel.y = 0;
+    sideways.wheel.preciseY = 0;
+    sideways.wheel.x = 1;
+    for (SDL_Event* e : {&wheel, &flipped, &sideways}) SDL_PushEvent(e);
+    std::vector<WindowEvent> events;
+    for (const WindowEvent& e : window->PollEvents()) {
+        if (e.type == T::Wheel) events.push_back(e);
+    }
+    ASSERT_EQ(events.size(), 2u) << "a sideways turn scrolls nothing";
+    EXPECT_FLOAT_EQ(events[0].notches, -2);
+    EXPECT_FLOAT_EQ(events[1].notches, 2);
+    const float scale = static_cast<float>(window->OutputWidth()) / 1136.0f;
+    EXPECT_FLOAT_EQ(events[0].point.x, 300 * scale);
+    EXPECT_FLOAT_EQ(events[0].point.y, 400 * scale);
+}
+
 TEST_F(WindowTest, TheScreenIsTheWindowsPixels) {
     const Device::Screen screen = window->Screen();
     EXPECT_EQ(screen.width, 1136);

@@ -7,9 +7,10 @@
 
 namespace Kestrix::Testing {
 
-MenuTest::MenuTest() {
+MenuTest::MenuTest(bool tablet) {
     Log::SetSink(&log);
     HeadlessGame::Options options;
+    options.platform.tablet = tablet;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
     options.stringsDir = std::string(KESTRIX_SOURCE_DIR) + "/content/strings";
     options.installRound = false;

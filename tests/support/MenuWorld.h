@@ -14,7 +14,7 @@ namespace Kestrix::Testing {
 
 class MenuTest : public ::testing::Test {
   protected:
-    MenuTest();
+    explicit MenuTest(bool tablet = false);
     ~MenuTest() override;
 
     UserData& Profile() const;

@@ -235,6 +235,16 @@ TEST_F(DialogTest, TheLegalDialogShowsTheLicenceFromTheTopAndItsTermsButtonOpens
     EXPECT_TRUE(log.Contains(BuildSettings::TERMS_PAGE_URL));
 }
 
+TEST_F(DialogTest, TheWheelScrollsTheLicence) {
+    DialogScreen* legal = Show(T::Legal);
+    Advance(0.3f);
+    auto* list = legal->GetNode().GetComponentsInChildren<ScrollList>().front();
+    game->platform.scene.PointerWheel(list->GetNode().WorldCenter(), -1);
+    EXPECT_FLOAT_EQ(list->Offset(), Scene::WHEEL_STEP);
+    game->platform.scene.PointerWheel(list->GetNode().WorldCenter(), 3);
+    EXPECT_FLOAT_EQ(list->Offset(), 0);
+}
+
 TEST_F(DialogTest, ALoadingOverlayClosedDuringItsIntroStillLeavesAndGoes) {
     DialogScreen* loading = Show(T::Loading);
     Step();

@@ -5,18 +5,28 @@
 #include <cmath>
 #include <utility>
 
+#include "autoplay/MenuDriver.h"
 #include "backend/Global.h"
+#include "economy/ShopDialogScreen.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/scene/Controls.h"
 #include "round/GameWidgets.h"
+#include "round/RoundTemplates.h"
 #include "support/MenuWorld.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 #include "ui/MainMenu.h"
 #include "ui/MainMenuTemplates.h"
 #include "ui/PopupManager.h"
+#include "ui/ToastNotification.h"
 
 namespace Kestrix {
 namespace {
+
+// The XP that level `level` needs.
+int XpFor(int level) {
+    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
+}
 
 class MainMenuTest : public Testing::MenuTest {
   protected:
@@ -158,6 +168,44 @@ TEST_F(MainMenuTest, TheCardCountsStandAboveTheTabBarOnPhonesAndTablets) {
     }
 }
 
+// A node's rectangle on the canvas (unrotated nodes).
+std::pair<Vec2, Vec2> CanvasRect(const Node& node) {
+    const Affine world = node.WorldTransform();
+    const Vec2 a = world.Apply(node.RectMin()), b = world.Apply(node.RectMax());
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+bool Overlap(const Node& a, const Node& b) {
+    const auto [aMin, aMax] = CanvasRect(a);
+    const auto [bMin, bMax] = CanvasRect(b);
+    return aMin.x < bMax.x && bMin.x < aMax.x && aMin.y < bMax.y && bMin.y < aMax.y;
+}
+
+class ToastPlace : public Testing::MenuTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    ToastPlace() : MenuTest(GetParam()) {
+        game->screens.ShowScreen(KestrixScreenType::MainMenu);
+        Advance(1);
+    }
+};
+
+TEST_P(ToastPlace, AnOrdinaryToastStandsClearOfTheMenusAndTheRoundsHeader) {
+    ToastNotification* toast = ToastNotification::CreateToaster("+1 key", 5);
+    Advance(1);  // it has dropped in
+    auto round = RoundTemplates::BuildGameScreen(GetParam());
+    std::vector<const Node*> header;
+    for (const auto& child : Find<MainMenuHeader>()->GetNode().Children())
+        header.push_back(child.get());
+    for (auto* counter : round->GetComponentsInChildren<ItemCounterButton>())
+        header.push_back(&counter->GetNode());
+    header.push_back(&round->GetComponentsInChildren<LevelMeter>().front()->GetNode());
+    ASSERT_GE(header.size(), 8u);
+    for (const Node* item : header) EXPECT_FALSE(Overlap(toast->GetNode(), *item)) << item->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, ToastPlace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tablet" : "Phone"; });
+
 TEST_F(MainMenuTest, TappingAnOpenCityLeadsToItsCardSelection) {
     TapCity();
     EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
@@ -183,6 +231,41 @@ TEST_F(MainMenuTest, TheNewestUnlockedCityDecidesHowManyCardsAndTheSelectedCityT
         EXPECT_EQ(button->Label->text,
                   "<sprite name=\"chip_icon\">" + std::to_string(ny.CardCost + 2 * i));
     }
+}
+
+TEST_F(MainMenuTest, ADisabledCountShowsTheLevelThatOpensItAndAnOpenOneNone) {
+    // The shipped cities open 5 cards at Chicago, 6 at London, 7 at Cairo, 8 at Tokyo.
+    SetLevel(GameDataManager::GetCityById("chicago").LevelNeeded);
+    TapCity();
+    const struct {
+        int cards;
+        const char* city;  // whose level opens the count; none when it is open
+    } cases[] = {{4, nullptr}, {5, nullptr}, {6, "london"}, {7, "cairo"}, {8, "tokyo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cards);
+        const SelectCardButton& button = *Cards().CardButton(c.cards - 1);
+        ASSERT_NE(button.LockBadge.Get(), nullptr);
+        EXPECT_EQ(button.LockBadge->ActiveSelf(), c.city != nullptr);
+        if (c.city) {
+            EXPECT_EQ(button.LevelText->text,
+                      std::to_string(GameDataManager::GetCityById(c.city).LevelNeeded));
+        }
+    }
+}
+
+TEST_F(MainMenuTest, BackFromARoundTheCardSelectionOpensTheCountsItsLevelUpsOpened) {
+    TapCity();
+    Profile().AddChips(50);
+    ASSERT_FALSE(Cards().CardButton(4)->IsEnabled());
+    ASSERT_TRUE(game->platform.scene.TapNode(Cards().CardButton(0)->GetNode()));
+    for (int i = 0; i < 600 && !game->Controller().HasStarted(); ++i) Step();
+    game->Controller().AddXp(XpFor(GameDataManager::GetCityById("chicago").LevelNeeded));
+    game->Controller().FinishGame();
+    std::string error;
+    ASSERT_TRUE(MenuDriver(*game).FinishResults(error)) << error;
+    ASSERT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+    EXPECT_TRUE(Cards().CardButton(4)->IsEnabled()) << "Chicago's fifth card";
+    EXPECT_FALSE(Cards().CardButton(4)->LockBadge->ActiveSelf());
 }
 
 TEST_F(MainMenuTest, ExactlyTheCostPaysAndStartsTheRound) {
@@ -214,6 +297,25 @@ TEST_F(MainMenuTest, ASecondTapBeforeTheMenuIsEnteredAgainDoesNothing) {
     Cards().OnClick(1);
     Cards().OnClick(1);
     EXPECT_EQ(Profile().GetChips(), before - cost);
+}
+
+TEST_F(MainMenuTest, RoundsBackToBackFromTheResultsCardSelectionEachStartAndPay) {
+    TapCity();
+    Profile().AddChips(500);
+    MenuDriver menus(*game);
+    std::string error;
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo_SelectCard);
+        const int chips = Profile().GetChips();
+        ASSERT_TRUE(game->platform.scene.TapNode(Cards().CardButton(0)->GetNode()));
+        Advance(1);
+        ASSERT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::Game);
+        EXPECT_EQ(Profile().GetChips(), chips - Cards().Cost(*game->Controller().GetCity(), 1));
+        for (int i = 0; i < 600 && !game->Controller().HasStarted(); ++i) Step();
+        game->Controller().FinishGame();
+        ASSERT_TRUE(menus.FinishResults(error)) << error;
+    }
 }
 
 TEST_F(MainMenuTest, ADisabledCountIsNotSold) {
@@ -272,10 +374,33 @@ TEST_P(MainMenuOptions, EachOptionOpensItsSubMenuAndCloses) {
     EXPECT_TRUE(shown->Interactable());
 }
 
+TEST_P(MainMenuOptions, ItsSubMenuLightsNoTabAndItsBackButtonLeadsToTheCities) {
+    Global::MainMenuSelectEvent().Raise(GetParam().target);
+    Advance(1);
+    for (auto& tab : Menu().Tabs) EXPECT_FALSE(tab->Selected()) << ToString(tab->submenu);
+    Node* back = Menu().GetSubMenuContentByType(GetParam().target)->GetNode().Find("BackButton");
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(game->platform.scene.TapNode(*back));
+    Advance(1);
+    EXPECT_EQ(Menu().ActiveSubMenu(), MainMenuSelect::Solo);
+    for (auto& tab : Menu().Tabs)
+        EXPECT_EQ(tab->Selected(), tab->submenu == MainMenuSelect::Solo) << ToString(tab->submenu);
+}
+
 INSTANTIATE_TEST_SUITE_P(MainMenu, MainMenuOptions,
                          ::testing::Values(OptionCase{0, MainMenuSelect::Achievements},
                                            OptionCase{1, MainMenuSelect::Collectables},
                                            OptionCase{2, MainMenuSelect::Settings}));
+
+TEST_F(MainMenuTest, TheWheelScrollsTheAchievementsUnderThePointer) {
+    Global::MainMenuSelectEvent().Raise(MainMenuSelect::Achievements);
+    Advance(1);
+    SubMenu* achievements = Menu().GetSubMenuContentByType(MainMenuSelect::Achievements);
+    ScrollView* list = achievements->GetNode().GetComponentsInChildren<ScrollView>().front();
+    ASSERT_GT(list->MaxOffset(), 0) << "the shipped achievements fill more than the view";
+    game->platform.scene.PointerWheel(list->GetNode().WorldCenter(), -2);
+    EXPECT_FLOAT_EQ(list->Offset(), 2 * Scene::WHEEL_STEP);
+}
 
 TEST_F(MainMenuTest, TheOptionsButtonOpensTheOptions) {
     Node* button = Menu().GetNode().FindDescendant("OptionsButton");
@@ -306,6 +431,31 @@ TEST_F(MainMenuTest, TheItemCountersOpenTheShopsPageOrInARoundItsDialog) {
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::ShopPowerups);
 }
 
+TEST_F(MainMenuTest, InARoundEachCounterOpensTheShopOfItsOwnItems) {
+    using Kind = GameController::ItemCounterSelect;
+    game->StartSoloRound(1);
+    Advance(3);
+    const struct {
+        Kind counter;
+        const char* category;
+    } cases[] = {{Kind::Chips, "chips"}, {Kind::Coins, "coins"}, {Kind::Powers, "powerups"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        for (auto* counter :
+             game->Screen().GetNode().GetComponentsInChildren<ItemCounterButton>()) {
+            if (counter->Kind != c.counter) continue;
+            ASSERT_TRUE(game->platform.scene.TapNode(counter->GetNode()));
+        }
+        auto* shop = dynamic_cast<ShopDialogScreen*>(game->dialogs.GetActiveDialog());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->ItemCategory, c.category);
+        EXPECT_FALSE(shop->Rows().empty());
+        EXPECT_EQ(shop->DialogTitle->text, "") << "a counter's shop is no call for chips";
+        game->dialogs.CloseDialog();
+        Advance(1);
+    }
+}
+
 TEST_F(MainMenuTest, FourChipsOrFewerQueueTheOutOfChipsPopup) {
     struct Case {
         int chips;
@@ -328,11 +478,6 @@ TEST_F(MainMenuTest, TheMaxXpPopupWaitsForTheCapAndThenShowsOnce) {
     EXPECT_EQ(game->dialogs.GetActiveDialog()->Type, DialogScreenType::LevelLockReached);
     PopupManager::Reset();
     EXPECT_FALSE(MainMenuScreen::ConditionallyQueueMaxXpPopup()) << "seen, and no update out";
-}
-
-// The XP that level `level` needs.
-int XpFor(int level) {
-    return GameDataManager::GetLevelById(std::to_string(level))->XpRequired;
 }
 
 TEST_F(MainMenuTest, TheHeaderShowsTheProfile) {
@@ -372,7 +517,7 @@ TEST_F(MainMenuTest, TheLevelMeterStandsWhereTheXpIs) {
     EXPECT_FLOAT_EQ(LevelMeter::StandingFor(XpFor(last) + 5)->Fill, 1) << "the last level";
 }
 
-TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenItLands) {
+TEST_F(MainMenuTest, TheRoundsLevelMeterShowsTheProfilesXpAndMovesOnceTheRoundsXpLands) {
     SetLevel(2);
     game->StartSoloRound(1);
     Advance(3);
@@ -381,17 +526,17 @@ TEST_F(MainMenuTest, TheRoundsLevelMeterMovesWithTheRoundsXpAndDoesNotJumpWhenIt
     EXPECT_EQ(meter->LevelText->text, "2") << "where the profile stands";
     EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
     game->Controller().AddXp((XpFor(3) - XpFor(2)) / 4);
-    Step();
-    EXPECT_NEAR(meter->Bar->scale.x, 0.25f, 0.01f) << "the round's XP before it lands";
     game->Controller().AddXp(XpFor(3) - XpFor(2));
     Step();
-    EXPECT_EQ(meter->LevelText->text, "3");
-    const float before = meter->Bar->scale.x;
+    EXPECT_EQ(meter->LevelText->text, "2") << "the round's XP is not the profile's yet";
+    EXPECT_NEAR(meter->Bar->scale.x, 0, 0.01f);
     game->Controller().FinishGame();
     Step();
     EXPECT_EQ(Profile().GetLevel(), 3);
     EXPECT_EQ(meter->LevelText->text, "3");
-    EXPECT_FLOAT_EQ(meter->Bar->scale.x, before) << "the landed XP counted once";
+    const float quarter = static_cast<float>((XpFor(3) - XpFor(2)) / 4);
+    EXPECT_NEAR(meter->Bar->scale.x, quarter / static_cast<float>(XpFor(4) - XpFor(3)), 0.01f)
+        << "the landed XP counted once";
 }
 
 }  // namespace

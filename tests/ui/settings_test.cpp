@@ -66,7 +66,7 @@ class Settings : public ::testing::Test, protected LogInMemory {
 
 TEST_F(Settings, SwitchesShowTheirPreferencesWithTheirLabels) {
     EXPECT_TRUE(menu->SoundEffectsSwitch->IsOn()) << "on by default";
-    EXPECT_FALSE(menu->NotificationsSwitch->IsOn()) << "reminders are off until turned on";
+    EXPECT_TRUE(menu->NotificationsSwitch->IsOn()) << "the preference's default, though unset";
     EXPECT_EQ(menu->MusicSwitch->_onText->text, "On");
     EXPECT_EQ(menu->MusicSwitch->_offText->text, "Off");
     EXPECT_TRUE(menu->MusicSwitch->OnLabelShown());
@@ -141,24 +141,29 @@ TEST_F(Settings, MusicOnStartsTheMenuTrackWhenAnotherWasPlaying) {
 TEST_F(Settings, TheNotificationsSwitchTurnsTheRemindersOnAndOffAtOnce) {
     LocalNotifications notifications;
     const int64_t later = DateUtil::GetUTCTimeStampInSeconds() + 60;
-    ASSERT_FALSE(menu->NotificationsSwitch->IsOn());
-    Tap(menu->NotificationsSwitch);
-    EXPECT_TRUE(NotificationService::Instance().Enabled());
+    ASSERT_TRUE(menu->NotificationsSwitch->IsOn());
     NotificationService::Instance().ScheduleMessageAt("a", "body", later);
-    EXPECT_EQ(notifications.Pending().size(), 1u);
+    EXPECT_EQ(notifications.Pending().size(), 1u) << "a fresh install gets its reminders";
     Tap(menu->NotificationsSwitch);
     EXPECT_FALSE(NotificationService::Instance().Enabled());
     EXPECT_TRUE(notifications.Pending().empty()) << "the pending ones are cancelled";
     NotificationService::Instance().ScheduleMessageAt("b", "body", later);
     EXPECT_TRUE(notifications.Pending().empty()) << "and no new ones are scheduled";
     EXPECT_TRUE(log.Contains("[SubMenu_Settings]::OnValueChangingNotifications(): isOn:False"));
+    Tap(menu->NotificationsSwitch);
+    EXPECT_TRUE(NotificationService::Instance().Enabled());
+    NotificationService::Instance().ScheduleMessageAt("c", "body", later);
+    EXPECT_EQ(notifications.Pending().size(), 1u);
 }
 
-TEST_F(Settings, TheNotificationsSwitchShowsRemindersTurnedOnBefore) {
-    NotificationService::DestroyInstance();
-    game.platform.store.SetInt(NotificationService::ENABLED_KEY, 1);
-    SubMenu_Settings& again = Build();
-    EXPECT_TRUE(again.NotificationsSwitch->IsOn());
+TEST_F(Settings, TheNotificationsSwitchShowsRemindersAsStoredBefore) {
+    for (const bool stored : {false, true}) {
+        NotificationService::DestroyInstance();
+        game.platform.store.SetInt(NotificationService::ENABLED_KEY, stored ? 1 : 0);
+        SubMenu_Settings& again = Build();
+        EXPECT_EQ(again.NotificationsSwitch->IsOn(), stored);
+        EXPECT_EQ(NotificationService::Instance().Enabled(), stored);
+    }
 }
 
 TEST_F(Settings, TheSwitchesComeBackAsStoredInANewMenu) {

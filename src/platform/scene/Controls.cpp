@@ -37,6 +37,9 @@ void ScrollView::Start() {
     _pressed = scene->PointerPressed.Subscribe([this](Vec2 p) { OnPressed(p); });
     _moved = scene->PointerMoved.Subscribe([this](Vec2 p) { OnMoved(p); });
     _released = scene->PointerReleased.Subscribe([this](Vec2 p) { OnReleased(p); });
+    _wheeled = scene->PointerWheeled.Subscribe([this, scene](Vec2 p, float dy) {
+        if (IsActiveAndEnabled() && scene->Reaches(GetNode(), p)) SetOffset(_offset + dy);
+    });
     SetOffset(_offset);
 }
 

@@ -46,7 +46,8 @@ class VerticalLayoutGroup : public Component {
 // A vertical scroll view: dragging inside the viewport (its own node's rectangle)
 // moves `Content` up and down, kept between its top (offset 0) and the point where its
 // bottom meets the viewport's. A drag longer than DRAG_THRESHOLD is a scroll, not a
-// tap: the button it began on is not clicked. The viewport should carry a Mask.
+// tap: the button it began on is not clicked. The mouse wheel scrolls it while the
+// pointer reaches it (Scene::Reaches). The viewport should carry a Mask.
 class ScrollView : public Component {
   public:
     static constexpr float DRAG_THRESHOLD = 12;  // canvas units
@@ -70,7 +71,7 @@ class ScrollView : public Component {
     float _offset = 0;
     bool _dragging = false;
     float _dragStartY = 0, _dragStartOffset = 0;
-    Subscription _pressed, _moved, _released;
+    Subscription _pressed, _moved, _released, _wheeled;
 };
 
 }  // namespace Kestrix

@@ -283,6 +283,28 @@ void Scene::PointerUp(Vec2 point) {
     if (HitTest(point).button == pressed) Guarded("tap", [pressed] { pressed->Press(); });
 }
 
+void Scene::PointerWheel(Vec2 point, float notches) {
+    PointerWheeled.Raise(point, -notches * WHEEL_STEP);
+}
+
+bool Scene::Reaches(const Node& node, Vec2 point) const {
+    if (!node.ActiveInHierarchy() || !node.ContainsWorldPoint(point)) return false;
+    for (const Node* n = &node; n; n = n->Parent()) {
+        if (auto* group = n->GetComponent<CanvasGroup>();
+            group && group->Enabled() && !(group->interactable && group->blocksRaycasts))
+            return false;
+    }
+    const Node* hit = HitTest(point).node;
+    if (!hit) return false;
+    for (const Node* n = hit; n; n = n->Parent()) {
+        if (n == &node) return true;
+    }
+    for (const Node* n = &node; n; n = n->Parent()) {
+        if (n == hit) return true;
+    }
+    return false;
+}
+
 bool Scene::Tap(Vec2 point) {
     const Hit hit = HitTest(point);
     PointerDown(point);

@@ -94,6 +94,14 @@ class Scene : public ProcessWide<Scene> {
     void PointerDown(Vec2 point);
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
+    // A mouse wheel turned by `notches` (positive: away from the player, towards the
+    // top of a list) with the pointer at `point`: raises PointerWheeled with the
+    // distance, in canvas units, that a list under the pointer scrolls down by.
+    void PointerWheel(Vec2 point, float notches);
+    // True when the pointer at `point` reaches `node`: the node is active, inside it,
+    // its opacity groups take input, and the topmost node caught there is `node`, lies
+    // inside it or holds it (so nothing drawn over it, such as a dialog, is in the way).
+    bool Reaches(const Node& node, Vec2 point) const;
     // The press under way turns into a drag: its release clicks nothing.
     void CancelPress() {
         _pressedButton = nullptr;
@@ -112,6 +120,8 @@ class Scene : public ProcessWide<Scene> {
     Event<Vec2> PointerPressed;
     Event<Vec2> PointerMoved;
     Event<Vec2> PointerReleased;
+    Event<Vec2, float> PointerWheeled;       // point, scroll distance (see PointerWheel)
+    static constexpr float WHEEL_STEP = 60;  // canvas units a list scrolls per notch
 
   private:
     struct Hit {

@@ -255,6 +255,17 @@ void SdlWindow::Translate(const SDL_Event& e, std::vector<WindowEvent>& out) {
             out.push_back({T::PointerMove, WindowToOutput(static_cast<float>(e.motion.x),
                                                           static_cast<float>(e.motion.y))});
             break;
+        case SDL_MOUSEWHEEL: {
+            const float turned =
+                e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || turned == 0) break;  // sideways: no use
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            WindowEvent wheel{T::Wheel, WindowToOutput(static_cast<float>(e.wheel.mouseX),
+                                                       static_cast<float>(e.wheel.mouseY))};
+            wheel.notches = flip * turned;
+            out.push_back(wheel);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -30,6 +30,7 @@ struct WindowEvent {
         PointerDown,
         PointerMove,
         PointerUp,
+        Wheel,  // the mouse wheel turned, with the pointer at `point`
         KeyDown,
         Back,
         Pause,
@@ -41,6 +42,7 @@ struct WindowEvent {
     Type type = Type::Quit;
     Vec2 point;  // output pixels, for pointer events
     Key key = Key::Unknown;
+    float notches = 0;  // Wheel: how far it turned; positive is away from the player
 
     WindowEvent(Type t, Vec2 p = {}, Key k = Key::Unknown) : type(t), point(p), key(k) {}  // NOLINT
 };
