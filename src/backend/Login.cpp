@@ -201,7 +201,11 @@ void Login::ConditionallyShowConsentDialog() {
 }
 
 void Login::OnConsentsToDeviceId() {
-    Global::CurrentUserData().SetSeenFlag("device_id_consent");
+    // Saved at once: a player whose game is killed before the next save is not asked again.
+    UserData& profile = Global::CurrentUserData();
+    profile.SetSeenFlag("device_id_consent");
+    profile.MarkDirty();
+    profile.Save();
     ConditionallyShowTutorial();
 }
 

@@ -601,8 +601,7 @@ void GameController::QueueRoundPopups(bool saw3, bool saw4) {
 
 void GameController::CleanupGame() {
     StopSpotlightRandomizers();
-    if (_tutorial) {
-        if (NumBingosClaimed > 0) _tutorial->MarkFinished();
+    if (_tutorial) {  // a claimed bingo has marked it finished already
         _tutorial->CleanUp();
         _tutorial.reset();
     }

@@ -216,8 +216,11 @@ void Tutorial::OnPowerUpUsed(const std::string& /*powerup*/) {
     HideTextInstruction();
 }
 
+// The claimed bingo is what the tutorial teaches last: it is done from here on, stored
+// at once, so a game closed or killed before the round ends does not start it again.
 void Tutorial::OnBingoClaimed() {
     HideHighlighter();
+    MarkFinished();
 }
 
 void Tutorial::OnTimePenalized(int number) {

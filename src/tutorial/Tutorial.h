@@ -73,7 +73,7 @@ class Tutorial {
     void ShowTextInstruction(const std::string& instruction, float duration);
     void HideTextInstruction();
     // Once: sets "finishedFTUI" (with its analytics event), stamps the straight-to-game
-    // time as now, and saves the profile.
+    // time as now, and saves the profile. Runs at the first claimed bingo.
     void MarkFinished();
     // Hides the toast, unsubscribes, destroys the overlays and leaves the clock running.
     void CleanUp();

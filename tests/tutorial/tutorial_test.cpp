@@ -380,16 +380,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the end ---------------------------------------------------------------------------------
 
-TEST_F(TutorialRound, AClaimedBingoMarksItFinishedWhenTheRoundEnds) {
+TEST_F(TutorialRound, AClaimedBingoMarksItFinishedAtTheClaim) {
     StartRound(1);
     PlayUntil(28);
     Press(KestrixButtonType::DialogAccept);
     TapBingo();
     Advance(0.5f);
-    EXPECT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
-    Controller().FinishGame();
-    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG))
+        << "done at the claim, before the round ends";
     EXPECT_GT(Global::CurrentUserData().GetTimeStamp(Tutorial::STRAIGHT_TO_GAME_STAMP), 0);
+    EXPECT_NE(Controller().CurrentTutorial(), nullptr) << "the round plays on as the tutorial";
+    Controller().FinishGame();
     const std::vector<std::string> steps = {"first_square_highlighted", "next_button_highlighted",
                                             "power_bar_highlighted", "bingo_button_highlighted",
                                             "tutorial_complete"};
