@@ -304,7 +304,6 @@ int GameController::TimeLeft() const {
 }
 
 void GameController::Tick(float dt) {
-    if (TimeFrozen) dt = 0;
     TickClock(dt);
     GameSceneUpdate();
     // The header counters follow the profile's chips, coins and power-ups.
@@ -313,6 +312,7 @@ void GameController::Tick(float dt) {
 
 void GameController::TickClock(float dt) {
     if (IsPlaying()) {
+        if (TimeFrozen) dt = 0;
         if (_spotlightTimeLeft > EPSILON) {
             _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
             if (_spotlightTimeLeft <= EPSILON) {

@@ -161,7 +161,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     // clock time, and the clock shows its frozen look until it runs again.
     void AddFreezeTime(float seconds);
     int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
-    // The tutorial stops the clock.
+    // The tutorial stops the clock of play; once time is up the round ends as any does.
     bool TimeFrozen = false;
 
     // Header counters -------------------------------------------------------

@@ -100,7 +100,14 @@ void Tutorial::ChangeCallNumbers(const std::vector<BingoBall*>& remainingBalls) 
 
 // ---- the script -----------------------------------------------------------------------
 
+// Once time is up the round only ends: a step would stop the clock or ask for a press
+// that can no longer be answered (a claim after time up is refused).
+bool Tutorial::TimeIsUp() const {
+    return _gameController.HasStarted() && _gameController.HasFinished();
+}
+
 void Tutorial::OnNumberChanged(int number) {
+    if (TimeIsUp()) return;
     switch (number) {
         case 24:
             return OnFirstMatch();
@@ -224,6 +231,7 @@ void Tutorial::OnBingoClaimed() {
 }
 
 void Tutorial::OnTimePenalized(int number) {
+    if (TimeIsUp()) return;
     if (number <= 0) {
         if (_penalizedBingo) return;
         _penalizedBingo = true;

@@ -82,6 +82,7 @@ class Tutorial {
     HintArrowOverlay* HintArrow() const;
 
   private:
+    bool TimeIsUp() const;
     void OnFirstMatch();
     void OnSecondMatch();
     void OnNoMatch();

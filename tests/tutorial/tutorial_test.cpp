@@ -438,5 +438,53 @@ TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
     EXPECT_TRUE(Controller().Finished);
 }
 
+TEST_F(TutorialRound, AStoppedClockDoesNotHoldTheEndOnceTimeIsUp) {
+    StartRound(1);
+    Controller().TimeFrozen = false;
+    Advance(Controller().TotalTime() + 0.1f);
+    ASSERT_EQ(Controller().TimeLeft(), 0);
+    Controller().TimeFrozen = true;  // the clock of play is stopped; the end still comes
+    Advance(1.2f);
+    EXPECT_TRUE(Controller().Finished);
+}
+
+// A slow newcomer's clock runs out in free play, and the daub that follows in the second
+// before the round ends calls a ball that would start a step. Whatever the player then
+// presses, the round finishes: no step stops the clock or asks for anything once time
+// is up (a claim or a next-ball press after time up does nothing).
+struct LateCase {
+    const char* name;
+    int playUntil;  // the clock runs out on this call, then it is daubed
+};
+
+class TutorialTimeUp : public TutorialRound, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(TutorialTimeUp, TheRoundStillEndsWhateverTheLastDaubCalled) {
+    StartRound(1);
+    PlayUntil(GetParam().playUntil);
+    ASSERT_FALSE(ClockStopped());
+    Advance(Controller().ExactTimeLeft() + 0.05f);
+    ASSERT_EQ(Controller().TimeLeft(), 0);
+    DaubCurrent();
+    bool asked = false;  // a step's dialog or highlight came up after time up
+    for (int i = 0; i < 20 && !Controller().Finished; ++i) {
+        TapBingo();
+        TapNextBall();
+        Advance(0.25f);
+        auto* highlighter = Scene::FindFirst<HighlighterOverlay>();
+        asked = asked || OpenDialog() != DialogScreenType::None ||
+                (highlighter && highlighter->Showing());
+    }
+    EXPECT_TRUE(Controller().Finished) << "the tutorial locked after time up";
+    EXPECT_FALSE(asked);
+    Advance(0.5f);
+    EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialTimeUp,
+                         ::testing::Values(LateCase{"NoMatch", 56}, LateCase{"PowerReady", 47},
+                                           LateCase{"HowToBingo", 68}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace Kestrix::Testing
