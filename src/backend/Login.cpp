@@ -223,7 +223,7 @@ void Login::ConditionallyShowTutorial() {
 
 void Login::TutorialCallback() {
     AppEvent::Instance().TutorialBegin();
-    if (GameController* controller = GameController::TryInstance()) controller->NewGame(1, nullptr);
+    if (GameController* controller = GameController::TryInstance()) controller->NewTutorialGame();
     if (ScreenManager* screens = ScreenManager::TryInstance())
         screens->ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }

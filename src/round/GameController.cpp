@@ -67,9 +67,18 @@ Node* GameController::BallHolder() const {
 // ---- preparing a round ----------------------------------------------------------
 
 void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
+    PrepareRound(numCardsGame, std::move(game), false);
+}
+
+// Only the round the welcome starts is scripted: a bought round of several cards would
+// get copies of the one tutorial card, and its script, after a tutorial that timed out.
+void GameController::NewTutorialGame() {
+    PrepareRound(1, nullptr, !Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+}
+
+void GameController::PrepareRound(int numCardsGame, std::shared_ptr<Game> game, bool withTutorial) {
     _tutorial.reset();
-    if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI"))
-        _tutorial = std::make_unique<Tutorial>(*this);
+    if (withTutorial) _tutorial = std::make_unique<Tutorial>(*this);
     InitGameVariables(numCardsGame);
     InitBalls();
     _isOnlineGame = static_cast<bool>(game);

@@ -64,7 +64,11 @@ class GameController : public Component, public ProcessWide<GameController> {
     Event<> LastChanceEnded;
 
     // Round flow ------------------------------------------------------------
+    // A round bought on the solo menu (`game` none) or a social turn: never the tutorial.
     void NewGame(int numCardsGame, std::shared_ptr<Game> game);
+    // The new-player start's free one-card round: the first-time tutorial drives it while
+    // the profile lacks the seen flag "finishedFTUI" (else it is an ordinary round).
+    void NewTutorialGame();
     void StartGame();
     BingoBall* GenerateBall();
     void ConditionallySkipBall(bool penalize);
@@ -192,6 +196,7 @@ class GameController : public Component, public ProcessWide<GameController> {
 
   private:
     void OnStartGame();
+    void PrepareRound(int numCardsGame, std::shared_ptr<Game> game, bool withTutorial);
     void FindWidgets();
     void InitGameVariables(int numCards);
     void InitBalls();

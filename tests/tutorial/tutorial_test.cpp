@@ -143,14 +143,15 @@ class TutorialRound : public RoundTest {
 
 // ---- who gets it -------------------------------------------------------------------------
 
-TEST_F(TutorialRound, ANewPlayersSoloRoundIsATutorialRound) {
-    StartRound(1);
+TEST_F(TutorialRound, ANewPlayersFirstRoundIsATutorialRound) {
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr);
+    EXPECT_EQ(Controller().ActiveCards(), 1);
 }
 
 TEST_F(TutorialRound, AReturningPlayerAndSocialRoundsNeverGetIt) {
     Global::CurrentUserData().SetSeenFlag(Tutorial::FINISHED_FLAG);
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "returning player";
     Controller().LeaveRound();
     Global::CurrentUserData().ResetSeenFlag(Tutorial::FINISHED_FLAG);
@@ -166,7 +167,7 @@ class TutorialSeeds : public TutorialRound, public ::testing::WithParamInterface
 };
 
 TEST_P(TutorialSeeds, TheCardAndTheFirstTwelveCallsAreFixedWhateverTheShuffle) {
-    StartRound(1);
+    StartTutorialRound();
     const auto& slots = Card(0).GetAllCardSlots();
     for (size_t k = 0; k < slots.size(); ++k) {
         const int expected = k == 12 ? -1 : Tutorial::TUTORIAL_SPACES[k];
@@ -187,11 +188,11 @@ TEST_P(TutorialSeeds, TheCardAndTheFirstTwelveCallsAreFixedWhateverTheShuffle) {
 INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialSeeds, ::testing::Values(1u, 7u, 2024u));
 
 TEST_F(TutorialRound, TheRoundsPowerUpIsTheSpotlightOncePerRun) {
-    StartRound(1);
+    StartTutorialRound();
     ASSERT_TRUE(Controller().CurrentPowerUp());
     EXPECT_EQ(Controller().CurrentPowerUp()->Name, "spotlight");
     Controller().LeaveRound();
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr) << "still a tutorial: no bingo yet";
     EXPECT_FALSE(Controller().CurrentPowerUp()) << "a second tutorial round draws none";
 }
@@ -199,7 +200,7 @@ TEST_F(TutorialRound, TheRoundsPowerUpIsTheSpotlightOncePerRun) {
 // ---- the script ------------------------------------------------------------------------------
 
 TEST_F(TutorialRound, TheFirstMatchIsPointedOutWithTheClockStopped) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     ASSERT_EQ(Current(), 24);
     EXPECT_TRUE(HoleAround(Card(0).Contains(24)->GetNode()));
@@ -212,7 +213,7 @@ TEST_F(TutorialRound, TheFirstMatchIsPointedOutWithTheClockStopped) {
 }
 
 TEST_F(TutorialRound, TheSecondMatchLetsTheClockRunWithItsOwnToast) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(56);
     EXPECT_FALSE(HighlightShown());
     EXPECT_FALSE(ArrowShown());
@@ -221,7 +222,7 @@ TEST_F(TutorialRound, TheSecondMatchLetsTheClockRunWithItsOwnToast) {
 }
 
 TEST_F(TutorialRound, ABallOnNoSquareHighlightsNextBallUntilItIsPressed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(75);
     EXPECT_TRUE(HoleAround(*game->Screen().NextBallButton.Get()));
     EXPECT_TRUE(ArrowShown());
@@ -238,7 +239,7 @@ TEST_F(TutorialRound, ABallOnNoSquareHighlightsNextBallUntilItIsPressed) {
 }
 
 TEST_F(TutorialRound, TheChargedMeterIsExplainedUntilThePowerUpIsUsed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(12);
     Node& meter = Scene::FindFirst<GamePowerUpMeter>()->GetNode();
     EXPECT_TRUE(HoleAround(meter));
@@ -254,7 +255,7 @@ TEST_F(TutorialRound, TheChargedMeterIsExplainedUntilThePowerUpIsUsed) {
 }
 
 TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(28);
     EXPECT_EQ(OpenDialog(), DialogScreenType::TutorialHowToBingo);
     Press(KestrixButtonType::DialogAccept);
@@ -269,9 +270,9 @@ TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
 }
 
 TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
-    StartRound(1);
+    StartTutorialRound();
     Controller().LeaveRound();
-    StartRound(1);  // the run's spotlight is spent: no power-up this time
+    StartTutorialRound();  // the run's spotlight is spent: no power-up this time
     ASSERT_FALSE(Controller().CurrentPowerUp());
     PlayUntil(12);
     EXPECT_FALSE(HighlightShown());
@@ -312,7 +313,7 @@ class TutorialToastPlace : public TutorialRound, public ::testing::WithParamInte
 };
 
 TEST_P(TutorialToastPlace, EachInstructionRestsBesideTheCardCoveringNothingShown) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     EXPECT_EQ(Covered(), "") << Toast();
     for (int number : {56, 75, 12}) {
@@ -352,7 +353,7 @@ class TutorialMistakes : public TutorialRound, public ::testing::WithParamInterf
 };
 
 TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceAndClosingRestartsTheClock) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     ASSERT_EQ(Current(), 24);
     const float before = Controller().TimeElapsed();
@@ -381,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the end ---------------------------------------------------------------------------------
 
 TEST_F(TutorialRound, AClaimedBingoMarksItFinishedAtTheClaim) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(28);
     Press(KestrixButtonType::DialogAccept);
     TapBingo();
@@ -400,12 +401,12 @@ TEST_F(TutorialRound, AClaimedBingoMarksItFinishedAtTheClaim) {
     }
     EXPECT_EQ(seen, steps) << "each step's event once, in order";
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
-    Controller().NewGame(1, nullptr);
+    Controller().NewTutorialGame();
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "never again";
 }
 
 TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     ASSERT_TRUE(Controller().TimeFrozen);
     Controller().LeaveRound();
@@ -414,12 +415,35 @@ TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) 
     EXPECT_FALSE(Controller().TimeFrozen);
     EXPECT_EQ(Toast(), "");
     EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr) << "the overlays went with it";
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr);
 }
 
+// The tutorial is the new-player start's free round: a round the player buys after a
+// tutorial that timed out is an ordinary one (the next start offers the tutorial again).
+TEST_F(TutorialRound, ARoundBoughtAfterATimedOutTutorialIsAnOrdinaryRound) {
+    StartTutorialRound();
+    Controller().TimeFrozen = false;
+    Advance(Controller().TotalTime() + 1.5f);
+    ASSERT_TRUE(Controller().Finished);
+    ASSERT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    StartRound(4);
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
+    EXPECT_TRUE(Controller().HasLastChance());
+    for (int i = 0; i < 4; ++i) {
+        int same = 0;
+        const auto& slots = Card(i).GetAllCardSlots();
+        for (size_t k = 0; k < slots.size(); ++k)
+            same += slots[k]->BingoNumber() == Tutorial::TUTORIAL_SPACES[k];
+        EXPECT_LT(same, 20) << "card " << i << " is the tutorial card";
+    }
+    Advance(0.5f);
+    EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr);
+    EXPECT_EQ(Toast(), "");
+}
+
 TEST_F(TutorialRound, TheBackgroundPausesWithoutTheDialogAndComingBackResumes) {
-    StartRound(1);
+    StartTutorialRound();
     Controller().OnApplicationPause(true);
     EXPECT_TRUE(Controller().IsPaused());
     EXPECT_EQ(OpenDialog(), DialogScreenType::None);
@@ -429,7 +453,7 @@ TEST_F(TutorialRound, TheBackgroundPausesWithoutTheDialogAndComingBackResumes) {
 
 TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
     Global::CurrentUserData().AddItem("time_extender", 2, false);
-    StartRound(1);
+    StartTutorialRound();
     Controller().TimeFrozen = false;
     Advance(Controller().TotalTime() + 0.1f);
     EXPECT_FALSE(Controller().HasLastChance());
@@ -439,7 +463,7 @@ TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
 }
 
 TEST_F(TutorialRound, AStoppedClockDoesNotHoldTheEndOnceTimeIsUp) {
-    StartRound(1);
+    StartTutorialRound();
     Controller().TimeFrozen = false;
     Advance(Controller().TotalTime() + 0.1f);
     ASSERT_EQ(Controller().TimeLeft(), 0);
@@ -460,7 +484,7 @@ struct LateCase {
 class TutorialTimeUp : public TutorialRound, public ::testing::WithParamInterface<LateCase> {};
 
 TEST_P(TutorialTimeUp, TheRoundStillEndsWhateverTheLastDaubCalled) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(GetParam().playUntil);
     ASSERT_FALSE(ClockStopped());
     Advance(Controller().ExactTimeLeft() + 0.05f);
