@@ -176,6 +176,9 @@ class GameController : public Component, public ProcessWide<GameController> {
     const City* GetCity();
     void SetCity(const City& city) { _city = city; }
 
+    // A wrong tap puts a mark on its square, except in the tutorial round: there a new
+    // player's stray mark would look like a daub on a square still to be called.
+    bool MarksWrongTaps() const { return !_tutorial; }
     bool IsOnline() const { return _isOnlineGame; }
     std::shared_ptr<Game> CurrentGame;
     Tutorial* CurrentTutorial() const { return _tutorial.get(); }

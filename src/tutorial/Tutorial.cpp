@@ -136,7 +136,7 @@ void Tutorial::OnFirstMatch() {
         arrow.ShowArrow(ForDevice(Hint::TutorialFirstBall, Hint::TutorialFirstBallTablet));
     });
     ShowTextInstruction(Localization::Get("tutorial", "match"), ToastNotification::INDEFINITE_WAIT);
-    _gameController.TimeFrozen = true;
+    StopClock();
     _firstBall = _gameController.CurBingoBall();
     if (BingoBall* ball = _firstBall.Get()) ball->MoveToFrontLayer();
 }
@@ -150,7 +150,7 @@ void Tutorial::OnSecondMatch() {
 }
 
 void Tutorial::OnNoMatch() {
-    _gameController.TimeFrozen = true;
+    StopClock();
     GameScreen* screen = _gameController.Screen();
     Highlight(screen ? screen->NextBallButton : Ref<Node>());
     WithArrow([](HintArrowOverlay& arrow) {
@@ -174,7 +174,7 @@ void Tutorial::OnTryYourOwn() {
 // has none, and pointing at an empty meter would stop the clock for nothing.
 void Tutorial::OnPowerReady() {
     if (!_gameController.CurrentPowerUp()) return;
-    _gameController.TimeFrozen = true;
+    StopClock();
     auto* meter = Scene::FindFirst<GamePowerUpMeter>();
     Highlight(meter ? &meter->GetNode() : nullptr);
     ShowTextInstruction(Localization::Get("tutorial", "power_ready"),
@@ -183,7 +183,7 @@ void Tutorial::OnPowerReady() {
 }
 
 void Tutorial::OnHowToBingo() {
-    _gameController.TimeFrozen = true;
+    StopClock();
     if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
         std::weak_ptr<bool> alive = _alive;
         auto next = [this, alive] {
@@ -245,14 +245,15 @@ void Tutorial::OnTimePenalized(int number) {
     AppEvent::Instance().NextBallMistakeMade();
 }
 
+// The clock stands while the dialog explains; closing it gives the clock back to the
+// step, which may be holding it still.
 void Tutorial::ShowMistakeDialog(int dialogType) {
     _gameController.TimeFrozen = true;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (!dialogs) return;
-    GameController* controller = &_gameController;
     std::weak_ptr<bool> alive = _alive;
-    auto restart = [controller, alive] {
-        if (!alive.expired()) controller->TimeFrozen = false;
+    auto restart = [this, alive] {
+        if (!alive.expired()) _gameController.TimeFrozen = _stepStopsClock;
     };
     dialogs->ShowDialog(static_cast<DialogScreenType>(dialogType), restart, {}, {}, {}, {},
                         restart);
@@ -294,7 +295,13 @@ void Tutorial::OnOverlaysArrived() {
     if (_pendingArrow && HintArrow()) std::exchange(_pendingArrow, nullptr)(*HintArrow());
 }
 
+void Tutorial::StopClock() {
+    _stepStopsClock = true;
+    _gameController.TimeFrozen = true;
+}
+
 void Tutorial::HideHighlighter() {
+    _stepStopsClock = false;
     _pendingHighlight = Ref<Node>();
     _pendingArrow = nullptr;
     if (HighlighterOverlay* highlighter = Highlighter()) highlighter->Hide();
@@ -350,6 +357,7 @@ void Tutorial::CleanUp() {
     _firstBall = nullptr;
     // A round left while a step had stopped the clock must not leave it stopped for
     // the rounds that follow: the controller serves them all.
+    _stepStopsClock = false;
     _gameController.TimeFrozen = false;
     _alive.reset();  // answers still on their way find the tutorial gone
 }

@@ -91,6 +91,8 @@ class Tutorial {
     void OnHowToBingo();
     void HighlightBingoButton();
     void ShowMistakeDialog(int dialogType);
+    // The step stops the clock until HideHighlighter lets it run.
+    void StopClock();
     // Highlights `target` (kept by handle) once the highlighter is there.
     void Highlight(Ref<Node> target);
     // Runs `step` on the arrow overlay once it is there.
@@ -104,6 +106,7 @@ class Tutorial {
     bool _penalizedNextBall = false;
     bool _penalizedBingo = false;
     bool _powerupUsed = false;
+    bool _stepStopsClock = false;  // the current step holds the clock (not a mistake's dialog)
     Ref<ToastNotification> _toaster;
     Ref<Node> _hintArrow, _highlighter;  // the overlays' nodes, once arrived
     Ref<BingoBall> _firstBall;

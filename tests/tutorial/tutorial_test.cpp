@@ -352,23 +352,40 @@ class TutorialMistakes : public TutorialRound, public ::testing::WithParamInterf
     }
 };
 
-TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceAndClosingRestartsTheClock) {
+TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceWithTheClockStoppedMeanwhile) {
     StartTutorialRound();
-    Advance(0.5f);
-    ASSERT_EQ(Current(), 24);
+    PlayUntil(56);  // free to press anything, the clock running
     const float before = Controller().TimeElapsed();
     MakeMistake();
     EXPECT_GT(Controller().TimeElapsed(), before) << "the penalty applies as in any round";
     EXPECT_EQ(OpenDialog(), GetParam().dialog);
+    EXPECT_TRUE(ClockStopped()) << "while it explains";
     Press(KestrixButtonType::DialogClose);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None);
-    EXPECT_FALSE(ClockStopped()) << "closing restarts the clock";
-    EXPECT_TRUE(HighlightShown()) << "although the first-match hint is still shown";
+    EXPECT_FALSE(ClockStopped()) << "closing lets the clock run again";
     const float again = Controller().TimeElapsed();
     MakeMistake();
     EXPECT_GT(Controller().TimeElapsed(), again + 4);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None) << "a second mistake shows no dialog";
     EXPECT_EQ(Count(GetParam().event), 1);
+}
+
+// A step that stopped the clock keeps it stopped when a mistake's dialog closes. The
+// darkened screen takes no taps, so here the highlighter could not be loaded: the
+// first-match step then stops the clock with the buttons open to a press.
+TEST_P(TutorialMistakes, ClosingTheDialogInAStepThatStoppedTheClockLeavesItStopped) {
+    game->platform.assets.RegisterTemplate(HighlighterOverlay::TEMPLATE,
+                                           [] { return std::shared_ptr<Node>(); });
+    StartTutorialRound();
+    Advance(0.5f);
+    ASSERT_EQ(Current(), 24);
+    MakeMistake();
+    ASSERT_EQ(OpenDialog(), GetParam().dialog);
+    Press(KestrixButtonType::DialogClose);
+    EXPECT_TRUE(ClockStopped()) << "the first match is still being explained";
+    DaubCurrent();
+    EXPECT_EQ(Current(), 56);
+    EXPECT_FALSE(ClockStopped()) << "the next step lets it run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,6 +395,68 @@ INSTANTIATE_TEST_SUITE_P(
                       MistakeCase{"FalseClaim", true, DialogScreenType::TutorialBingoMistake,
                                   "bingo_call_mistake_made"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stray taps ----------------------------------------------------------------------------
+
+// While a step points at one control, the darkened rest of the screen takes no taps: a
+// stray tap on a square, NEXT BALL, BINGO! or the meter does nothing at all.
+struct DarkCase {
+    const char* name;
+    int number;  // the step's call
+};
+
+class TutorialDarkened : public TutorialRound, public ::testing::WithParamInterface<DarkCase> {};
+
+TEST_P(TutorialDarkened, TapsOutsideTheHoleReachNothing) {
+    StartTutorialRound();
+    PlayUntil(GetParam().number);
+    if (OpenDialog() == DialogScreenType::TutorialHowToBingo)
+        Press(KestrixButtonType::DialogAccept);
+    ASSERT_TRUE(HighlightShown());
+    const Box hole = CanvasBox(*Highlighter().Highlight.Get());
+    GameScreen& screen = *Controller().Screen();
+    std::vector<const Node*> controls = {screen.NextBallButton.Get(),
+                                         &screen.BingoButton->GetNode(),
+                                         &Scene::FindFirst<GamePowerUpMeter>()->GetNode()};
+    for (BingoCardSlot* slot : Card(0).GetAllCardSlots()) controls.push_back(&slot->GetNode());
+    const float elapsed = Controller().TimeElapsed();
+    std::string reached;
+    for (const Node* control : controls) {
+        const Vec2 at = control->WorldCenter();
+        if (at.x >= hole.x0 && at.x <= hole.x1 && at.y >= hole.y0 && at.y <= hole.y1) continue;
+        if (game->platform.scene.TapNode(*control)) reached += control->Name() + " ";
+    }
+    Advance(0.5f);
+    EXPECT_EQ(reached, "");
+    EXPECT_EQ(Current(), GetParam().number);
+    EXPECT_EQ(Controller().TimeElapsed(), elapsed) << "no penalty";
+    for (BingoCardSlot* slot : Card(0).GetAllCardSlots())
+        EXPECT_EQ(slot->IsDaubVisible(), slot->IsFilled()) << "a mark on " << slot->BingoNumber();
+    EXPECT_EQ(OpenDialog(), DialogScreenType::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialDarkened,
+                         ::testing::Values(DarkCase{"FirstMatch", 24}, DarkCase{"NoMatch", 75},
+                                           DarkCase{"PowerReady", 12}, DarkCase{"Bingo", 28}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new player's wrong tap leaves no mark on the tutorial card: a mark on a square of the
+// diagonal would look daubed, and its call would then wait for two taps the player never
+// thinks to make.
+TEST_F(TutorialRound, AWrongTapLeavesNoMarkSoItsSquareDaubsAtOneTapLater) {
+    StartTutorialRound();
+    PlayUntil(56);
+    BingoCardSlot* later = Card(0).Contains(47);
+    const auto& slots = Card(0).GetAllCardSlots();
+    TapSquare(Card(0),
+              static_cast<int>(std::find(slots.begin(), slots.end(), later) - slots.begin()));
+    EXPECT_FALSE(later->IsDaubVisible());
+    EXPECT_EQ(later->LastDaubType, BingoCardSlot::DaubType::DaubInvalid) << "its sound plays";
+    PlayUntil(47);
+    DaubCurrent();
+    EXPECT_TRUE(later->IsFilled());
+    EXPECT_EQ(Current(), 12);
+}
 
 // ---- the end ---------------------------------------------------------------------------------
 
