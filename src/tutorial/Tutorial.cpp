@@ -6,6 +6,7 @@
 #include "backend/Global.h"
 #include "economy/AppEvent.h"
 #include "platform/Device.h"
+#include "platform/FrameLoop.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
 #include "round/BingoBall.h"
@@ -170,10 +171,24 @@ void Tutorial::OnTryYourOwn() {
     ShowTextInstruction(Localization::Get("tutorial", "try_your_own"), SHORT_TOAST);
 }
 
-// Only a meter with a power-up is explained: a second tutorial round of the same run
-// has none, and pointing at an empty meter would stop the clock for nothing.
+// The daub that called this ball charges the meter just after the call: the meter is
+// looked at on the next frame, while this ball is still the current one.
 void Tutorial::OnPowerReady() {
-    if (!_gameController.CurrentPowerUp()) return;
+    FrameLoop* loop = FrameLoop::TryInstance();
+    if (!loop) return ExplainPowerUp();
+    Ref<BingoBall> called = _gameController.CurBingoBall();
+    std::weak_ptr<bool> alive = _alive;
+    loop->CallNextFrame([this, alive, called] {
+        if (alive.expired() || !called || called.Get() != _gameController.CurBingoBall()) return;
+        if (!TimeIsUp()) ExplainPowerUp();
+    });
+}
+
+// Only a meter that can be fired is explained: a second tutorial round of the same run
+// has no power-up, content may charge the meter more slowly, and pointing at a meter
+// with nothing to fire would hold the clock (and darken the call's square) for good.
+void Tutorial::ExplainPowerUp() {
+    if (!_gameController.IsPowerUpReady()) return;
     StopClock();
     auto* meter = Scene::FindFirst<GamePowerUpMeter>();
     Highlight(meter ? &meter->GetNode() : nullptr);

@@ -88,6 +88,7 @@ class Tutorial {
     void OnNoMatch();
     void OnTryYourOwn();
     void OnPowerReady();
+    void ExplainPowerUp();
     void OnHowToBingo();
     void HighlightBingoButton();
     void ShowMistakeDialog(int dialogType);

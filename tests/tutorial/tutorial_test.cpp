@@ -269,16 +269,38 @@ TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
     EXPECT_FALSE(ClockStopped());
 }
 
-TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
+// The meter is explained only when it can be fired: pointing at a meter with nothing to
+// fire would stop the clock, and darken the call's square, for good.
+struct MeterCase {
+    const char* name;
+    bool secondRound;     // the run's spotlight is spent: no power-up this time
+    float chargePerDaub;  // the five daubs before the 8th call fill the meter at 0.2
+};
+
+class TutorialMeterSkipped : public TutorialRound,
+                             public ::testing::WithParamInterface<MeterCase> {};
+
+TEST_P(TutorialMeterSkipped, TheMeterStepIsSkippedAndTheCallDaubed) {
+    SetGlobal("powerup_charge_per_daub_low", GetParam().chargePerDaub);
     StartTutorialRound();
-    Controller().LeaveRound();
-    StartTutorialRound();  // the run's spotlight is spent: no power-up this time
-    ASSERT_FALSE(Controller().CurrentPowerUp());
+    if (GetParam().secondRound) {
+        Controller().LeaveRound();
+        StartTutorialRound();
+        ASSERT_FALSE(Controller().CurrentPowerUp());
+    }
     PlayUntil(12);
+    ASSERT_FALSE(Controller().IsPowerUpReady());
     EXPECT_FALSE(HighlightShown());
     EXPECT_FALSE(ClockStopped());
     EXPECT_EQ(Count("power_bar_highlighted"), 0);
+    DaubCurrent();
+    EXPECT_EQ(Current(), 38);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialMeterSkipped,
+                         ::testing::Values(MeterCase{"NoPowerUp", true, 0.2f},
+                                           MeterCase{"MeterNotFull", false, 0.1f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- where the instructions rest -------------------------------------------------------------
 
