@@ -1,15 +1,17 @@
 #pragma once
 // Tutorial: the script of a new player's first round. The round controller makes one
-// for a solo round while the profile lacks the seen flag "finishedFTUI" and drops it
-// when the round is cleaned up.
+// for the new-player start's free round (NewTutorialGame) while the profile lacks the
+// seen flag "finishedFTUI" and drops it when the round is cleaned up.
 //
 // The card and the first twelve balls are fixed, so the player meets in order: a first
 // match, a second match, a ball on no square (press next-ball), free play, the charged
-// power-up meter and a diagonal bingo. The tutorial does not change the round's rules:
+// power-up meter and a diagonal bingo. The tutorial does not change the round's rules
+// (the controller's own tutorial rules aside: no last chance, no mark for a wrong tap):
 // it listens to the controller's events, stops the clock while it explains (the
-// controller's TimeFrozen), points at controls with the highlighter and the hint arrow,
-// shows instruction toasts, and answers the first mistake of each kind with a dialog.
-// The clock stays stopped until the step that restarts it happens; nothing times out.
+// controller's TimeFrozen), points at controls with the highlighter (whose darkened
+// rest takes no taps) and the hint arrow, shows instruction toasts, and answers the
+// first mistake of each kind with a dialog. The clock stays stopped until the step that
+// restarts it happens; once time is up no step comes, so the round always ends.
 //
 // Both overlays are loaded when the tutorial is made and arrive on a later frame; a
 // step that comes before one has arrived is applied when it does. The tutorial owns
