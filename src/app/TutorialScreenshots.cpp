@@ -144,7 +144,8 @@ std::vector<Shot> Shots() {
         {"tutorial_mistake",
          [](WindowGame& g, const Frames& f) {
              StartTutorial(g, f);
-             Tap(g, g.Screen().NextBallButton.Get());  // 24 is on the card
+             PlayUntil(g, f, 56);
+             Tap(g, g.Screen().NextBallButton.Get());  // 56 is on the card
              f(0.8f);
          }},
         {"achievements",

@@ -44,6 +44,15 @@ HeadlessGame::~HeadlessGame() {
 
 void HeadlessGame::StartSoloRound(int numCards) {
     _controller->NewGame(numCards, nullptr);
+    ShowRound();
+}
+
+void HeadlessGame::StartTutorialRound() {
+    _controller->NewTutorialGame();
+    ShowRound();
+}
+
+void HeadlessGame::ShowRound() {
     // Play again: the round's screen is still current and enters once more.
     if (screens.CurrentScreenType() == KestrixScreenType::Game) {
         Screen().EnterAgain();

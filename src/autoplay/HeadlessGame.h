@@ -48,6 +48,8 @@ class HeadlessGame {
 
     // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
+    // Prepares the new-player start's tutorial round and switches to the game screen.
+    void StartTutorialRound();
 
     HeadlessPlatform platform;
     ScreenManager screens;
@@ -57,6 +59,7 @@ class HeadlessGame {
     ProfileSocialHost social;  // the social rules reach the profile through it
 
   private:
+    void ShowRound();
     bool _tablet = false;
     bool _contentLoaded = true;
     GameController* _controller = nullptr;

@@ -201,7 +201,11 @@ void Login::ConditionallyShowConsentDialog() {
 }
 
 void Login::OnConsentsToDeviceId() {
-    Global::CurrentUserData().SetSeenFlag("device_id_consent");
+    // Saved at once: a player whose game is killed before the next save is not asked again.
+    UserData& profile = Global::CurrentUserData();
+    profile.SetSeenFlag("device_id_consent");
+    profile.MarkDirty();
+    profile.Save();
     ConditionallyShowTutorial();
 }
 
@@ -219,7 +223,7 @@ void Login::ConditionallyShowTutorial() {
 
 void Login::TutorialCallback() {
     AppEvent::Instance().TutorialBegin();
-    if (GameController* controller = GameController::TryInstance()) controller->NewGame(1, nullptr);
+    if (GameController* controller = GameController::TryInstance()) controller->NewTutorialGame();
     if (ScreenManager* screens = ScreenManager::TryInstance())
         screens->ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
 }

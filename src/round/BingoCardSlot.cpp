@@ -118,17 +118,19 @@ void BingoCardSlot::DaubSuccess() {
 }
 
 void BingoCardSlot::DaubFailure(bool resetMultiplier) {
+    GameController* controller = GameController::TryInstance();
     if (_isDaubVisible) {
         LastDaubType = DaubType::DaubUp;
         HideMark();
     } else {
         LastDaubType = DaubType::DaubInvalid;
-        ShowMark();
+        if (!controller || controller->MarksWrongTaps()) {
+            ShowMark();
+        } else {
+            PlayDaubTextWiggle();  // no mark: the number shakes its head
+        }
     }
-    if (resetMultiplier) {
-        if (GameController* controller = GameController::TryInstance())
-            controller->ResetScoreMultiplier();
-    }
+    if (resetMultiplier && controller) controller->ResetScoreMultiplier();
 }
 
 // ---- the mark ----------------------------------------------------------------------

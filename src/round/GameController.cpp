@@ -67,9 +67,18 @@ Node* GameController::BallHolder() const {
 // ---- preparing a round ----------------------------------------------------------
 
 void GameController::NewGame(int numCardsGame, std::shared_ptr<Game> game) {
+    PrepareRound(numCardsGame, std::move(game), false);
+}
+
+// Only the round the welcome starts is scripted: a bought round of several cards would
+// get copies of the one tutorial card, and its script, after a tutorial that timed out.
+void GameController::NewTutorialGame() {
+    PrepareRound(1, nullptr, !Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+}
+
+void GameController::PrepareRound(int numCardsGame, std::shared_ptr<Game> game, bool withTutorial) {
     _tutorial.reset();
-    if (!game && !Global::CurrentUserData().HasSeenFlag("finishedFTUI"))
-        _tutorial = std::make_unique<Tutorial>(*this);
+    if (withTutorial) _tutorial = std::make_unique<Tutorial>(*this);
     InitGameVariables(numCardsGame);
     InitBalls();
     _isOnlineGame = static_cast<bool>(game);
@@ -306,7 +315,6 @@ int GameController::TimeLeft() const {
 }
 
 void GameController::Tick(float dt) {
-    if (TimeFrozen) dt = 0;
     TickClock(dt);
     GameSceneUpdate();
     // The header counters follow the profile's chips, coins and power-ups.
@@ -315,6 +323,7 @@ void GameController::Tick(float dt) {
 
 void GameController::TickClock(float dt) {
     if (IsPlaying()) {
+        if (TimeFrozen) dt = 0;
         if (_spotlightTimeLeft > EPSILON) {
             _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
             if (_spotlightTimeLeft <= EPSILON) {
@@ -610,8 +619,7 @@ void GameController::QueueRoundPopups(bool saw3, bool saw4) {
 
 void GameController::CleanupGame() {
     StopSpotlightRandomizers();
-    if (_tutorial) {
-        if (NumBingosClaimed > 0) _tutorial->MarkFinished();
+    if (_tutorial) {  // a claimed bingo has marked it finished already
         _tutorial->CleanUp();
         _tutorial.reset();
     }

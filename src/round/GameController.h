@@ -74,7 +74,11 @@ class GameController : public Component, public ProcessWide<GameController> {
     Event<> LastChanceEnded;
 
     // Round flow ------------------------------------------------------------
+    // A round bought on the solo menu (`game` none) or a social turn: never the tutorial.
     void NewGame(int numCardsGame, std::shared_ptr<Game> game);
+    // The new-player start's free one-card round: the first-time tutorial drives it while
+    // the profile lacks the seen flag "finishedFTUI" (else it is an ordinary round).
+    void NewTutorialGame();
     void StartGame();
     BingoBall* GenerateBall();
     void ConditionallySkipBall(bool penalize);
@@ -172,7 +176,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     void AddFreezeTime(float seconds);
     int NumTimeExtends() const { return static_cast<int>(_numTimeExtends); }
     const RoundEnding& Ending() const { return _ending; }
-    // The tutorial stops the clock.
+    // The tutorial stops the clock of play; once time is up the round ends as any does.
     bool TimeFrozen = false;
 
     // Header counters -------------------------------------------------------
@@ -183,6 +187,9 @@ class GameController : public Component, public ProcessWide<GameController> {
     const City* GetCity();
     void SetCity(const City& city) { _city = city; }
 
+    // A wrong tap puts a mark on its square, except in the tutorial round: there a new
+    // player's stray mark would look like a daub on a square still to be called.
+    bool MarksWrongTaps() const { return !_tutorial; }
     bool IsOnline() const { return _isOnlineGame; }
     std::shared_ptr<Game> CurrentGame;
     Tutorial* CurrentTutorial() const { return _tutorial.get(); }
@@ -203,6 +210,7 @@ class GameController : public Component, public ProcessWide<GameController> {
 
   private:
     void OnStartGame();
+    void PrepareRound(int numCardsGame, std::shared_ptr<Game> game, bool withTutorial);
     void FindWidgets();
     void InitGameVariables(int numCards);
     void InitBalls();

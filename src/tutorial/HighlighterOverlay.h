@@ -3,8 +3,8 @@
 // Six pieces make it: the top scrim, the middle row (left scrim, the highlight frame,
 // right scrim) and the bottom scrim; SetHighlightTarget(s) sizes them around the
 // target (or the union of several) and switches the overlay on, switching it off hides
-// it again. The scrims only dim: taps go through them to whatever is below, so the round
-// stays playable while a control is pointed out.
+// it again. The scrims catch the taps on what they darken, so only the control in the
+// hole can be pressed while it is pointed out.
 //
 // Loaded by name on demand (Instantiate) and placed under the root layout object.
 // Users: the first-time tutorial and the game screen's card-wheel hint. Main thread only.

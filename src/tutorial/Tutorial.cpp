@@ -6,6 +6,7 @@
 #include "backend/Global.h"
 #include "economy/AppEvent.h"
 #include "platform/Device.h"
+#include "platform/FrameLoop.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
 #include "round/BingoBall.h"
@@ -100,7 +101,14 @@ void Tutorial::ChangeCallNumbers(const std::vector<BingoBall*>& remainingBalls) 
 
 // ---- the script -----------------------------------------------------------------------
 
+// Once time is up the round only ends: a step would stop the clock or ask for a press
+// that can no longer be answered (a claim after time up is refused).
+bool Tutorial::TimeIsUp() const {
+    return _gameController.HasStarted() && _gameController.HasFinished();
+}
+
 void Tutorial::OnNumberChanged(int number) {
+    if (TimeIsUp()) return;
     switch (number) {
         case 24:
             return OnFirstMatch();
@@ -129,7 +137,7 @@ void Tutorial::OnFirstMatch() {
         arrow.ShowArrow(ForDevice(Hint::TutorialFirstBall, Hint::TutorialFirstBallTablet));
     });
     ShowTextInstruction(Localization::Get("tutorial", "match"), ToastNotification::INDEFINITE_WAIT);
-    _gameController.TimeFrozen = true;
+    StopClock();
     _firstBall = _gameController.CurBingoBall();
     if (BingoBall* ball = _firstBall.Get()) ball->MoveToFrontLayer();
 }
@@ -143,7 +151,7 @@ void Tutorial::OnSecondMatch() {
 }
 
 void Tutorial::OnNoMatch() {
-    _gameController.TimeFrozen = true;
+    StopClock();
     GameScreen* screen = _gameController.Screen();
     Highlight(screen ? screen->NextBallButton : Ref<Node>());
     WithArrow([](HintArrowOverlay& arrow) {
@@ -163,11 +171,25 @@ void Tutorial::OnTryYourOwn() {
     ShowTextInstruction(Localization::Get("tutorial", "try_your_own"), SHORT_TOAST);
 }
 
-// Only a meter with a power-up is explained: a second tutorial round of the same run
-// has none, and pointing at an empty meter would stop the clock for nothing.
+// The daub that called this ball charges the meter just after the call: the meter is
+// looked at on the next frame, while this ball is still the current one.
 void Tutorial::OnPowerReady() {
-    if (!_gameController.CurrentPowerUp()) return;
-    _gameController.TimeFrozen = true;
+    FrameLoop* loop = FrameLoop::TryInstance();
+    if (!loop) return ExplainPowerUp();
+    Ref<BingoBall> called = _gameController.CurBingoBall();
+    std::weak_ptr<bool> alive = _alive;
+    loop->CallNextFrame([this, alive, called] {
+        if (alive.expired() || !called || called.Get() != _gameController.CurBingoBall()) return;
+        if (!TimeIsUp()) ExplainPowerUp();
+    });
+}
+
+// Only a meter that can be fired is explained: a second tutorial round of the same run
+// has no power-up, content may charge the meter more slowly, and pointing at a meter
+// with nothing to fire would hold the clock (and darken the call's square) for good.
+void Tutorial::ExplainPowerUp() {
+    if (!_gameController.IsPowerUpReady()) return;
+    StopClock();
     auto* meter = Scene::FindFirst<GamePowerUpMeter>();
     Highlight(meter ? &meter->GetNode() : nullptr);
     ShowTextInstruction(Localization::Get("tutorial", "power_ready"),
@@ -176,7 +198,7 @@ void Tutorial::OnPowerReady() {
 }
 
 void Tutorial::OnHowToBingo() {
-    _gameController.TimeFrozen = true;
+    StopClock();
     if (DialogScreenManager* dialogs = DialogScreenManager::TryInstance()) {
         std::weak_ptr<bool> alive = _alive;
         auto next = [this, alive] {
@@ -216,11 +238,15 @@ void Tutorial::OnPowerUpUsed(const std::string& /*powerup*/) {
     HideTextInstruction();
 }
 
+// The claimed bingo is what the tutorial teaches last: it is done from here on, stored
+// at once, so a game closed or killed before the round ends does not start it again.
 void Tutorial::OnBingoClaimed() {
     HideHighlighter();
+    MarkFinished();
 }
 
 void Tutorial::OnTimePenalized(int number) {
+    if (TimeIsUp()) return;
     if (number <= 0) {
         if (_penalizedBingo) return;
         _penalizedBingo = true;
@@ -234,14 +260,15 @@ void Tutorial::OnTimePenalized(int number) {
     AppEvent::Instance().NextBallMistakeMade();
 }
 
+// The clock stands while the dialog explains; closing it gives the clock back to the
+// step, which may be holding it still.
 void Tutorial::ShowMistakeDialog(int dialogType) {
     _gameController.TimeFrozen = true;
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (!dialogs) return;
-    GameController* controller = &_gameController;
     std::weak_ptr<bool> alive = _alive;
-    auto restart = [controller, alive] {
-        if (!alive.expired()) controller->TimeFrozen = false;
+    auto restart = [this, alive] {
+        if (!alive.expired()) _gameController.TimeFrozen = _stepStopsClock;
     };
     dialogs->ShowDialog(static_cast<DialogScreenType>(dialogType), restart, {}, {}, {}, {},
                         restart);
@@ -283,7 +310,13 @@ void Tutorial::OnOverlaysArrived() {
     if (_pendingArrow && HintArrow()) std::exchange(_pendingArrow, nullptr)(*HintArrow());
 }
 
+void Tutorial::StopClock() {
+    _stepStopsClock = true;
+    _gameController.TimeFrozen = true;
+}
+
 void Tutorial::HideHighlighter() {
+    _stepStopsClock = false;
     _pendingHighlight = Ref<Node>();
     _pendingArrow = nullptr;
     if (HighlighterOverlay* highlighter = Highlighter()) highlighter->Hide();
@@ -339,6 +372,7 @@ void Tutorial::CleanUp() {
     _firstBall = nullptr;
     // A round left while a step had stopped the clock must not leave it stopped for
     // the rounds that follow: the controller serves them all.
+    _stepStopsClock = false;
     _gameController.TimeFrozen = false;
     _alive.reset();  // answers still on their way find the tutorial gone
 }

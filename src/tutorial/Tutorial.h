@@ -1,15 +1,17 @@
 #pragma once
 // Tutorial: the script of a new player's first round. The round controller makes one
-// for a solo round while the profile lacks the seen flag "finishedFTUI" and drops it
-// when the round is cleaned up.
+// for the new-player start's free round (NewTutorialGame) while the profile lacks the
+// seen flag "finishedFTUI" and drops it when the round is cleaned up.
 //
 // The card and the first twelve balls are fixed, so the player meets in order: a first
 // match, a second match, a ball on no square (press next-ball), free play, the charged
-// power-up meter and a diagonal bingo. The tutorial does not change the round's rules:
+// power-up meter and a diagonal bingo. The tutorial does not change the round's rules
+// (the controller's own tutorial rules aside: no last chance, no mark for a wrong tap):
 // it listens to the controller's events, stops the clock while it explains (the
-// controller's TimeFrozen), points at controls with the highlighter and the hint arrow,
-// shows instruction toasts, and answers the first mistake of each kind with a dialog.
-// The clock stays stopped until the step that restarts it happens; nothing times out.
+// controller's TimeFrozen), points at controls with the highlighter (whose darkened
+// rest takes no taps) and the hint arrow, shows instruction toasts, and answers the
+// first mistake of each kind with a dialog. The clock stays stopped until the step that
+// restarts it happens; once time is up no step comes, so the round always ends.
 //
 // Both overlays are loaded when the tutorial is made and arrive on a later frame; a
 // step that comes before one has arrived is applied when it does. The tutorial owns
@@ -73,7 +75,7 @@ class Tutorial {
     void ShowTextInstruction(const std::string& instruction, float duration);
     void HideTextInstruction();
     // Once: sets "finishedFTUI" (with its analytics event), stamps the straight-to-game
-    // time as now, and saves the profile.
+    // time as now, and saves the profile. Runs at the first claimed bingo.
     void MarkFinished();
     // Hides the toast, unsubscribes, destroys the overlays and leaves the clock running.
     void CleanUp();
@@ -82,14 +84,18 @@ class Tutorial {
     HintArrowOverlay* HintArrow() const;
 
   private:
+    bool TimeIsUp() const;
     void OnFirstMatch();
     void OnSecondMatch();
     void OnNoMatch();
     void OnTryYourOwn();
     void OnPowerReady();
+    void ExplainPowerUp();
     void OnHowToBingo();
     void HighlightBingoButton();
     void ShowMistakeDialog(int dialogType);
+    // The step stops the clock until HideHighlighter lets it run.
+    void StopClock();
     // Highlights `target` (kept by handle) once the highlighter is there.
     void Highlight(Ref<Node> target);
     // Runs `step` on the arrow overlay once it is there.
@@ -103,6 +109,7 @@ class Tutorial {
     bool _penalizedNextBall = false;
     bool _penalizedBingo = false;
     bool _powerupUsed = false;
+    bool _stepStopsClock = false;  // the current step holds the clock (not a mistake's dialog)
     Ref<ToastNotification> _toaster;
     Ref<Node> _hintArrow, _highlighter;  // the overlays' nodes, once arrived
     Ref<BingoBall> _firstBall;

@@ -119,22 +119,23 @@ std::shared_ptr<Node> TutorialTemplates::BuildHintArrowOverlay(bool tablet) {
 std::shared_ptr<Node> TutorialTemplates::BuildHighlighterOverlay(bool tablet) {
     auto overlay = FullCanvas(HighlighterOverlay::TEMPLATE, tablet);
     overlay->SetDrawOrder(HighlighterOverlay::DRAW_ORDER);
-    auto piece = [](Node& parent, const char* name, const std::string& sprite) {
+    // The scrims catch the taps on what they darken; the hole's frame lets them through.
+    auto piece = [](Node& parent, const char* name, const std::string& sprite, bool catchesTaps) {
         Node& node = parent.CreateChild(name);
         node.pivot = {0, 0};
-        Picture(node, sprite);
+        Picture(node, sprite, catchesTaps);
         return &node;
     };
-    Node* top = piece(*overlay, "ScrimTop", Image::FLAT_COLOR);
+    Node* top = piece(*overlay, "ScrimTop", Image::FLAT_COLOR, true);
     Node* middle = &overlay->CreateChild("MiddleContainer");
     middle->pivot = {0, 0};
-    Node* left = piece(*middle, "ScrimMiddleLeft", Image::FLAT_COLOR);
-    Node* highlight = piece(*middle, "Highlight", "highlight_frame");
-    Node* outline = piece(*highlight, "Outline", "highlight_outline");
+    Node* left = piece(*middle, "ScrimMiddleLeft", Image::FLAT_COLOR, true);
+    Node* highlight = piece(*middle, "Highlight", "highlight_frame", false);
+    Node* outline = piece(*highlight, "Outline", "highlight_outline", false);
     // The rims keep their width however long or narrow the hole is.
     for (Node* frame : {highlight, outline}) frame->GetComponent<Image>()->border = FRAME_BORDER;
-    Node* right = piece(*middle, "ScrimMiddleRight", Image::FLAT_COLOR);
-    Node* bottom = piece(*overlay, "ScrimBottom", Image::FLAT_COLOR);
+    Node* right = piece(*middle, "ScrimMiddleRight", Image::FLAT_COLOR, true);
+    Node* bottom = piece(*overlay, "ScrimBottom", Image::FLAT_COLOR, true);
     overlay->AddComponentWith<HighlighterOverlay>([&](HighlighterOverlay& h) {
         h.ScrimTop = top;
         h.MiddleContainer = middle;

@@ -98,6 +98,11 @@ bool WindowPlayer::ActInRound() {
         Key(SDLK_b);
         return true;
     }
+    // A full meter is fired (the tutorial waits for it, the rest of its screen darkened).
+    if (controller.IsPowerUpReady()) {
+        Key(SDLK_p);
+        return true;
+    }
     // Tablets: every card in sight has its own bingo button.
     for (GameBingoButton* button : _game.scene.Root().GetComponentsInChildren<GameBingoButton>()) {
         BingoCard* card = button->Card.Get();

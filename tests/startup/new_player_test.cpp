@@ -127,6 +127,35 @@ TEST_F(NewPlayer, TheSettingsSwitchesAreKeptFromOneStartToTheNext) {
     EXPECT_TRUE(settings->SoundEffectsSwitch->IsOn());
 }
 
+// The game killed without a quit (no save on the way out) keeps what the player had
+// answered: the consent as soon as it is given, the tutorial as soon as its bingo is
+// claimed, though its round never ended.
+TEST_F(NewPlayer, ConsentAndTheClaimedTutorialSurviveAKill) {
+    {
+        auto world = Start();
+        ASSERT_EQ(world->OpenDialog(), DT::AnalyticsConsent);
+        world->Press(KestrixButtonType::DialogAccept);
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+    }
+    {
+        auto world = Start();
+        Play(*world, 1);
+        ASSERT_EQ(world->OpenDialog(), DT::TutorialWelcome) << "consent is not asked again";
+        world->Press(KestrixButtonType::DialogAccept);
+        GameController& round = *GameController::Instance();
+        ASSERT_TRUE(world->RunUntil([&] { return round.CurBingoBall() != nullptr; }, 10));
+        PlayTutorial(*world);
+        ASSERT_GE(round.NumBingosClaimed, 1);
+        ASSERT_FALSE(round.Finished) << "killed in the middle of the round";
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+    }
+    auto again = Start();
+    Play(*again, 2);
+    EXPECT_EQ(again->OpenDialog(), DT::None);
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_EQ(again->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+}
+
 // A seen flag, like the card wheel's, is set without a save of its own: it travels with
 // the next save, and when the player quits before one, the quit sends it.
 TEST_F(NewPlayer, WhatNoSaveHasCarriedYetIsKeptWhenTheGameQuits) {

@@ -101,6 +101,15 @@ void RoundTest::RemoveGlobal(const std::string& key) {
 
 void RoundTest::StartRound(int cards) {
     game->StartSoloRound(cards);
+    WaitForStart();
+}
+
+void RoundTest::StartTutorialRound() {
+    game->StartTutorialRound();
+    WaitForStart();
+}
+
+void RoundTest::WaitForStart() {
     for (int i = 0; i < 60 * 10 && !Controller().HasStarted(); ++i) Step();
     ASSERT_TRUE(Controller().HasStarted()) << "the intro never started the round";
 }

@@ -36,6 +36,8 @@ class RoundTest : public ::testing::Test {
 
     // NewGame + the game screen, then frames until the first ball is called.
     void StartRound(int cards);
+    // The same for the new-player start's tutorial round.
+    void StartTutorialRound();
     // Frames of 1/60 s.
     void Advance(float seconds) { game->platform.Advance(seconds); }
     void Step() { game->platform.Step(); }
@@ -61,6 +63,7 @@ class RoundTest : public ::testing::Test {
     std::unique_ptr<HeadlessGame> game;
 
   private:
+    void WaitForStart();
     void ApplyGlobals();
     Json _globals;
     Json _records = Json::object();

@@ -143,14 +143,15 @@ class TutorialRound : public RoundTest {
 
 // ---- who gets it -------------------------------------------------------------------------
 
-TEST_F(TutorialRound, ANewPlayersSoloRoundIsATutorialRound) {
-    StartRound(1);
+TEST_F(TutorialRound, ANewPlayersFirstRoundIsATutorialRound) {
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr);
+    EXPECT_EQ(Controller().ActiveCards(), 1);
 }
 
 TEST_F(TutorialRound, AReturningPlayerAndSocialRoundsNeverGetIt) {
     Global::CurrentUserData().SetSeenFlag(Tutorial::FINISHED_FLAG);
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "returning player";
     Controller().LeaveRound();
     Global::CurrentUserData().ResetSeenFlag(Tutorial::FINISHED_FLAG);
@@ -166,7 +167,7 @@ class TutorialSeeds : public TutorialRound, public ::testing::WithParamInterface
 };
 
 TEST_P(TutorialSeeds, TheCardAndTheFirstTwelveCallsAreFixedWhateverTheShuffle) {
-    StartRound(1);
+    StartTutorialRound();
     const auto& slots = Card(0).GetAllCardSlots();
     for (size_t k = 0; k < slots.size(); ++k) {
         const int expected = k == 12 ? -1 : Tutorial::TUTORIAL_SPACES[k];
@@ -187,11 +188,11 @@ TEST_P(TutorialSeeds, TheCardAndTheFirstTwelveCallsAreFixedWhateverTheShuffle) {
 INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialSeeds, ::testing::Values(1u, 7u, 2024u));
 
 TEST_F(TutorialRound, TheRoundsPowerUpIsTheSpotlightOncePerRun) {
-    StartRound(1);
+    StartTutorialRound();
     ASSERT_TRUE(Controller().CurrentPowerUp());
     EXPECT_EQ(Controller().CurrentPowerUp()->Name, "spotlight");
     Controller().LeaveRound();
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr) << "still a tutorial: no bingo yet";
     EXPECT_FALSE(Controller().CurrentPowerUp()) << "a second tutorial round draws none";
 }
@@ -199,7 +200,7 @@ TEST_F(TutorialRound, TheRoundsPowerUpIsTheSpotlightOncePerRun) {
 // ---- the script ------------------------------------------------------------------------------
 
 TEST_F(TutorialRound, TheFirstMatchIsPointedOutWithTheClockStopped) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     ASSERT_EQ(Current(), 24);
     EXPECT_TRUE(HoleAround(Card(0).Contains(24)->GetNode()));
@@ -212,7 +213,7 @@ TEST_F(TutorialRound, TheFirstMatchIsPointedOutWithTheClockStopped) {
 }
 
 TEST_F(TutorialRound, TheSecondMatchLetsTheClockRunWithItsOwnToast) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(56);
     EXPECT_FALSE(HighlightShown());
     EXPECT_FALSE(ArrowShown());
@@ -221,7 +222,7 @@ TEST_F(TutorialRound, TheSecondMatchLetsTheClockRunWithItsOwnToast) {
 }
 
 TEST_F(TutorialRound, ABallOnNoSquareHighlightsNextBallUntilItIsPressed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(75);
     EXPECT_TRUE(HoleAround(*game->Screen().NextBallButton.Get()));
     EXPECT_TRUE(ArrowShown());
@@ -238,7 +239,7 @@ TEST_F(TutorialRound, ABallOnNoSquareHighlightsNextBallUntilItIsPressed) {
 }
 
 TEST_F(TutorialRound, TheChargedMeterIsExplainedUntilThePowerUpIsUsed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(12);
     Node& meter = Scene::FindFirst<GamePowerUpMeter>()->GetNode();
     EXPECT_TRUE(HoleAround(meter));
@@ -254,7 +255,7 @@ TEST_F(TutorialRound, TheChargedMeterIsExplainedUntilThePowerUpIsUsed) {
 }
 
 TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
-    StartRound(1);
+    StartTutorialRound();
     PlayUntil(28);
     EXPECT_EQ(OpenDialog(), DialogScreenType::TutorialHowToBingo);
     Press(KestrixButtonType::DialogAccept);
@@ -268,16 +269,38 @@ TEST_F(TutorialRound, TheBingoIsExplainedThenItsButtonHighlightedUntilClaimed) {
     EXPECT_FALSE(ClockStopped());
 }
 
-TEST_F(TutorialRound, WithoutAPowerUpTheMeterStepIsSkipped) {
-    StartRound(1);
-    Controller().LeaveRound();
-    StartRound(1);  // the run's spotlight is spent: no power-up this time
-    ASSERT_FALSE(Controller().CurrentPowerUp());
+// The meter is explained only when it can be fired: pointing at a meter with nothing to
+// fire would stop the clock, and darken the call's square, for good.
+struct MeterCase {
+    const char* name;
+    bool secondRound;     // the run's spotlight is spent: no power-up this time
+    float chargePerDaub;  // the five daubs before the 8th call fill the meter at 0.2
+};
+
+class TutorialMeterSkipped : public TutorialRound,
+                             public ::testing::WithParamInterface<MeterCase> {};
+
+TEST_P(TutorialMeterSkipped, TheMeterStepIsSkippedAndTheCallDaubed) {
+    SetGlobal("powerup_charge_per_daub_low", GetParam().chargePerDaub);
+    StartTutorialRound();
+    if (GetParam().secondRound) {
+        Controller().LeaveRound();
+        StartTutorialRound();
+        ASSERT_FALSE(Controller().CurrentPowerUp());
+    }
     PlayUntil(12);
+    ASSERT_FALSE(Controller().IsPowerUpReady());
     EXPECT_FALSE(HighlightShown());
     EXPECT_FALSE(ClockStopped());
     EXPECT_EQ(Count("power_bar_highlighted"), 0);
+    DaubCurrent();
+    EXPECT_EQ(Current(), 38);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialMeterSkipped,
+                         ::testing::Values(MeterCase{"NoPowerUp", true, 0.2f},
+                                           MeterCase{"MeterNotFull", false, 0.1f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- where the instructions rest -------------------------------------------------------------
 
@@ -312,7 +335,7 @@ class TutorialToastPlace : public TutorialRound, public ::testing::WithParamInte
 };
 
 TEST_P(TutorialToastPlace, EachInstructionRestsBesideTheCardCoveringNothingShown) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     EXPECT_EQ(Covered(), "") << Toast();
     for (int number : {56, 75, 12}) {
@@ -351,23 +374,40 @@ class TutorialMistakes : public TutorialRound, public ::testing::WithParamInterf
     }
 };
 
-TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceAndClosingRestartsTheClock) {
-    StartRound(1);
-    Advance(0.5f);
-    ASSERT_EQ(Current(), 24);
+TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceWithTheClockStoppedMeanwhile) {
+    StartTutorialRound();
+    PlayUntil(56);  // free to press anything, the clock running
     const float before = Controller().TimeElapsed();
     MakeMistake();
     EXPECT_GT(Controller().TimeElapsed(), before) << "the penalty applies as in any round";
     EXPECT_EQ(OpenDialog(), GetParam().dialog);
+    EXPECT_TRUE(ClockStopped()) << "while it explains";
     Press(KestrixButtonType::DialogClose);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None);
-    EXPECT_FALSE(ClockStopped()) << "closing restarts the clock";
-    EXPECT_TRUE(HighlightShown()) << "although the first-match hint is still shown";
+    EXPECT_FALSE(ClockStopped()) << "closing lets the clock run again";
     const float again = Controller().TimeElapsed();
     MakeMistake();
     EXPECT_GT(Controller().TimeElapsed(), again + 4);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None) << "a second mistake shows no dialog";
     EXPECT_EQ(Count(GetParam().event), 1);
+}
+
+// A step that stopped the clock keeps it stopped when a mistake's dialog closes. The
+// darkened screen takes no taps, so here the highlighter could not be loaded: the
+// first-match step then stops the clock with the buttons open to a press.
+TEST_P(TutorialMistakes, ClosingTheDialogInAStepThatStoppedTheClockLeavesItStopped) {
+    game->platform.assets.RegisterTemplate(HighlighterOverlay::TEMPLATE,
+                                           [] { return std::shared_ptr<Node>(); });
+    StartTutorialRound();
+    Advance(0.5f);
+    ASSERT_EQ(Current(), 24);
+    MakeMistake();
+    ASSERT_EQ(OpenDialog(), GetParam().dialog);
+    Press(KestrixButtonType::DialogClose);
+    EXPECT_TRUE(ClockStopped()) << "the first match is still being explained";
+    DaubCurrent();
+    EXPECT_EQ(Current(), 56);
+    EXPECT_FALSE(ClockStopped()) << "the next step lets it run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,18 +418,81 @@ INSTANTIATE_TEST_SUITE_P(
                                   "bingo_call_mistake_made"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- stray taps ----------------------------------------------------------------------------
+
+// While a step points at one control, the darkened rest of the screen takes no taps: a
+// stray tap on a square, NEXT BALL, BINGO! or the meter does nothing at all.
+struct DarkCase {
+    const char* name;
+    int number;  // the step's call
+};
+
+class TutorialDarkened : public TutorialRound, public ::testing::WithParamInterface<DarkCase> {};
+
+TEST_P(TutorialDarkened, TapsOutsideTheHoleReachNothing) {
+    StartTutorialRound();
+    PlayUntil(GetParam().number);
+    if (OpenDialog() == DialogScreenType::TutorialHowToBingo)
+        Press(KestrixButtonType::DialogAccept);
+    ASSERT_TRUE(HighlightShown());
+    const Box hole = CanvasBox(*Highlighter().Highlight.Get());
+    GameScreen& screen = *Controller().Screen();
+    std::vector<const Node*> controls = {screen.NextBallButton.Get(),
+                                         &screen.BingoButton->GetNode(),
+                                         &Scene::FindFirst<GamePowerUpMeter>()->GetNode()};
+    for (BingoCardSlot* slot : Card(0).GetAllCardSlots()) controls.push_back(&slot->GetNode());
+    const float elapsed = Controller().TimeElapsed();
+    std::string reached;
+    for (const Node* control : controls) {
+        const Vec2 at = control->WorldCenter();
+        if (at.x >= hole.x0 && at.x <= hole.x1 && at.y >= hole.y0 && at.y <= hole.y1) continue;
+        if (game->platform.scene.TapNode(*control)) reached += control->Name() + " ";
+    }
+    Advance(0.5f);
+    EXPECT_EQ(reached, "");
+    EXPECT_EQ(Current(), GetParam().number);
+    EXPECT_EQ(Controller().TimeElapsed(), elapsed) << "no penalty";
+    for (BingoCardSlot* slot : Card(0).GetAllCardSlots())
+        EXPECT_EQ(slot->IsDaubVisible(), slot->IsFilled()) << "a mark on " << slot->BingoNumber();
+    EXPECT_EQ(OpenDialog(), DialogScreenType::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialDarkened,
+                         ::testing::Values(DarkCase{"FirstMatch", 24}, DarkCase{"NoMatch", 75},
+                                           DarkCase{"PowerReady", 12}, DarkCase{"Bingo", 28}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new player's wrong tap leaves no mark on the tutorial card: a mark on a square of the
+// diagonal would look daubed, and its call would then wait for two taps the player never
+// thinks to make.
+TEST_F(TutorialRound, AWrongTapLeavesNoMarkSoItsSquareDaubsAtOneTapLater) {
+    StartTutorialRound();
+    PlayUntil(56);
+    BingoCardSlot* later = Card(0).Contains(47);
+    const auto& slots = Card(0).GetAllCardSlots();
+    TapSquare(Card(0),
+              static_cast<int>(std::find(slots.begin(), slots.end(), later) - slots.begin()));
+    EXPECT_FALSE(later->IsDaubVisible());
+    EXPECT_EQ(later->LastDaubType, BingoCardSlot::DaubType::DaubInvalid) << "its sound plays";
+    PlayUntil(47);
+    DaubCurrent();
+    EXPECT_TRUE(later->IsFilled());
+    EXPECT_EQ(Current(), 12);
+}
+
 // ---- the end ---------------------------------------------------------------------------------
 
-TEST_F(TutorialRound, AClaimedBingoMarksItFinishedWhenTheRoundEnds) {
-    StartRound(1);
+TEST_F(TutorialRound, AClaimedBingoMarksItFinishedAtTheClaim) {
+    StartTutorialRound();
     PlayUntil(28);
     Press(KestrixButtonType::DialogAccept);
     TapBingo();
     Advance(0.5f);
-    EXPECT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
-    Controller().FinishGame();
-    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG))
+        << "done at the claim, before the round ends";
     EXPECT_GT(Global::CurrentUserData().GetTimeStamp(Tutorial::STRAIGHT_TO_GAME_STAMP), 0);
+    EXPECT_NE(Controller().CurrentTutorial(), nullptr) << "the round plays on as the tutorial";
+    Controller().FinishGame();
     const std::vector<std::string> steps = {"first_square_highlighted", "next_button_highlighted",
                                             "power_bar_highlighted", "bingo_button_highlighted",
                                             "tutorial_complete"};
@@ -399,12 +502,12 @@ TEST_F(TutorialRound, AClaimedBingoMarksItFinishedWhenTheRoundEnds) {
     }
     EXPECT_EQ(seen, steps) << "each step's event once, in order";
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
-    Controller().NewGame(1, nullptr);
+    Controller().NewTutorialGame();
     EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "never again";
 }
 
 TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) {
-    StartRound(1);
+    StartTutorialRound();
     Advance(0.5f);
     ASSERT_TRUE(Controller().TimeFrozen);
     Controller().LeaveRound();
@@ -413,12 +516,35 @@ TEST_F(TutorialRound, LeavingWithoutAClaimKeepsItAndLeavesNoStoppedClockBehind) 
     EXPECT_FALSE(Controller().TimeFrozen);
     EXPECT_EQ(Toast(), "");
     EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr) << "the overlays went with it";
-    StartRound(1);
+    StartTutorialRound();
     EXPECT_NE(Controller().CurrentTutorial(), nullptr);
 }
 
+// The tutorial is the new-player start's free round: a round the player buys after a
+// tutorial that timed out is an ordinary one (the next start offers the tutorial again).
+TEST_F(TutorialRound, ARoundBoughtAfterATimedOutTutorialIsAnOrdinaryRound) {
+    StartTutorialRound();
+    Controller().TimeFrozen = false;
+    Advance(Controller().TotalTime() + 1.5f);
+    ASSERT_TRUE(Controller().Finished);
+    ASSERT_FALSE(Global::CurrentUserData().HasSeenFlag(Tutorial::FINISHED_FLAG));
+    StartRound(4);
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr);
+    EXPECT_TRUE(Controller().HasLastChance());
+    for (int i = 0; i < 4; ++i) {
+        int same = 0;
+        const auto& slots = Card(i).GetAllCardSlots();
+        for (size_t k = 0; k < slots.size(); ++k)
+            same += slots[k]->BingoNumber() == Tutorial::TUTORIAL_SPACES[k];
+        EXPECT_LT(same, 20) << "card " << i << " is the tutorial card";
+    }
+    Advance(0.5f);
+    EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr);
+    EXPECT_EQ(Toast(), "");
+}
+
 TEST_F(TutorialRound, TheBackgroundPausesWithoutTheDialogAndComingBackResumes) {
-    StartRound(1);
+    StartTutorialRound();
     Controller().OnApplicationPause(true);
     EXPECT_TRUE(Controller().IsPaused());
     EXPECT_EQ(OpenDialog(), DialogScreenType::None);
@@ -428,7 +554,7 @@ TEST_F(TutorialRound, TheBackgroundPausesWithoutTheDialogAndComingBackResumes) {
 
 TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
     Global::CurrentUserData().AddItem("time_extender", 2, false);
-    StartRound(1);
+    StartTutorialRound();
     Controller().TimeFrozen = false;
     Advance(Controller().TotalTime() + 0.1f);
     EXPECT_FALSE(Controller().HasLastChance());
@@ -436,6 +562,54 @@ TEST_F(TutorialRound, TimeUpFinishesASecondLaterWithoutALastChance) {
     Advance(1.2f);
     EXPECT_TRUE(Controller().Finished);
 }
+
+TEST_F(TutorialRound, AStoppedClockDoesNotHoldTheEndOnceTimeIsUp) {
+    StartTutorialRound();
+    Controller().TimeFrozen = false;
+    Advance(Controller().TotalTime() + 0.1f);
+    ASSERT_EQ(Controller().TimeLeft(), 0);
+    Controller().TimeFrozen = true;  // the clock of play is stopped; the end still comes
+    Advance(1.2f);
+    EXPECT_TRUE(Controller().Finished);
+}
+
+// A slow newcomer's clock runs out in free play, and the daub that follows in the second
+// before the round ends calls a ball that would start a step. Whatever the player then
+// presses, the round finishes: no step stops the clock or asks for anything once time
+// is up (a claim or a next-ball press after time up does nothing).
+struct LateCase {
+    const char* name;
+    int playUntil;  // the clock runs out on this call, then it is daubed
+};
+
+class TutorialTimeUp : public TutorialRound, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(TutorialTimeUp, TheRoundStillEndsWhateverTheLastDaubCalled) {
+    StartTutorialRound();
+    PlayUntil(GetParam().playUntil);
+    ASSERT_FALSE(ClockStopped());
+    Advance(Controller().ExactTimeLeft() + 0.05f);
+    ASSERT_EQ(Controller().TimeLeft(), 0);
+    DaubCurrent();
+    bool asked = false;  // a step's dialog or highlight came up after time up
+    for (int i = 0; i < 20 && !Controller().Finished; ++i) {
+        TapBingo();
+        TapNextBall();
+        Advance(0.25f);
+        auto* highlighter = Scene::FindFirst<HighlighterOverlay>();
+        asked = asked || OpenDialog() != DialogScreenType::None ||
+                (highlighter && highlighter->Showing());
+    }
+    EXPECT_TRUE(Controller().Finished) << "the tutorial locked after time up";
+    EXPECT_FALSE(asked);
+    Advance(0.5f);
+    EXPECT_EQ(Scene::FindFirst<HighlighterOverlay>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialTimeUp,
+                         ::testing::Values(LateCase{"NoMatch", 56}, LateCase{"PowerReady", 47},
+                                           LateCase{"HowToBingo", 68}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Kestrix::Testing
