@@ -14,7 +14,10 @@
 //       and the threads; it reports the resident memory after rounds 5 and 20, the
 //       highest peak and the growth from round 5 to the last (MB).
 //
-// BENCH_ROUNDS sets the number of rounds (20).
+// BENCH_ROUNDS sets the number of rounds (20); BENCH_IN_PROCESS plays in the
+// benchmark's own process (for a heap profiler: filter one layout); BENCH_EXIT_AT_END
+// ends the process after the last round without freeing anything, so that a heap
+// profiler's "leaked" is what the session held then.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -98,6 +101,9 @@ T* Find(WindowGame& game) {
 class PlayedSession {
   public:
     explicit PlayedSession(bool tablet) : _tablet(tablet) {
+        // Under a display the game's own window driver, else offscreen.
+        setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         Log::SetEnabled(false);
         Memory::KeepLargeBuffersOffTheHeap();  // as the window app does
         std::random_device entropy;
@@ -167,6 +173,7 @@ class PlayedSession {
             Report(round, versus ? "versus" : "solo", cards, figures);
         }
         figures.ok = true;
+        if (std::getenv("BENCH_EXIT_AT_END")) _exit(0);
         return figures;
     }
 
@@ -324,16 +331,15 @@ int Rounds() {
     return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 20;
 }
 
-// One session in a child process, as a player's own start of the game.
+// One session in a child process, as a player's own start of the game (in this one
+// with BENCH_IN_PROCESS, for a heap profiler).
 Figures PlayInAProcessOfItsOwn(bool tablet) {
+    if (std::getenv("BENCH_IN_PROCESS")) return PlayedSession(tablet).Play(Rounds());
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        // Under a display the game's own window driver, else offscreen.
-        setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         Figures figures = PlayedSession(tablet).Play(Rounds());
         const bool written = write(fds[1], &figures, sizeof figures) == sizeof figures;
         _exit(written && figures.ok ? 0 : 1);
