@@ -257,22 +257,39 @@ class PlayedSession {
         return PlayVersusRoundAndResults();
     }
 
+    // The round at a person's pace, then its results: the social panel has no dismiss
+    // button, its home button leads on; every other panel as after a solo round.
     bool PlayVersusRoundAndResults() {
-        // The social results have no dismiss button: their home button leads on.
-        return Until(
-                   [&] {
-                       if (PostGame* results = Find<PostGame>(*_game)) {
-                           if (auto* social =
-                                   dynamic_cast<PostGameSocial*>(results->ShownContent());
-                               social && social->IntroFinished() &&
-                               !_game->dialogs.GetActiveDialog())
-                               _player->ClickAndSettle(social->HomeButton.Get());
-                       }
-                       return _player->On(KestrixScreenType::MainMenu) ||
-                              _game->screens.CurrentScreenType() == KestrixScreenType::Game;
-                   },
-                   5) &&
-               _player->PlayRoundAndResults();
+        constexpr float FRAME = Testing::WindowPlayer::FRAME;
+        float wait = 0;
+        auto paced = [&](const std::function<bool()>& act) {
+            if ((wait -= FRAME) <= 0 && act()) wait = Testing::WindowPlayer::THINK_TIME;
+        };
+        if (!Until(
+                [&] {
+                    paced([&] { return _player->ActInRound(); });
+                    return _game->screens.CurrentScreenType() == KestrixScreenType::PostGame;
+                },
+                300))
+            return Fail("the versus round did not end in its results");
+        wait = 0;
+        if (!Until(
+                [&] {
+                    paced([&] { return ActOnVersusResults(); });
+                    return _player->On(KestrixScreenType::MainMenu);
+                },
+                180))
+            return Fail("the versus results did not lead back to the main menu");
+        return true;
+    }
+
+    bool ActOnVersusResults() {
+        PostGame* results = Find<PostGame>(*_game);
+        auto* social = results ? dynamic_cast<PostGameSocial*>(results->ShownContent()) : nullptr;
+        if (!social || _game->dialogs.GetActiveDialog()) return _player->ActOnResults();
+        if (!social->IntroFinished()) return false;
+        _player->Click(*social->HomeButton.Get());
+        return true;
     }
 
     void AnswerDialogs() {
