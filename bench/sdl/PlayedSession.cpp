@@ -41,6 +41,7 @@
 #include "platform/Memory.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
+#include "platform/sdl/Pictures.h"
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
 #include "server/Backend.h"
@@ -105,7 +106,8 @@ class PlayedSession {
         setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         Log::SetEnabled(false);
-        Memory::KeepLargeBuffersOffTheHeap();  // as the window app does
+        Pictures::UseOneFilterThread();  // as the window app does
+        Memory::KeepLargeBuffersOffTheHeap();
         std::random_device entropy;
         _folder = std::filesystem::temp_directory_path() /
                   ("kestrix-session-" + std::to_string(entropy()) + std::to_string(entropy()));

@@ -125,12 +125,11 @@ SDL_Surface* ScalePng(SDL_Surface* png, int width, int height) {
 
 }  // namespace
 
-Pictures::Pictures(std::filesystem::path artDir) : _artDir(std::move(artDir)) {
-    // librsvg runs its filters on a pool of threads, one per core by default, each with
-    // its stack and allocator arena resident for good; the game's pictures use no
-    // filter worth a thread. (Read when the pool starts, at the first picture drawn.)
-    setenv("RAYON_NUM_THREADS", "1", 0);
+void Pictures::UseOneFilterThread() {
+    setenv("RAYON_NUM_THREADS", "1", 0);  // read when the pool starts, at the first picture
 }
+
+Pictures::Pictures(std::filesystem::path artDir) : _artDir(std::move(artDir)) {}
 
 Pictures::~Pictures() = default;
 

@@ -21,6 +21,13 @@ class Pictures {
   public:
     static constexpr const char* LOG_TAG = "Pictures";
 
+    // librsvg runs its filters on a pool of threads, one per core unless the
+    // environment says otherwise, each keeping its stack and allocator arena resident
+    // for good; the game's pictures use no filter worth a thread. Sets the environment
+    // for a pool of one (unless it names another size): call before the process starts
+    // any thread.
+    static void UseOneFilterThread();
+
     explicit Pictures(std::filesystem::path artDir);
     ~Pictures();
     Pictures(const Pictures&) = delete;
