@@ -47,6 +47,18 @@ class RendererTest : public ::testing::Test {
         return node;
     }
 
+    // Pixels of the rectangle [x0, x1) x [y0, y1) in the coin's gold.
+    int GoldPixels(int x0, int y0, int x1, int y1) const {
+        int gold = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = target.Pixel(x, y);
+                gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
+            }
+        }
+        return gold;
+    }
+
     void Draw(Vec2 canvas = {400, 300}) {
         renderer.Draw(scene.BuildDrawList(),
                       CanvasView::Fit(canvas, target.Width(), target.Height()));
@@ -138,14 +150,7 @@ TEST_F(RendererTest, TextDrawsItsSpriteTagsAsPictures) {
     text.text = "<sprite name=\"coin_icon\">";
     text.fontSize = 48;
     Draw();
-    int gold = 0;
-    for (int y = 125; y < 175; ++y) {
-        for (int x = 150; x < 250; ++x) {
-            const Rgb p = target.Pixel(x, y);
-            gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(gold, 300);
+    EXPECT_GT(GoldPixels(150, 125, 250, 175), 300);
 }
 
 TEST_F(RendererTest, TextIsDrawnInItsColourAndShrinksToFitItsRectangle) {
@@ -288,14 +293,7 @@ TEST_F(RendererTest, APictureDrawnAtNoSizeAnyMoreLetsItsParsedFileGo) {
     // Drawn again, parsed again: the picture itself, not a placeholder.
     shown.front()->SetActive(true);
     Draw();
-    int gold = 0;
-    for (int y = 100; y < 200; ++y) {
-        for (int x = 150; x < 250; ++x) {
-            const Rgb p = target.Pixel(x, y);
-            gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(gold, 300);
+    EXPECT_GT(GoldPixels(150, 100, 250, 200), 300);
     EXPECT_FALSE(log.Contains("not found"));
 }
 
