@@ -6,8 +6,9 @@
 // rounds from the social menu (a new game, or a turn of a game waiting) — each through
 // its results (chests opened while keys last) back to the main menu.
 //
-//   BM_PlayedSession/phone, /tablet  one session each, in a process of its own (a
-//       fresh start, as a player's), on the window SDL_VIDEODRIVER names (x11 under
+//   BM_PlayedSession/tablet:0 (the phone), /tablet:1  one session each, in a process of
+//       its own (a fresh start, as a player's), on SDL's software renderer (as the game
+//       takes it on a virtual display) in the window SDL_VIDEODRIVER names (x11 under
 //       Xvfb; offscreen without a display). After every round, back at the main menu,
 //       it prints the process's resident memory by kind (anon, file, shmem), the
 //       round's own peak, the heap's bytes in use and kept, the renderer's textures
