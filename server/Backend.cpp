@@ -156,6 +156,8 @@ std::unique_ptr<Backend> Backend::StartLocal(const std::string& sqlitePath,
     options.contentPath = contentPath;
     options.durability = durability;
     options.pool.size = LOCAL_POOL_SIZE;
+    options.threads = 1;
+    options.workers = LOCAL_POOL_SIZE;
     auto backend = std::make_unique<Backend>(std::move(options));
     backend->Start();
     return backend;

@@ -75,8 +75,9 @@ class Backend {
     const BackendOptions& Options() const { return _options; }
 
     // A started service on 127.0.0.1 and an ephemeral port, on the SQLite file `sqlitePath`,
-    // with a pool of LOCAL_POOL_SIZE connections (one player's game issues one request at a
-    // time).
+    // with a pool of LOCAL_POOL_SIZE connections and as many request-handling threads, on
+    // one network thread (one player's game issues one request at a time; each thread
+    // more would keep a stack and an allocator arena resident in the game's process).
     static std::unique_ptr<Backend> StartLocal(const std::string& sqlitePath,
                                                const std::string& contentPath,
                                                Durability durability = Durability::Normal);

@@ -18,6 +18,7 @@
 #include "backend/BuildSettings.h"
 #ifdef KESTRIX_WINDOW
 #include "app/WindowApp.h"
+#include "platform/sdl/Pictures.h"
 #endif
 #include "autoplay/Autoplayer.h"
 #include "autoplay/Career.h"
@@ -169,6 +170,9 @@ int RunAutoplay(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KESTRIX_WINDOW
+    Pictures::UseOneFilterThread();  // it sets the environment: before any thread starts
+#endif
     std::string error;
     auto cl = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!cl) {

@@ -47,6 +47,18 @@ class RendererTest : public ::testing::Test {
         return node;
     }
 
+    // Pixels of the rectangle [x0, x1) x [y0, y1) in the coin's gold.
+    int GoldPixels(int x0, int y0, int x1, int y1) const {
+        int gold = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = target.Pixel(x, y);
+                gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
+            }
+        }
+        return gold;
+    }
+
     void Draw(Vec2 canvas = {400, 300}) {
         renderer.Draw(scene.BuildDrawList(),
                       CanvasView::Fit(canvas, target.Width(), target.Height()));
@@ -138,14 +150,7 @@ TEST_F(RendererTest, TextDrawsItsSpriteTagsAsPictures) {
     text.text = "<sprite name=\"coin_icon\">";
     text.fontSize = 48;
     Draw();
-    int gold = 0;
-    for (int y = 125; y < 175; ++y) {
-        for (int x = 150; x < 250; ++x) {
-            const Rgb p = target.Pixel(x, y);
-            gold += p.r > 200 && p.g > 140 && p.b < 120 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(gold, 300);
+    EXPECT_GT(GoldPixels(150, 125, 250, 175), 300);
 }
 
 TEST_F(RendererTest, TextIsDrawnInItsColourAndShrinksToFitItsRectangle) {
@@ -248,6 +253,48 @@ TEST_F(RendererTest, AFrameInWhichOnlyDecorationMovedSaysSo) {
     ambient.decorative = false;
     EXPECT_EQ(renderer.ChangeSinceLastFrame(scene.BuildDrawList(), view), C::Picture)
         << "the same motion outside decoration";
+}
+
+// What the renderer keeps between frames stays bounded by what recent frames drew: a
+// session passes through many texts' sizes and many pictures.
+TEST_F(RendererTest, FontsAtSizesNoTextAsksForAnyMoreAreClosed) {
+    Node& label = scene.Root().CreateChild("label");
+    label.position = {200, 150};
+    label.size = {380, 280};
+    auto& text = label.AddComponent<Text>();
+    text.text = "1,250";
+    text.color = Color::White();
+    for (int size = 10; size < 70; ++size) {  // a score popping in and settling
+        text.fontSize = static_cast<float>(size);
+        Draw();
+    }
+    text.fontSize = 24;
+    for (int frame = 0; frame < 200; ++frame) Draw();
+    EXPECT_LE(renderer.CacheSizes().fonts, 2u) << "the settled size, and the one tried first";
+    EXPECT_GT(target.CountBrighter(0, 0, 400, 300, 200), 20) << "the text is still drawn";
+    text.fontSize = 40;  // a size closed before opens again
+    Draw();
+    EXPECT_GT(target.CountBrighter(0, 0, 400, 300, 200), 20);
+}
+
+TEST_F(RendererTest, APictureDrawnAtNoSizeAnyMoreLetsItsParsedFileGo) {
+    const std::vector<std::string> pictures = {"coin_icon", "ball_b", "bingo_card", "button_accept",
+                                               "button_close"};
+    std::vector<Node*> shown;
+    for (const std::string& name : pictures)
+        shown.push_back(&Square(scene.Root(), name, {200, 150}, {120, 120}, Color::White(), name));
+    Draw();
+    EXPECT_EQ(renderer.CacheSizes().parsedPictures, pictures.size());
+    for (Node* node : shown) node->SetActive(false);
+    for (int frame = 0; frame < 700; ++frame) Draw();  // longer than a picture is kept unseen
+    const SdlRenderer::Caches caches = renderer.CacheSizes();
+    EXPECT_EQ(caches.pictureTextures, 0u);
+    EXPECT_EQ(caches.parsedPictures, 0u);
+    // Drawn again, parsed again: the picture itself, not a placeholder.
+    shown.front()->SetActive(true);
+    Draw();
+    EXPECT_GT(GoldPixels(150, 100, 250, 200), 300);
+    EXPECT_FALSE(log.Contains("not found"));
 }
 
 // Under a full-canvas fill (a dialog's dim) the renderer copies what it drew before

@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <filesystem>
 #include <future>
 
 #include "server/http/HttpFront.h"
@@ -443,6 +444,32 @@ TEST(FrontHandlerTest, AcceptingPausesWithoutDescriptorsAndResumesOnceTheyAreFre
     EXPECT_EQ(answer->body(), "ok");
     // One line for the pause, not one per failed attempt.
     EXPECT_EQ(log.Count("accept paused: Too many open files"), 1u);
+}
+
+// The threads of this process now.
+size_t ThreadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// The backend a game runs inside itself serves one player, one request at a time: a
+// thread more would only keep a stack and an allocator arena resident in the game.
+TEST(LocalBackendTest, TheBackendAGameEmbedsRunsOnAHandfulOfThreads) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestrix-local-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const size_t before = ThreadCount();
+    auto backend = Backend::StartLocal((folder / "kestrix.db").string(), KESTRIX_CONTENT_FILE);
+    EXPECT_LE(ThreadCount() - before, 10u);
+    RawConnection connection(backend->Port());
+    connection.Send("GET /readyz HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto answer = connection.Read();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->result_int(), 200u) << "it serves";
+    backend.reset();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class SdlAudioOutput final : public AudioOutput {
   public:
     static constexpr int ONE_SHOT_CHANNELS = 16;
     static constexpr int VOICE_CHANNELS = 8;
-    static constexpr size_t CLIP_BUDGET_BYTES = 12u << 20;
+    static constexpr size_t CLIP_BUDGET_BYTES = 4u << 20;
 
     explicit SdlAudioOutput(std::filesystem::path soundDir);
     ~SdlAudioOutput() override;

@@ -5,6 +5,9 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/Assets.h"
 #include "platform/Log.h"
 
@@ -122,24 +125,32 @@ SDL_Surface* ScalePng(SDL_Surface* png, int width, int height) {
 
 }  // namespace
 
+void Pictures::UseOneFilterThread() {
+    setenv("RAYON_NUM_THREADS", "1", 0);  // read when the pool starts, at the first picture
+}
+
 Pictures::Pictures(std::filesystem::path artDir) : _artDir(std::move(artDir)) {}
 
 Pictures::~Pictures() = default;
 
+std::unique_ptr<Pictures::Source> Pictures::Load(const std::string& name) const {
+    const std::filesystem::path file = FolderAssetStore::ResolvePicture(_artDir, name);
+    if (file.empty()) {
+        Log::Tagged(LogLevel::Warning, LOG_TAG, "Picture not found: " + name);
+        return nullptr;
+    }
+    return file.extension() == ".svg" ? LoadSvg(file) : LoadPng(file);
+}
+
 Pictures::Source* Pictures::Find(const std::string& name) {
     auto it = _sources.find(name);
     if (it != _sources.end()) return it->second.get();
-    const std::filesystem::path file = FolderAssetStore::ResolvePicture(_artDir, name);
-    std::unique_ptr<Source> source;
-    if (file.empty()) {
-        Log::Tagged(LogLevel::Warning, LOG_TAG, "Picture not found: " + name);
-    } else {
-        source = file.extension() == ".svg" ? LoadSvg(file) : LoadPng(file);
-    }
-    return _sources.emplace(name, std::move(source)).first->second.get();
+    _forgotten.erase(name);
+    return _sources.emplace(name, Load(name)).first->second.get();
 }
 
 std::optional<Vec2> Pictures::NaturalSize(const std::string& name) {
+    if (auto it = _forgotten.find(name); it != _forgotten.end()) return it->second;
     Source* source = Find(name);
     if (!source) return std::nullopt;
     return source->size;
@@ -149,6 +160,19 @@ SDL_Surface* Pictures::Rasterize(const std::string& name, int width, int height)
     Source* source = Find(name);
     if (!source || width <= 0 || height <= 0) return nullptr;
     return source->svg ? DrawSvg(source->svg, width, height) : ScalePng(source->png, width, height);
+}
+
+void Pictures::Forget(const std::string& name) {
+    auto it = _sources.find(name);
+    if (it == _sources.end() || !it->second) return;  // a missing one stays known as missing
+    _forgotten[name] = it->second->size;
+    _sources.erase(it);
+}
+
+size_t Pictures::ParsedCount() const {
+    return static_cast<size_t>(
+        std::count_if(_sources.begin(), _sources.end(),
+                      [](const auto& entry) { return entry.second != nullptr; }));
 }
 
 bool Pictures::IsOpaque(const SDL_Surface* surface) {

@@ -21,6 +21,13 @@ class Pictures {
   public:
     static constexpr const char* LOG_TAG = "Pictures";
 
+    // librsvg runs its filters on a pool of threads, one per core unless the
+    // environment says otherwise, each keeping its stack and allocator arena resident
+    // for good; the game's pictures use no filter worth a thread. Sets the environment
+    // for a pool of one (unless it names another size): call before the process starts
+    // any thread.
+    static void UseOneFilterThread();
+
     explicit Pictures(std::filesystem::path artDir);
     ~Pictures();
     Pictures(const Pictures&) = delete;
@@ -32,6 +39,13 @@ class Pictures {
     // A new ARGB8888 surface (straight alpha) of exactly width x height, or nullptr
     // when the picture is missing or cannot be drawn. The caller frees it.
     SDL_Surface* Rasterize(const std::string& name, int width, int height);
+    // Frees the parsed file of `name` (an SVG document holds several times the file's
+    // size); its natural size stays known, and the next Rasterize parses it again. For
+    // a picture no longer drawn at any size.
+    void Forget(const std::string& name);
+    // Picture files held parsed now.
+    size_t ParsedCount() const;
+
     // Whether the surface has no transparent pixel (drawn without blending).
     static bool IsOpaque(const SDL_Surface* surface);
 
@@ -41,9 +55,11 @@ class Pictures {
 
   private:
     Source* Find(const std::string& name);
+    std::unique_ptr<Source> Load(const std::string& name) const;
 
     std::filesystem::path _artDir;
     std::map<std::string, std::unique_ptr<Source>> _sources;  // null: missing
+    std::map<std::string, Vec2> _forgotten;  // natural sizes of pictures parsed once
 };
 
 }  // namespace Kestrix

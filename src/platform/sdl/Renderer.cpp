@@ -164,6 +164,7 @@ void DrawQuad(SDL_Renderer* r, const Texture& t, Vec2 lo, Vec2 hi, const Affine&
 class SdlRenderer::Impl {
   public:
     using Change = SdlRenderer::Change;
+    using Caches = SdlRenderer::Caches;
 
     Impl(SDL_Renderer* renderer, Options options)
         : _renderer(renderer), _options(std::move(options)), _pictures(_options.artDir) {
@@ -183,7 +184,7 @@ class SdlRenderer::Impl {
         for (auto& [key, t] : _textTextures) Free(t);
         Free(_placeholder);
         _backdrop.Release();
-        for (auto& [px, font] : _fonts) TTF_CloseFont(font);
+        for (auto& [px, open] : _fonts) TTF_CloseFont(open.font);
         if (_ttf) TTF_Quit();
     }
 
@@ -208,6 +209,17 @@ class SdlRenderer::Impl {
         if (list.size() == _lastList.size() && SamePrefix(list, _lastList, list.size()))
             return Change::None;
         return SameBesidesDecoration(list, _lastList) ? Change::Decoration : Change::Picture;
+    }
+
+    Caches CacheSizes() const {
+        Caches caches;
+        for (const auto& [name, sizes] : _pictureTextures) caches.pictureTextures += sizes.size();
+        caches.textTextures = _textTextures.size();
+        caches.layouts = _layouts.size();
+        caches.fonts = _fonts.size();
+        caches.parsedPictures = _pictures.ParsedCount();
+        caches.textureBytes = _pictureBytes + _textBytes + _backdrop.Bytes();
+        return caches;
     }
 
   private:
@@ -553,7 +565,10 @@ class SdlRenderer::Impl {
     TTF_Font* FontAt(int px, int outline = 0) {
         if (!_ttf || _fontFailed) return nullptr;
         auto it = _fonts.find({px, outline});
-        if (it != _fonts.end()) return it->second;
+        if (it != _fonts.end()) {
+            it->second.lastFrame = _frame;
+            return it->second.font;
+        }
         TTF_Font* font = TTF_OpenFont(_options.fontFile.c_str(), px);
         if (!font) {
             Log::Tagged(
@@ -563,7 +578,7 @@ class SdlRenderer::Impl {
             return nullptr;
         }
         if (outline > 0) TTF_SetFontOutline(font, outline);
-        _fonts.emplace(std::make_pair(px, outline), font);
+        _fonts.emplace(std::make_pair(px, outline), OpenFont{font, _frame});
         return font;
     }
 
@@ -719,16 +734,35 @@ class SdlRenderer::Impl {
             }
         }
         if (_frame % 30 != 0 && _pictureBytes <= _options.textureBudgetBytes) return;
-        // Old sizes go first; over budget, the least recently used go too.
+        SweepFonts();
+        // Old sizes go first; over budget, the least recently used go too. A picture
+        // left at no size lets its parsed file go as well.
         const int64_t maxAge = _pictureBytes > _options.textureBudgetBytes ? 1 : PICTURE_MAX_AGE;
-        for (auto& [name, sizes] : _pictureTextures) {
-            std::erase_if(sizes, [&](Texture& t) {
+        for (auto it = _pictureTextures.begin(); it != _pictureTextures.end();) {
+            std::erase_if(it->second, [&](Texture& t) {
                 if (_frame - t.lastFrame <= maxAge) return false;
                 _pictureBytes -= t.Bytes();
                 Free(t);
                 return true;
             });
+            if (it->second.empty()) {
+                _pictures.Forget(it->first);
+                it = _pictureTextures.erase(it);
+            } else {
+                ++it;
+            }
         }
+    }
+
+    // A font at a size no text has asked for in a while is closed: each holds its
+    // face, its glyphs and its shaping tables, and animated texts pass through many
+    // sizes.
+    void SweepFonts() {
+        std::erase_if(_fonts, [this](auto& entry) {
+            if (_frame - entry.second.lastFrame <= TEXT_MAX_AGE) return false;
+            TTF_CloseFont(entry.second.font);
+            return true;
+        });
     }
 
     SDL_Renderer* _renderer;
@@ -736,7 +770,11 @@ class SdlRenderer::Impl {
     Pictures _pictures;
     bool _ttf = false;
     bool _fontFailed = false;
-    std::map<std::pair<int, int>, TTF_Font*> _fonts;  // by pixel size and outline
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        int64_t lastFrame = 0;  // the last frame that laid out or drew a text in it
+    };
+    std::map<std::pair<int, int>, OpenFont> _fonts;  // by pixel size and outline
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
     std::unordered_map<std::string, LaidOut> _layouts;
@@ -755,6 +793,10 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Options options)
     : _impl(std::make_unique<Impl>(renderer, std::move(options))) {}
 
 SdlRenderer::~SdlRenderer() = default;
+
+SdlRenderer::Caches SdlRenderer::CacheSizes() const {
+    return _impl->CacheSizes();
+}
 
 bool SdlRenderer::FontLoaded() const {
     return _impl->FontLoaded();

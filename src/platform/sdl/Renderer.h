@@ -58,6 +58,17 @@ class SdlRenderer {
     // that have not been used for a while. Does not present.
     void Draw(const DrawList& list, const CanvasView& view);
     const Stats& LastFrame() const { return _stats; }
+
+    // What the renderer keeps between frames, in entries and bytes.
+    struct Caches {
+        size_t pictureTextures = 0;  // pictures at a size each
+        size_t textTextures = 0;     // text runs at a size and colour each
+        size_t layouts = 0;          // texts laid out in a rectangle
+        size_t fonts = 0;            // open fonts, at a pixel size and outline each
+        size_t parsedPictures = 0;   // picture files held parsed
+        size_t textureBytes = 0;     // of every texture held
+    };
+    Caches CacheSizes() const;
     // What drawing `list` into `view` would change in the picture of the last Draw.
     // None: the same items in the same places, and no picture of the last frame stood
     // in for one still to be drawn at its size; the frame need not be drawn again.
