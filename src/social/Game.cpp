@@ -1,6 +1,7 @@
 #include "social/Game.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "backend/Global.h"
 #include "backend/Session.h"
@@ -190,24 +191,37 @@ bool Game::RecordRoundScore(int32_t score) {
     round->Scores[current] = score;
     round->ActionTimes[current] = Now();
     ActivePlayer = IsMatchComplete() ? BOTH_PLAYERS : other;
-    if (!_isNew) {
-        Save(nullptr);
-        SendPushNotif();
-        return true;
-    }
-    if (score == FORFEIT_SCORE) return true;  // a new game left at once is never listed
-    _isNew = false;
-    std::weak_ptr<ObjectBase> weak = weak_from_this();
-    Save([weak](bool, const Error&) {
-        auto game = std::static_pointer_cast<Game>(weak.lock());
-        if (!game) return;
-        if (SocialHost* host = SocialHost::Current()) {
-            host->AddGame(game);
+    // The player's own score (not the opponent's, recorded between two swaps of the
+    // indexes) settles the fee of the paid turn once the game is stored with it.
+    const bool playersTurn = IsLoggedInPlayer(current);
+    if (_isNew && score == FORFEIT_SCORE) {  // a new game left at once is never listed
+        if (SocialHost* host = SocialHost::Current(); host && playersTurn) {
+            host->SettleTurnFee();
             host->SaveProfile();
         }
-        game->SendPushNotif();
+        return true;
+    }
+    const bool listing = std::exchange(_isNew, false);
+    std::weak_ptr<ObjectBase> weak = weak_from_this();
+    Save([weak, listing, playersTurn](bool, const Error&) {
+        auto game = std::static_pointer_cast<Game>(weak.lock());
+        if (!game) return;
+        SocialHost* host = SocialHost::Current();
+        if (host && (listing || playersTurn)) {
+            if (listing) host->AddGame(game);
+            if (playersTurn) host->SettleTurnFee();
+            host->SaveProfile();
+        }
+        if (listing) game->SendPushNotif();
     });
+    if (!listing) SendPushNotif();
     return true;
+}
+
+bool Game::IsLoggedInPlayer(int32_t index) const {
+    const auto& player = index == PLAYER_1 ? Player1 : Player2;
+    const auto userId = Session::CurrentUserId();
+    return player && userId && player->Id == *userId;
 }
 
 bool Game::IsMatchComplete() const {

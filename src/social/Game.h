@@ -77,6 +77,8 @@ class Game : public ObjectBase {
     bool GetCurrentPlayerIsActive();
     // Both players exist; true while the player list was never built.
     bool ArePlayersValid() const;
+    // The record at `index` is the logged-in application user's.
+    bool IsLoggedInPlayer(int32_t index) const;
     // Exchanges the current and other index (the simulated opponent records its own
     // score between two swaps).
     void SwapPlayerIndexes();
@@ -84,8 +86,11 @@ class Game : public ObjectBase {
     // Rounds and matches ---------------------------------------------------------
     Round* GetRoundToBePlayed();
     int32_t GetRoundToBePlayedIndex() const;
-    // Records the current player's score in the round to be played. False (after an
-    // error line) when no round is left or the current player has already scored it.
+    // Records the current player's score in the round to be played and saves the game;
+    // the first score of a new game lists it in the profile (a forfeit never does).
+    // Once the game is stored with the logged-in player's own score, the fee held for
+    // the turn is settled and the profile saved. False (after an error line) when no
+    // round is left or the current player has already scored it.
     bool RecordRoundScore(int32_t score);
     bool IsMatchComplete() const;
     static int32_t DetermineWinner(const Match& match);

@@ -75,25 +75,26 @@ void SocialTurnFlow::PayAndStart(std::shared_ptr<Game> game, std::function<void(
         if (ScreenManager* screens = ScreenManager::TryInstance())
             screens->ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
     };
+    // Playing anyway starts the turn; the reminder's shop, or closing it, leaves the
+    // paid turn unstarted.
+    auto reminder = [start](DialogScreenType type, DialogScreenType shop) {
+        auto giveUp = [] { SocialTurn::GiveUp(Global::CurrentUserData()); };
+        auto toShop = [giveUp, shop] {
+            giveUp();
+            Dialogs()->ShowDialog(shop);
+        };
+        Dialogs()->ShowDialog(type, toShop, start, {}, {}, {}, giveUp);
+    };
     switch (SocialTurn::Pay(Global::CurrentUserData())) {
         case SocialTurn::Outcome::NeedChips:
             StoreManager::ShowSlotsOrShop();
             return;
         case SocialTurn::Outcome::NoPowerupsReminder:
-            if (DialogScreenManager* dialogs = Dialogs()) {
-                dialogs->ShowDialog(
-                    DialogScreenType::NoPowerups,
-                    [] { Dialogs()->ShowDialog(DialogScreenType::ShopPowerups); }, start);
-                return;
-            }
+            if (Dialogs())
+                return reminder(DialogScreenType::NoPowerups, DialogScreenType::ShopPowerups);
             break;
         case SocialTurn::Outcome::NoKeysReminder:
-            if (DialogScreenManager* dialogs = Dialogs()) {
-                dialogs->ShowDialog(
-                    DialogScreenType::NoKeys,
-                    [] { Dialogs()->ShowDialog(DialogScreenType::ShopKeys); }, start);
-                return;
-            }
+            if (Dialogs()) return reminder(DialogScreenType::NoKeys, DialogScreenType::ShopKeys);
             break;
         case SocialTurn::Outcome::Start:
             break;
