@@ -1,6 +1,7 @@
 #include "social/Game.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "backend/Global.h"
@@ -254,7 +255,7 @@ void Game::StartNextMatch() {
     }
     _winCount[static_cast<size_t>(DetermineWinner(CurrentMatch))] += 1;
     OldMatches.push_back(CurrentMatch);
-    CurrentMatch = MakeNewMatch(static_cast<int32_t>(OldMatches.size()));
+    CurrentMatch = MakeNewMatch(NextMatchNumber());
     ActivePlayer = GetCurrentPlayerInd();
     Save(nullptr);
 }
@@ -365,6 +366,35 @@ void Game::AddRoundCompletedFields(Game* game, AppEvent::RoundCompletedParams& p
 }
 
 // ---- builders --------------------------------------------------------------------
+
+std::optional<int32_t> Game::MatchNumberOf(const std::string& uniqueId) {
+    const size_t first = uniqueId.find('_');
+    if (first == std::string::npos) return std::nullopt;
+    const size_t second = uniqueId.find('_', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    int32_t number = 0;
+    const char* begin = uniqueId.data() + first + 1;
+    const char* end = uniqueId.data() + second;
+    const auto [ptr, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || ptr != end || begin == end || number < 0) return std::nullopt;
+    return number;
+}
+
+int32_t Game::NextMatchNumber() {
+    // Every match's round ids share the game's creation time as prefix, and games made
+    // in the same second share it too: the number goes past every number this game's
+    // matches carry (stored ones included) and every number given out in this run.
+    int32_t next = std::max(static_cast<int32_t>(OldMatches.size()), _matchNum);
+    auto passUsed = [&next](const Match& match) {
+        for (const Round& round : match.Rounds) {
+            if (const auto used = MatchNumberOf(round._uniqueId)) next = std::max(next, *used + 1);
+        }
+    };
+    passUsed(CurrentMatch);
+    for (const Match& match : OldMatches) passUsed(match);
+    _matchNum = next + 1;
+    return next;
+}
 
 Match Game::MakeNewMatch(int32_t matchNum) {
     const int64_t seed = Now();

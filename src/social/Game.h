@@ -126,11 +126,17 @@ class Game : public ObjectBase {
                               const std::string& uniqueId);
     // `numNeeded` independent picks among the cities the player's level has reached.
     static std::vector<std::string> GetRandomLocales(int numNeeded);
-    // The match number of the next game created in this run (tests reset it).
+    // The match number in a round id "<creationTime>_<matchNum>_<round>"; none for an
+    // id of another form.
+    static std::optional<int32_t> MatchNumberOf(const std::string& uniqueId);
+    // The match number of the next match made in this run (tests reset it).
     static void ResetClassState() { _matchNum = 0; }
 
   private:
     void DetermineIndexes();
+    // The number of a rematch: one that names no other match of this game, nor any
+    // match made in this run.
+    int32_t NextMatchNumber();
     void LoadMembers(const ValueMap& data);
     static void NormalizeRounds(Match& match);
     Value PlayerEntry(const SocialBotUser& player) const;
@@ -142,7 +148,7 @@ class Game : public ObjectBase {
     bool _playersParsed = false;
     bool _loadFailed = false;
     std::string _tempLocale;
-    static inline int32_t _matchNum = 0;
+    static inline int32_t _matchNum = 0;  // the next match number free in this run
 };
 
 }  // namespace Kestrix
