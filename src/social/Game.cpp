@@ -439,7 +439,8 @@ std::vector<std::string> Game::GetRandomLocales(int numNeeded) {
 
 Value Game::PlayerEntry(const SocialBotUser& player) const {
     const auto userId = Session::CurrentUserId();
-    if (Session::CurrentUser && userId && player.Id == *userId) return Value(Session::CurrentUser);
+    if (Session::CurrentUser && userId && player.Id == *userId)
+        return Value(Session::CurrentUser->SaveParameters());
     return Value(player.SaveToDictionary());
 }
 

@@ -10,7 +10,10 @@
 // is completed for good (`ActivePlayer` = NEITHER_PLAYER).
 //
 // Stored form (the object's data): "player1", "player2", "currentMatch", "winCount",
-// "isCompleted", "activePlayer", "creationTime", "botUpdate", "oldMatches". Load logs
+// "isCompleted", "activePlayer", "creationTime", "botUpdate", "oldMatches". The
+// logged-in player's entry is the account's save parameters written inline (so a
+// game's save is one request), the opponent's its simulated-player form; an entry
+// stored as a reference to the account reads as well. Load logs
 // and stops at the first malformed member (what was read before stays) and marks the
 // game as failed to load; matches are kept at exactly three rounds (missing rounds
 // are added unplayed, extra ones dropped, each with a warning).
