@@ -22,9 +22,17 @@ void AppUser::Load(const ValueMap& data) {
 }
 
 void AppUser::Save(SaveCallback callback) {
-    ObjectData.Set("numNormalPowerups", NumNormalPowerups);
-    ObjectData.Set("numElitePowerups", NumElitePowerups);
-    ObjectData.Set("spender", _spender);
+    // A value that differs from what the data holds marks the account dirty, so the
+    // counts and the spender mark reach the backend; an unchanged account sends nothing.
+    auto write = [this](const char* key, Value value) {
+        const Value* held = ObjectData.Find(key);
+        if (held && *held == value) return;
+        ObjectData.Set(key, std::move(value));
+        MarkDirty();
+    };
+    write("numNormalPowerups", Value(NumNormalPowerups));
+    write("numElitePowerups", Value(NumElitePowerups));
+    write("spender", Value(_spender));
     if (!IsValid()) {
         // Not a server object (nobody logged in): there is nothing to save into.
         if (callback) callback(false, Error());

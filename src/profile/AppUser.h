@@ -34,7 +34,8 @@ class AppUser : public ObjectBase {
 
     // Takes "numNormalPowerups", "numElitePowerups" and "spender" when present.
     void Load(const ValueMap& data) override;
-    // Writes the three values into the data, then saves through the object store.
+    // Writes the three values into the data (a changed one marks the account dirty),
+    // then saves through the object store.
     void Save(SaveCallback callback) override;
 
     // The internal "user" object's "first_name": none when it is not a text;

@@ -452,12 +452,17 @@ void ObjectBase::SendSave(const ObjectPtr& obj, ServerSaveCallback callback, boo
 
 ValueMap ObjectBase::PreSave() {
     ValidateForSave();
+    ValueMap params = SaveParameters();
     ++Version;
+    return params;
+}
+
+ValueMap ObjectBase::SaveParameters() const {
     ValueMap params;
     params.Set("className", ClassName);
     if (Id) {
         params.Set("id", *Id);
-        params.Set("version", Version);
+        params.Set("version", Version + 1);
     }
     if (_dirty) params.Set("data", Value(ObjectData));
     if (AccessControlList.Dirty) params.Set("acls", Value(AccessControlList.ToValue()));

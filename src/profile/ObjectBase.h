@@ -99,6 +99,11 @@ class ObjectBase : public std::enable_shared_from_this<ObjectBase> {
     const ValueMap& ToDictionary() const { return ObjectData; }
     // The reference form: {"id", "className", "type": "Reference"}.
     ValueMap ToJSON() const;
+    // The parameters the next save request carries — "className"; "id" and the raised
+    // version when the object has an id; "data" when dirty; "acls" when the access
+    // list changed — for an object written inline into another's data. Unlike a save,
+    // it changes nothing of the object (its version is raised only when it is sent).
+    ValueMap SaveParameters() const;
 
     // The data value of `key` as T (see ConvertValue; also Value, ValueMap,
     // ValueList, ObjectPtr and std::shared_ptr of a subclass), or none. Throws on a

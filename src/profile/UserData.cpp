@@ -63,6 +63,17 @@ int32_t UserData::AddChips(int32_t amount) {
     return _chips;
 }
 
+void UserData::HoldTurnFee(int32_t chips) {
+    AddChips(-chips);
+    _heldTurnFee += chips;
+}
+
+void UserData::SettleTurnFee() {
+    if (_heldTurnFee == 0) return;
+    _heldTurnFee = 0;
+    MarkDirty();
+}
+
 int32_t UserData::AddCoins(int32_t amount) {
     _coins += amount;
     if (amount > 0) IncrementStat("coins_earned", amount);

@@ -103,6 +103,16 @@ class UserData : public ObjectBase {
     // Subtracts when at least `quantity` is held and returns the new count; else -1.
     int32_t RemoveItem(const std::string& id, int32_t quantity);
 
+    // Social turns: the fee of a paid turn leaves the chips at once but reaches the
+    // stored form only once the turn is settled (its score or forfeit stored, or the
+    // turn given up before its round). Until then every save carries the chips as they
+    // were before the fee, so a turn lost with the process (killed, or closed
+    // mid-round) costs nothing at the next start and nothing has to be paid back.
+    void HoldTurnFee(int32_t chips);
+    // The held fees count as spent from the next save on.
+    void SettleTurnFee();
+    int32_t HeldTurnFee() const { return _heldTurnFee; }
+
     // Power-ups ---------------------------------------------------------------
     // Specific power-up items (of every record, or only premium ones) plus the
     // generic "elite_powerup" and, unless onlyElite, "normal_powerup" items.
@@ -223,6 +233,7 @@ class UserData : public ObjectBase {
 
     int32_t _coins = 0;
     int32_t _chips = 0;
+    int32_t _heldTurnFee = 0;  // taken from _chips, not yet from the stored chips
     int32_t _level = 1;
     int32_t _xp = 0;
     int64_t _lastRegenTime = 0;  // 0 = never

@@ -7,6 +7,7 @@
 // count belongs, a number beyond 32 bits, a negative count — is skipped with a
 // warning and the field keeps its value, so one bad entry costs only itself.
 // Times ("lastRegenTime", "timers") are read as 64-bit integers.
+#include <algorithm>
 #include <limits>
 
 #include "platform/Log.h"
@@ -74,6 +75,8 @@ void UserData::Load(const ValueMap& data) {
     if (!_dataLoaded) SetDefaultData();
     _loadFailed = !LoadFields(data);
     if (_loadFailed) return;
+    // The stored chips are those before a fee still held: it stays taken.
+    _chips = std::max(0, _chips - _heldTurnFee);
     _dataLoaded = true;
     _serverFields = StoredFields();
     Log::Info(Tag("User Data loaded: _coins " + std::to_string(_coins) + " _chips " +
@@ -191,7 +194,7 @@ bool UserData::LoadFields(const ValueMap& data) {
 void UserData::WriteStoredFields(ValueMap& data) const {
     data.Set("xp", _xp);
     data.Set("coins", _coins);
-    data.Set("chips", _chips);
+    data.Set("chips", _chips + _heldTurnFee);
     data.Set("level", _level);
     data.Set("lastRegenTime", _lastRegenTime);
     data.Set("chipBonusVersion", _chipBonusVersion);

@@ -1,6 +1,8 @@
 #include "social/Game.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
 
 #include "backend/Global.h"
 #include "backend/Session.h"
@@ -190,24 +192,37 @@ bool Game::RecordRoundScore(int32_t score) {
     round->Scores[current] = score;
     round->ActionTimes[current] = Now();
     ActivePlayer = IsMatchComplete() ? BOTH_PLAYERS : other;
-    if (!_isNew) {
-        Save(nullptr);
-        SendPushNotif();
-        return true;
-    }
-    if (score == FORFEIT_SCORE) return true;  // a new game left at once is never listed
-    _isNew = false;
-    std::weak_ptr<ObjectBase> weak = weak_from_this();
-    Save([weak](bool, const Error&) {
-        auto game = std::static_pointer_cast<Game>(weak.lock());
-        if (!game) return;
-        if (SocialHost* host = SocialHost::Current()) {
-            host->AddGame(game);
+    // The player's own score (not the opponent's, recorded between two swaps of the
+    // indexes) settles the fee of the paid turn once the game is stored with it.
+    const bool playersTurn = IsLoggedInPlayer(current);
+    if (_isNew && score == FORFEIT_SCORE) {  // a new game left at once is never listed
+        if (SocialHost* host = SocialHost::Current(); host && playersTurn) {
+            host->SettleTurnFee();
             host->SaveProfile();
         }
-        game->SendPushNotif();
+        return true;
+    }
+    const bool listing = std::exchange(_isNew, false);
+    std::weak_ptr<ObjectBase> weak = weak_from_this();
+    Save([weak, listing, playersTurn](bool, const Error&) {
+        auto game = std::static_pointer_cast<Game>(weak.lock());
+        if (!game) return;
+        SocialHost* host = SocialHost::Current();
+        if (host && (listing || playersTurn)) {
+            if (listing) host->AddGame(game);
+            if (playersTurn) host->SettleTurnFee();
+            host->SaveProfile();
+        }
+        if (listing) game->SendPushNotif();
     });
+    if (!listing) SendPushNotif();
     return true;
+}
+
+bool Game::IsLoggedInPlayer(int32_t index) const {
+    const auto& player = index == PLAYER_1 ? Player1 : Player2;
+    const auto userId = Session::CurrentUserId();
+    return player && userId && player->Id == *userId;
 }
 
 bool Game::IsMatchComplete() const {
@@ -240,7 +255,7 @@ void Game::StartNextMatch() {
     }
     _winCount[static_cast<size_t>(DetermineWinner(CurrentMatch))] += 1;
     OldMatches.push_back(CurrentMatch);
-    CurrentMatch = MakeNewMatch(static_cast<int32_t>(OldMatches.size()));
+    CurrentMatch = MakeNewMatch(NextMatchNumber());
     ActivePlayer = GetCurrentPlayerInd();
     Save(nullptr);
 }
@@ -352,6 +367,35 @@ void Game::AddRoundCompletedFields(Game* game, AppEvent::RoundCompletedParams& p
 
 // ---- builders --------------------------------------------------------------------
 
+std::optional<int32_t> Game::MatchNumberOf(const std::string& uniqueId) {
+    const size_t first = uniqueId.find('_');
+    if (first == std::string::npos) return std::nullopt;
+    const size_t second = uniqueId.find('_', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    int32_t number = 0;
+    const char* begin = uniqueId.data() + first + 1;
+    const char* end = uniqueId.data() + second;
+    const auto [ptr, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || ptr != end || begin == end || number < 0) return std::nullopt;
+    return number;
+}
+
+int32_t Game::NextMatchNumber() {
+    // Every match's round ids share the game's creation time as prefix, and games made
+    // in the same second share it too: the number goes past every number this game's
+    // matches carry (stored ones included) and every number given out in this run.
+    int32_t next = std::max(static_cast<int32_t>(OldMatches.size()), _matchNum);
+    auto passUsed = [&next](const Match& match) {
+        for (const Round& round : match.Rounds) {
+            if (const auto used = MatchNumberOf(round._uniqueId)) next = std::max(next, *used + 1);
+        }
+    };
+    passUsed(CurrentMatch);
+    for (const Match& match : OldMatches) passUsed(match);
+    _matchNum = next + 1;
+    return next;
+}
+
 Match Game::MakeNewMatch(int32_t matchNum) {
     const int64_t seed = Now();
     const std::string prefix = std::to_string(_creationTime) + "_" + std::to_string(matchNum) + "_";
@@ -395,7 +439,8 @@ std::vector<std::string> Game::GetRandomLocales(int numNeeded) {
 
 Value Game::PlayerEntry(const SocialBotUser& player) const {
     const auto userId = Session::CurrentUserId();
-    if (Session::CurrentUser && userId && player.Id == *userId) return Value(Session::CurrentUser);
+    if (Session::CurrentUser && userId && player.Id == *userId)
+        return Value(Session::CurrentUser->SaveParameters());
     return Value(player.SaveToDictionary());
 }
 

@@ -10,7 +10,10 @@
 // is completed for good (`ActivePlayer` = NEITHER_PLAYER).
 //
 // Stored form (the object's data): "player1", "player2", "currentMatch", "winCount",
-// "isCompleted", "activePlayer", "creationTime", "botUpdate", "oldMatches". Load logs
+// "isCompleted", "activePlayer", "creationTime", "botUpdate", "oldMatches". The
+// logged-in player's entry is the account's save parameters written inline (so a
+// game's save is one request), the opponent's its simulated-player form; an entry
+// stored as a reference to the account reads as well. Load logs
 // and stops at the first malformed member (what was read before stays) and marks the
 // game as failed to load; matches are kept at exactly three rounds (missing rounds
 // are added unplayed, extra ones dropped, each with a warning).
@@ -77,6 +80,8 @@ class Game : public ObjectBase {
     bool GetCurrentPlayerIsActive();
     // Both players exist; true while the player list was never built.
     bool ArePlayersValid() const;
+    // The record at `index` is the logged-in application user's.
+    bool IsLoggedInPlayer(int32_t index) const;
     // Exchanges the current and other index (the simulated opponent records its own
     // score between two swaps).
     void SwapPlayerIndexes();
@@ -84,8 +89,11 @@ class Game : public ObjectBase {
     // Rounds and matches ---------------------------------------------------------
     Round* GetRoundToBePlayed();
     int32_t GetRoundToBePlayedIndex() const;
-    // Records the current player's score in the round to be played. False (after an
-    // error line) when no round is left or the current player has already scored it.
+    // Records the current player's score in the round to be played and saves the game;
+    // the first score of a new game lists it in the profile (a forfeit never does).
+    // Once the game is stored with the logged-in player's own score, the fee held for
+    // the turn is settled and the profile saved. False (after an error line) when no
+    // round is left or the current player has already scored it.
     bool RecordRoundScore(int32_t score);
     bool IsMatchComplete() const;
     static int32_t DetermineWinner(const Match& match);
@@ -121,11 +129,17 @@ class Game : public ObjectBase {
                               const std::string& uniqueId);
     // `numNeeded` independent picks among the cities the player's level has reached.
     static std::vector<std::string> GetRandomLocales(int numNeeded);
-    // The match number of the next game created in this run (tests reset it).
+    // The match number in a round id "<creationTime>_<matchNum>_<round>"; none for an
+    // id of another form.
+    static std::optional<int32_t> MatchNumberOf(const std::string& uniqueId);
+    // The match number of the next match made in this run (tests reset it).
     static void ResetClassState() { _matchNum = 0; }
 
   private:
     void DetermineIndexes();
+    // The number of a rematch: one that names no other match of this game, nor any
+    // match made in this run.
+    int32_t NextMatchNumber();
     void LoadMembers(const ValueMap& data);
     static void NormalizeRounds(Match& match);
     Value PlayerEntry(const SocialBotUser& player) const;
@@ -137,7 +151,7 @@ class Game : public ObjectBase {
     bool _playersParsed = false;
     bool _loadFailed = false;
     std::string _tempLocale;
-    static inline int32_t _matchNum = 0;
+    static inline int32_t _matchNum = 0;  // the next match number free in this run
 };
 
 }  // namespace Kestrix

@@ -74,8 +74,9 @@ MatchList::StatsRow MatchList::PopulateRow(Game& game, const Round& round, int r
         const int32_t current = game.GetCurrentPlayerInd();
         for (int side = 0; side < 2; ++side) {
             if (side == game.ActivePlayer) {
-                row.Texts[side] = Text(side == current ? "your_turn" : "their_turn");
-                row.Red[side] = true;
+                const bool mine = side == current;
+                row.Texts[side] = Text(mine ? "your_turn" : "their_turn");
+                row.Turn[side] = mine ? TurnLabel::Yours : TurnLabel::Theirs;
             } else if (round.HasScore(side)) {
                 row.Texts[side] = std::to_string(scores[side]);
             }

@@ -29,11 +29,15 @@ class MatchList {
         const Games& Of(PlayerListType type) const;
     };
 
+    // The turn label a side of a score row shows: the player's own turn (a call to
+    // play), or the opponent's (a wait, not an error).
+    enum class TurnLabel { None, Yours, Theirs };
+
     // One score row of the head-to-head view.
     struct StatsRow {
         std::string RoundNumber;
         std::array<std::string, 2> Texts;  // per side
-        std::array<bool, 2> Red{};         // the turn label's colour
+        std::array<TurnLabel, 2> Turn{};   // per side: which turn label Texts holds
         std::array<bool, 2> IndicatorOn{};
     };
 

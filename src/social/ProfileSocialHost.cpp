@@ -38,6 +38,10 @@ void ProfileSocialHost::SaveProfile() {
     profile.Save();
 }
 
+void ProfileSocialHost::SettleTurnFee() {
+    Global::CurrentUserData().SettleTurnFee();
+}
+
 void ProfileSocialHost::ScheduleNotification(const std::string& id, const std::string& body,
                                              int64_t time) {
     if (_schedule) {

@@ -32,6 +32,7 @@ class ProfileSocialHost final : public SocialHost {
     std::vector<BotGame>& BotGames() override;
     void AddGame(const std::shared_ptr<Game>& game) override;
     void SaveProfile() override;
+    void SettleTurnFee() override;
     void ScheduleNotification(const std::string& id, const std::string& body,
                               int64_t time) override;
     // The backend's random other user; none when there is no logged-in account, the

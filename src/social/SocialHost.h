@@ -31,6 +31,9 @@ class SocialHost {
     // Adds `game` to the profile's games (once).
     virtual void AddGame(const std::shared_ptr<Game>& game) = 0;
     virtual void SaveProfile() = 0;
+    // The player's paid turn has its score stored: its held fee counts as spent
+    // (it travels with the next profile save).
+    virtual void SettleTurnFee() = 0;
     // A local notification `id` with `body`, shown at `time` (UTC seconds).
     virtual void ScheduleNotification(const std::string& id, const std::string& body,
                                       int64_t time) = 0;

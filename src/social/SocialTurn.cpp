@@ -15,7 +15,7 @@ SocialTurn::Outcome SocialTurn::Pay(UserData& profile) {
     const int32_t cost = Cost();
     if (profile.GetChips() < cost) return Outcome::NeedChips;
     if (cost > 0) {
-        profile.AddChips(-cost);
+        profile.HoldTurnFee(cost);
         profile.Save();
         AppEvent::Instance().SpendVirtualCurrency("social_game", "chips", cost);
     }
@@ -28,6 +28,11 @@ SocialTurn::Outcome SocialTurn::Pay(UserData& profile) {
         return Outcome::NoKeysReminder;
     }
     return Outcome::Start;
+}
+
+void SocialTurn::GiveUp(UserData& profile) {
+    profile.SettleTurnFee();
+    profile.Save();
 }
 
 SocialTurn::Outcome SocialTurn::PlayNow(Game& game, UserData& profile) {

@@ -264,14 +264,18 @@ SocialHeader::Slot HeaderSlot(Node& header, int side) {
     const Text::Align align = side == 0 ? Text::Align::Left : Text::Align::Right;
     Text& name =
         Label(Child(plate, prefix + "NameText", {-dir * 42, -22}, {270, 44}), "", 32, PAPER, align);
+    // Under the name, the side's score in the match; its power-ups, smaller, at the
+    // plate's inner end.
+    Text& score =
+        Label(Child(plate, prefix + "ScoreText", {-dir * 42, 26}, {270, 40}), "0", 32, GOLD, align);
     auto count = [&](const std::string& what, const std::string& icon, float x) -> Text& {
-        Picture(Child(plate, prefix + what + "Icon", {dir * x, 26}, {34, 34}), icon);
-        return Label(Child(plate, prefix + what + "Text", {dir * (x - 52), 26}, {70, 36}), "0", 26,
-                     GOLD, align);
+        Picture(Child(plate, prefix + what + "Icon", {-dir * x, 28}, {26, 26}), icon);
+        return Label(Child(plate, prefix + what + "Text", {-dir * (x + 30), 28}, {34, 30}), "0", 20,
+                     LILAC, align);
     };
-    Text& powerups = count("PowerupCount", "hud/powerup_icon", 86);
-    Text& elite = count("EliteCount", "hud/elite_icon", -10);
-    return {&name, &elite, &powerups, &picture};
+    Text& powerups = count("PowerupCount", "hud/powerup_icon", 100);
+    Text& elite = count("EliteCount", "hud/elite_icon", 166);
+    return {&name, &elite, &powerups, &score, &picture};
 }
 
 std::shared_ptr<const UIAnimatorCurves> HeaderCurves() {

@@ -75,25 +75,26 @@ void SocialTurnFlow::PayAndStart(std::shared_ptr<Game> game, std::function<void(
         if (ScreenManager* screens = ScreenManager::TryInstance())
             screens->ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
     };
+    // Playing anyway starts the turn; the reminder's shop, or closing it, leaves the
+    // paid turn unstarted.
+    auto reminder = [start](DialogScreenType type, DialogScreenType shop) {
+        auto giveUp = [] { SocialTurn::GiveUp(Global::CurrentUserData()); };
+        auto toShop = [giveUp, shop] {
+            giveUp();
+            Dialogs()->ShowDialog(shop);
+        };
+        Dialogs()->ShowDialog(type, toShop, start, {}, {}, {}, giveUp);
+    };
     switch (SocialTurn::Pay(Global::CurrentUserData())) {
         case SocialTurn::Outcome::NeedChips:
             StoreManager::ShowSlotsOrShop();
             return;
         case SocialTurn::Outcome::NoPowerupsReminder:
-            if (DialogScreenManager* dialogs = Dialogs()) {
-                dialogs->ShowDialog(
-                    DialogScreenType::NoPowerups,
-                    [] { Dialogs()->ShowDialog(DialogScreenType::ShopPowerups); }, start);
-                return;
-            }
+            if (Dialogs())
+                return reminder(DialogScreenType::NoPowerups, DialogScreenType::ShopPowerups);
             break;
         case SocialTurn::Outcome::NoKeysReminder:
-            if (DialogScreenManager* dialogs = Dialogs()) {
-                dialogs->ShowDialog(
-                    DialogScreenType::NoKeys,
-                    [] { Dialogs()->ShowDialog(DialogScreenType::ShopKeys); }, start);
-                return;
-            }
+            if (Dialogs()) return reminder(DialogScreenType::NoKeys, DialogScreenType::ShopKeys);
             break;
         case SocialTurn::Outcome::Start:
             break;
@@ -133,7 +134,11 @@ void SocialStatsRow::Populate(Game& game, const Round& round, int roundNum,
     const Ref<Text>* texts[2] = {&Player1Text, &Player2Text};
     const Ref<SocialStatsIndicator>* indicators[2] = {&Player1Indicator, &Player2Indicator};
     for (int side = 0; side < 2; ++side) {
-        Show(*texts[side], row.Texts[side], row.Red[side] ? RED : Color::White());
+        const auto turn = row.Turn[side];
+        const Color color = turn == MatchList::TurnLabel::Yours    ? RED
+                            : turn == MatchList::TurnLabel::Theirs ? WAITING
+                                                                   : Color::White();
+        Show(*texts[side], row.Texts[side], color);
         if (SocialStatsIndicator* indicator = indicators[side]->Get())
             indicator->SetOn(row.IndicatorOn[side]);
     }
@@ -259,6 +264,7 @@ void SocialHeader::Populate(std::shared_ptr<Game> game) {
         if (SocialHeader* header = self.Get()) header->PopulateUserData();
     });
     PopulateUserData();
+    ShowScores();
     const SocialBotUser* opponent = _game ? _game->GetOtherPlayer() : nullptr;
     if (!opponent) {
         Log::Error(std::string(LOG_TAG) + "::Populate(): SocialBotUser data not provided");
@@ -281,6 +287,13 @@ void SocialHeader::Populate(std::shared_ptr<Game> game) {
                     if (Image* image = target.Get()) image->sprite = *sprite;
                 });
         }
+    }
+}
+
+void SocialHeader::ShowScores() {
+    for (int side = 0; side < 2; ++side) {
+        const int32_t score = _game ? Game::GetMatchScore(side, _game->CurrentMatch) : 0;
+        Show(Players[static_cast<size_t>(side)].ScoreText, std::to_string(score));
     }
 }
 

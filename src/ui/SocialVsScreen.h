@@ -39,7 +39,10 @@ class SocialStatsIndicator : public Component {
 
 class SocialStatsRow : public Component {
   public:
+    // "Your turn": a call to play.
     static constexpr Color RED{200 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1};
+    // "Their turn": a wait, in the colour of the "Waiting for ..." line.
+    static constexpr Color WAITING{0.78f, 0.74f, 0.96f, 1};
 
     Ref<Text> RowNumberObject, Player1Text, Player2Text;
     Ref<SocialStatsIndicator> Player1Indicator, Player2Indicator;
@@ -91,6 +94,7 @@ class SocialHeader : public Component {
 
     struct Slot {
         Ref<Text> NameText, EliteCountText, PowerupCountText;
+        Ref<Text> ScoreText;  // the side's total in the current match so far
         Ref<Image> Picture;
     };
     std::array<Slot, 2> Players;  // Player1... shows side 0, Player2... side 1
@@ -105,6 +109,7 @@ class SocialHeader : public Component {
 
   private:
     int PlayerSlot() const;
+    void ShowScores();
 
     std::shared_ptr<Game> _game;
     float _startingPosY = 0, _height = 0;

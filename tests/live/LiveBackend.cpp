@@ -1,5 +1,8 @@
 #include "LiveBackend.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "platform/net/CurlHttpClient.h"
@@ -33,10 +36,15 @@ void LiveBackend::Restart() {
 }
 
 Career::Options LiveBackend::CareerOptions(const std::string& player, uint32_t seed) const {
+    return CareerOptionsFor(BaseUrl(), player, seed);
+}
+
+Career::Options LiveBackend::CareerOptionsFor(const std::string& baseUrl, const std::string& player,
+                                              uint32_t seed) {
     Career::Options options;
     options.round.cards = 4;
     options.round.seed = seed;
-    options.baseUrl = BaseUrl();
+    options.baseUrl = baseUrl;
     options.player = player;
     auto curl = std::make_shared<CurlHttpClient*>(nullptr);
     options.makeHttpClient = [curl] {
@@ -48,6 +56,24 @@ Career::Options LiveBackend::CareerOptions(const std::string& player, uint32_t s
         if (*curl) (*curl)->WaitForActivity(5);
     };
     return options;
+}
+
+std::string FirstLineOf(int fd, int seconds) {
+    std::string text;
+    char buffer[4096];
+    for (int waited = 0; waited < seconds * 10 && text.find('\n') == std::string::npos;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready == 0) {
+            ++waited;
+            continue;
+        }
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? "" : text.substr(0, end);
 }
 
 }  // namespace Kestrix::Testing

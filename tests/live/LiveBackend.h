@@ -23,10 +23,17 @@ class LiveBackend {
 
     // Career options for `player` against this backend (perfect play, 4 cards).
     Career::Options CareerOptions(const std::string& player, uint32_t seed = 1) const;
+    // The same against the backend at `baseUrl` (from a process of its own).
+    static Career::Options CareerOptionsFor(const std::string& baseUrl, const std::string& player,
+                                            uint32_t seed = 1);
 
   private:
     std::filesystem::path _folder;
     std::unique_ptr<Server::Backend> _backend;
 };
+
+// The first line read from `fd` (without its end), or "" when none came within
+// `seconds`.
+std::string FirstLineOf(int fd, int seconds);
 
 }  // namespace Kestrix::Testing

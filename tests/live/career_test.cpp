@@ -1,7 +1,6 @@
 // A player's career against the real backend: rounds land in the stored profile,
 // survive a restart of the service and a game killed right after a round.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,26 +207,6 @@ TEST_F(CareerTest, ADamagedStoredProfileIsReportedAndNeverWrittenBack) {
     EXPECT_EQ(*inventory, Value("seven keys")) << "the stored form is left as it was";
 }
 
-// Runs the game binary and returns its first line of output, or "" after `seconds`.
-std::string FirstLineOf(pid_t pid, int fd, int seconds) {
-    std::string text;
-    char buffer[4096];
-    for (int waited = 0; waited < seconds * 10 && text.find('\n') == std::string::npos;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, 100);
-        if (ready == 0) {
-            ++waited;
-            continue;
-        }
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    (void)pid;
-    const size_t end = text.find('\n');
-    return end == std::string::npos ? "" : text.substr(0, end);
-}
-
 TEST_F(CareerTest, AGameKilledRightAfterARoundKeepsTheRoundOnTheServer) {
     LiveBackend backend;
     const std::string url = backend.BaseUrl();
@@ -245,7 +224,7 @@ TEST_F(CareerTest, AGameKilledRightAfterARoundKeepsTheRoundOnTheServer) {
         _exit(127);
     }
     close(out[1]);
-    const std::string line = FirstLineOf(pid, out[0], 120);
+    const std::string line = Testing::FirstLineOf(out[0], 120);
     kill(pid, SIGKILL);  // no chance to save anything more on the way out
     int status = 0;
     waitpid(pid, &status, 0);

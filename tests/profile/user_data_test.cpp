@@ -290,14 +290,33 @@ TEST_F(ProfileObjects, PowerUpCountsArePublishedOnTheApplicationUser) {
     Global::Reset();
 }
 
-TEST_F(ProfileObjects, ASpenderMarkOnACleanUserTravelsWithItsNextDirtySave) {
+// The spender mark set as a purchase starts, and the power-up counts, reach the
+// backend when they change; an account whose values are as stored sends nothing.
+TEST_F(ProfileObjects, TheAccountsSpenderMarkAndCountsAreSentWhenTheyChange) {
     UseEndpoint();
-    auto user = std::dynamic_pointer_cast<AppUser>(ObjectBase::UpdateOrCreateObject(
-        Value(Testing::WireObject("_ZUAppUser", "1", ValueMap()))));
+    http.SetHandler([](const HttpRequest&) {
+        return Testing::Ok(Testing::Envelope(Json(R"({"id": "1"})")));
+    });
+    auto user = std::dynamic_pointer_cast<AppUser>(
+        ObjectBase::UpdateOrCreateObject(Value(Testing::WireObject(
+            "_ZUAppUser", "1",
+            ValueMap{{"numNormalPowerups", 2}, {"numElitePowerups", 0}, {"spender", false}}))));
     ASSERT_NE(user, nullptr);
+    ASSERT_EQ(user->NumNormalPowerups, 2);
+    user->Save(nullptr);
+    EXPECT_TRUE(http.requests.empty()) << "nothing changed";
     user->MarkAsSpender();
-    EXPECT_TRUE(user->IsSpender());
-    EXPECT_TRUE(http.requests.empty());
+    ASSERT_EQ(http.requests.size(), 1u);
+    const Value* data = Testing::RequestParams(http.LastRequest()).Find("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(*data->AsMap().Find("spender"), Value(true));
+    ASSERT_TRUE(RunUntil([this] { return http.PendingCount() == 0; }));
+    user->NumNormalPowerups = 3;
+    user->Save(nullptr);
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(
+        *Testing::RequestParams(http.LastRequest()).Find("data")->AsMap().Find("numNormalPowerups"),
+        Value(3));
 }
 
 TEST_F(ProfileObjects, UpdateFromMessagesAsksForTheUsersMessagesAndCallsBack) {

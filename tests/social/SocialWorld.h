@@ -31,6 +31,7 @@ class RecordingHost : public SocialHost {
     std::vector<BotGame>& BotGames() override { return botGames; }
     void AddGame(const std::shared_ptr<Game>& game) override { games.push_back(game); }
     void SaveProfile() override { ++profileSaves; }
+    void SettleTurnFee() override { ++feesSettled; }
     void ScheduleNotification(const std::string& id, const std::string& body,
                               int64_t time) override {
         notifications.push_back({id, body, time});
@@ -41,6 +42,7 @@ class RecordingHost : public SocialHost {
     std::vector<BotGame> botGames;
     std::vector<std::shared_ptr<Game>> games;
     int profileSaves = 0;
+    int feesSettled = 0;
     std::vector<Notification> notifications;
     std::optional<SocialBotUser> randomUser;
 };

@@ -52,8 +52,12 @@ TEST_F(GameRecords, StoredFormHasTheKeysAndKindsTheBackendKeeps) {
     EXPECT_EQ(keys, (std::vector<std::string>{"player1", "player2", "currentMatch", "winCount",
                                               "isCompleted", "activePlayer", "creationTime",
                                               "botUpdate", "oldMatches"}));
-    // Player 1 is the signed-in account itself, player 2 the simulated opponent's form.
-    EXPECT_TRUE(form.Find("player1")->IsObject());
+    // Player 1 is the signed-in account's save parameters, player 2 the simulated
+    // opponent's form.
+    const ValueMap& me = form.Find("player1")->AsMap();
+    EXPECT_EQ(me.Find("className")->AsText(), "_ZUAppUser");
+    EXPECT_EQ(me.Find("id")->AsText(), "me");
+    EXPECT_TRUE(me.Find("version")->IsInt());
     const ValueMap& bob = form.Find("player2")->AsMap();
     EXPECT_EQ(bob.Find("name")->AsText(), "Bob");
     EXPECT_TRUE(bob.Find("isSocialBotUser")->AsBool());
@@ -75,13 +79,37 @@ TEST_F(GameRecords, SavedGameReadsBackToTheSameGame) {
     auto data = ParseJson(text);
     ASSERT_TRUE(data && data->IsMap());
     ValueMap withAccount = data->AsMap();
-    withAccount.Set("player1", Value(Session::CurrentUser));  // the server resolves the reference
+    // As a game stored with a reference to the account reads it, once resolved.
+    withAccount.Set("player1", Value(Session::CurrentUser));
     auto back = Loaded(withAccount);
     EXPECT_FALSE(back->LoadFailed());
     EXPECT_EQ(back->ToStoredForm(), game->ToStoredForm());
     EXPECT_EQ(back->GetCurrentPlayerInd(), 0);
     EXPECT_EQ(back->GetOtherPlayer()->Name, "Bob");
     EXPECT_EQ(back->Player1->Name, "Ada Lovelace");
+}
+
+// The signed-in player is written as the account's save parameters, inline: a game's
+// save sends no save of the account ahead of it even while the account has changes
+// of its own, and the account's version is raised only by its own save.
+TEST_F(GameRecords, ThePlayersEntryIsTheAccountsSaveParametersInline) {
+    Session::CurrentUser->Version = 4;
+    Session::CurrentUser->ObjectData.Set("spender", true);
+    Session::CurrentUser->MarkDirty();
+    auto game = NewGame();
+    ASSERT_TRUE(game->RecordRoundScore(500));
+    Settle();
+    EXPECT_EQ(stored.count("me"), 0u) << "no save of the account of its own";
+    ASSERT_TRUE(game->Id);
+    const ValueMap& entry = stored.at(*game->Id).Find("player1")->AsMap();
+    EXPECT_EQ(*entry.Find("version"), Value(5));
+    EXPECT_EQ(*entry.Find("data")->AsMap().Find("spender"), Value(true));
+    EXPECT_EQ(Session::CurrentUser->Version, 4);
+    EXPECT_TRUE(Session::CurrentUser->IsDirty());
+    auto back = Loaded(stored.at(*game->Id));
+    ASSERT_TRUE(back->Player1);
+    EXPECT_EQ(back->Player1->Name, "Ada Lovelace");
+    EXPECT_EQ(back->GetCurrentPlayerInd(), 0);
 }
 
 TEST_F(GameRecords, PlayerEntriesOfEveryKindBecomePlayerRecords) {

@@ -2,6 +2,8 @@
 // resign, and what a new game does with its first score.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "backend/Global.h"
 #include "social/SocialBot.h"
 #include "social/SocialWorld.h"
@@ -19,6 +21,9 @@ class GameRules : public SocialWorldTest {
         for (size_t i = 0; i < scores.size(); ++i)
             game->CurrentMatch.Rounds[i].Scores = {scores[i].first, scores[i].second};
         return game;
+    }
+    static void Complete(Game& game) {
+        for (Round& round : game.CurrentMatch.Rounds) round.Scores = {300, 200};
     }
 };
 
@@ -131,6 +136,50 @@ TEST_F(GameRules, SecondGameOfARunUsesTheNextMatchNumber) {
     auto second = NewGame();
     EXPECT_EQ(second->CurrentMatch.Rounds[0]._uniqueId,
               std::to_string(second->GetCreationTime()) + "_1_0");
+}
+
+// Round ids name one match each, across the rematches of games made in the same
+// second of one run.
+TEST_F(GameRules, EveryMatchOfARunHasRoundIdsOfItsOwn) {
+    std::vector<std::shared_ptr<Game>> games{NewGame(), NewGame()};
+    ASSERT_EQ(games[0]->GetCreationTime(), games[1]->GetCreationTime());
+    for (int rematch = 0; rematch < 2; ++rematch) {
+        for (auto& game : games) {
+            Complete(*game);
+            game->StartNextMatch();
+        }
+    }
+    std::set<std::string> ids;
+    size_t rounds = 0;
+    for (const auto& game : games) {
+        std::vector<Match> matches = game->OldMatches;
+        matches.push_back(game->CurrentMatch);
+        for (const Match& match : matches) {
+            for (const Round& round : match.Rounds) {
+                ids.insert(round._uniqueId);
+                ++rounds;
+            }
+        }
+    }
+    EXPECT_EQ(ids.size(), rounds);
+}
+
+// A game stored by an earlier run as its second game (first match number 1) opens its
+// rematch in a later run under a number none of its matches has.
+TEST_F(GameRules, AStoredGamesRematchTakesANumberItsMatchesDoNotHave) {
+    NewGame();
+    auto earlier = NewGame();
+    const std::string prefix = std::to_string(earlier->GetCreationTime()) + "_";
+    ASSERT_EQ(earlier->CurrentMatch.Rounds[0]._uniqueId, prefix + "1_0");
+    Game::ResetClassState();  // the game is started again
+    auto game = std::make_shared<Game>();
+    game->Load(earlier->ToStoredForm());
+    ASSERT_FALSE(game->LoadFailed());
+    Complete(*game);
+    game->StartNextMatch();
+    EXPECT_EQ(game->CurrentMatch.Rounds[0]._uniqueId, prefix + "2_0");
+    EXPECT_EQ(Game::MatchNumberOf(game->OldMatches[0].Rounds[2]._uniqueId), 1);
+    EXPECT_EQ(Game::MatchNumberOf("12_x_0"), std::nullopt);
 }
 
 TEST_F(GameRules, NewGameLeftInItsFirstRoundIsNeverSavedNorListed) {

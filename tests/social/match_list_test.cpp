@@ -61,7 +61,8 @@ TEST_F(MatchListTest, ScoreRowsShowScoresTurnsAndForfeits) {
     const auto second = MatchList::PopulateRow(*game, rounds[1], 2, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(second.Texts, (std::array<std::string, 2>{"120", "Their turn"}));
-    EXPECT_EQ(second.Red, (std::array<bool, 2>{false, true}));
+    EXPECT_EQ(second.Turn[0], MatchList::TurnLabel::None);
+    EXPECT_EQ(second.Turn[1], MatchList::TurnLabel::Theirs);
     const auto third = MatchList::PopulateRow(*game, rounds[2], 3, found);
     EXPECT_EQ(third.Texts, (std::array<std::string, 2>{"", ""}));
     EXPECT_EQ(third.RoundNumber, "3");

@@ -4,6 +4,7 @@
 
 #include "platform/AnalyticsService.h"
 #include "profile/UserData.h"
+#include "social/SocialBot.h"
 #include "social/SocialTurn.h"
 #include "social/SocialWorld.h"
 
@@ -67,6 +68,49 @@ TEST_F(SocialTurnTest, APaidTurnIsReportedAndAFreeOneChargesNothing) {
     EXPECT_EQ(SocialTurn::Pay(*profile), Outcome::Start);
     EXPECT_EQ(profile->GetChips(), 0);
     EXPECT_EQ(Spent().size(), 1u);  // nothing more reported
+}
+
+// A paid turn's fee leaves the chips at once, but the stored chips only once the
+// turn is settled: a turn lost with the process costs nothing.
+TEST_F(SocialTurnTest, TheFeeReachesTheStoredChipsOnlyOnceTheTurnIsSettled) {
+    profile->AddChips(20);
+    profile->AddItem("normal_powerup", 1, false);
+    profile->AddItem("key", 1, false);
+    auto stored = [this] { return profile->StoredFields().Find("chips")->AsInt(); };
+    ASSERT_EQ(SocialTurn::Pay(*profile), Outcome::Start);
+    EXPECT_EQ(profile->GetChips(), 15);
+    EXPECT_EQ(stored(), 20);
+    profile->Load(profile->StoredFields());  // read back from what was stored
+    EXPECT_EQ(profile->GetChips(), 15) << "the held fee stays taken";
+    profile->SettleTurnFee();
+    EXPECT_TRUE(profile->IsDirty());
+    EXPECT_EQ(stored(), 15);
+    ASSERT_EQ(SocialTurn::Pay(*profile), Outcome::Start);
+    SocialTurn::GiveUp(*profile);  // left before its round
+    EXPECT_EQ(profile->HeldTurnFee(), 0);
+    EXPECT_EQ(stored(), 10);
+}
+
+// The player's own score settles the turn once the game is stored with it; the
+// opponent's does not, and a new game left at once settles without being listed.
+TEST_F(SocialTurnTest, ThePlayersStoredScoreSettlesTheTurn) {
+    auto game = NewGame();
+    ASSERT_TRUE(game->RecordRoundScore(500));
+    EXPECT_EQ(host.feesSettled, 0) << "not before the game is stored";
+    Settle();
+    EXPECT_EQ(host.feesSettled, 1);
+    EXPECT_EQ(host.games.size(), 1u);
+    SocialBot::PlayTurn(*game, 400);
+    Settle();
+    EXPECT_EQ(host.feesSettled, 1);
+    ASSERT_TRUE(game->RecordRoundScore(600));
+    Settle();
+    EXPECT_EQ(host.feesSettled, 2);
+
+    auto left = NewGame();
+    ASSERT_TRUE(left->RecordRoundScore(Game::FORFEIT_SCORE));
+    EXPECT_EQ(host.feesSettled, 3);
+    EXPECT_EQ(host.games.size(), 1u);
 }
 
 TEST_F(SocialTurnTest, PlayNowOnACompleteMatchOpensTheNextOne) {

@@ -230,6 +230,41 @@ TEST_F(SocialMenu, AcceptingPaysTheTurnAndStartsATwoCardRoundInTheRoundsCity) {
               chips - GameDataManager::GetGlobal<int32_t>("online_round_cost"));
 }
 
+// The reminder of a player without power-ups: playing anyway starts the paid turn;
+// its shop, or closing it, leaves the turn unstarted with its fee spent for good.
+TEST_F(SocialMenu, AReminderLeftUnplayedKeepsTheTurnUnstartedAndItsFeeSpent) {
+    struct Case {
+        const char* name;
+        KestrixButtonType press;
+        bool started;
+    };
+    const Case cases[] = {
+        {"play anyway", KestrixButtonType::DialogCancel, true},
+        {"to the shop", KestrixButtonType::DialogAccept, false},
+        {"closed", KestrixButtonType::DialogClose, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile().ResetSeenFlag("start_game_powerup_reminder");
+        for (const char* item : {"normal_powerup", "elite_powerup"})
+            Profile().RemoveItem(item, Profile().GetItemCount(item));
+        const int32_t chips = Profile().GetChips();
+        ASSERT_NE(FindOpponent(), nullptr);
+        ASSERT_TRUE(TapDialogButton(KestrixButtonType::DialogAccept));
+        ASSERT_EQ(TopDialog(), DialogScreenType::NoPowerups);
+        game->dialogs.OnDialogButtonClick(c.press);
+        Advance(1);
+        EXPECT_EQ(game->screens.CurrentScreenType() == KestrixScreenType::Game, c.started);
+        EXPECT_EQ(Profile().GetChips(), chips - 5);
+        // Held while the round is played; spent once the turn is left unstarted.
+        EXPECT_EQ(Profile().HeldTurnFee(), c.started ? 5 : 0);
+        EXPECT_EQ(Profile().StoredFields().Find("chips")->AsInt(), c.started ? chips : chips - 5);
+        if (c.started) game->Controller().LeaveRound();
+        while (game->dialogs.OpenCount() > 0) game->dialogs.CloseDialog();
+        Advance(1);
+    }
+}
+
 TEST_F(SocialMenu, ShortOfChipsNothingIsChargedAndTheChipsOfferComes) {
     Profile().AddChips(-Profile().GetChips());
     ASSERT_NE(FindOpponent(), nullptr);

@@ -46,6 +46,9 @@ TEST_F(HeadToHead, ShowsBothPlayersAndWhoseTurnItIs) {
     EXPECT_EQ(TextOf(header.Players[1].PowerupCountText), "12");
     EXPECT_EQ(TextOf(header.Players[1].EliteCountText), "1");
     EXPECT_EQ(header.Players[1].Picture->sprite, "no_profile");
+    // Under each name the side's score in the match so far.
+    EXPECT_EQ(TextOf(header.Players[0].ScoreText), "120");
+    EXPECT_EQ(TextOf(header.Players[1].ScoreText), "0");
     // The player's own counts follow the inventory.
     const int before = std::stoi(TextOf(header.Players[0].PowerupCountText));
     Profile().AddPowerups(2, false);
@@ -55,7 +58,7 @@ TEST_F(HeadToHead, ShowsBothPlayersAndWhoseTurnItIs) {
     SocialStatsRow& first = *stats.StatsRows[0].Get();
     EXPECT_EQ(TextOf(first.Player1Text), "120");
     EXPECT_EQ(TextOf(first.Player2Text), "Their turn");
-    EXPECT_EQ(first.Player2Text->color, SocialStatsRow::RED);
+    EXPECT_EQ(first.Player2Text->color, SocialStatsRow::WAITING) << "a wait, not an error";
     for (size_t i : {1u, 2u}) {
         EXPECT_EQ(TextOf(stats.StatsRows[i]->Player1Text), "");
         EXPECT_EQ(TextOf(stats.StatsRows[i]->Player2Text), "");
@@ -80,6 +83,7 @@ TEST_F(HeadToHead, PlayersTurnOffersPlayNowAndAForfeitReadsAsSuch) {
     EXPECT_TRUE(first.Player2Indicator->Selected->ActiveSelf());
     EXPECT_FALSE(first.Player2Indicator->Normal->ActiveSelf());
     EXPECT_EQ(TextOf(stats.StatsRows[1]->Player1Text), "Your turn");
+    EXPECT_EQ(stats.StatsRows[1]->Player1Text->color, SocialStatsRow::RED);
     ASSERT_TRUE(Shown(stats.PlayNowButton.Get()));
     EXPECT_EQ(TextOf(stats.PlayNowButtonText),
               "<sprite name=\"chip_icon\">" + Cost() + " Play now");
@@ -102,6 +106,8 @@ TEST_F(HeadToHead, CompleteMatchShowsTotalsAndWinnerAndOpensTheRematch) {
     EXPECT_EQ(stats.Player1TotalText->color, SocialStatsPanel::TOTAL_RED);
     EXPECT_EQ(TextOf(stats.Player2TotalText), "1250");
     EXPECT_EQ(stats.Player2TotalText->color, SocialStatsPanel::TOTAL_GREEN);
+    EXPECT_EQ(TextOf(vs.Header->Players[0].ScoreText), "1000");
+    EXPECT_EQ(TextOf(vs.Header->Players[1].ScoreText), "1250");
     EXPECT_TRUE(Shown(stats.Player2WinRibbon.Get()));
     EXPECT_FALSE(Shown(stats.Player1WinRibbon.Get()));
     EXPECT_TRUE(stats.Player2TotalAnimator->Running());  // the winner's total pulses
