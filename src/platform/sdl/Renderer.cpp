@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,6 @@ namespace {
 // Textures not used for this many frames are freed.
 constexpr int64_t PICTURE_MAX_AGE = 600;
 constexpr int64_t TEXT_MAX_AGE = 120;
-constexpr int MIN_FONT_PIXELS = 6;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
@@ -183,7 +183,7 @@ class SdlRenderer::Impl {
         for (auto& [key, t] : _textTextures) Free(t);
         Free(_placeholder);
         _backdrop.Release();
-        for (auto& [px, font] : _fonts) TTF_CloseFont(font);
+        for (auto& [key, font] : _fonts) TTF_CloseFont(font);
         if (_ttf) TTF_Quit();
     }
 
@@ -549,29 +549,47 @@ class SdlRenderer::Impl {
 
     // ---- text -------------------------------------------------------------------
 
+    // Whether `run` is drawn in the numeral font: a run of ASCII only (card numbers, the
+    // clock, scores) when the options name one.
+    bool InNumeralFont(const std::string& run) const {
+        if (_options.numeralFontFile.empty()) return false;
+        return std::all_of(run.begin(), run.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
     // The font at `px` pixels; with `outline` > 0, drawing only an outline that wide.
-    TTF_Font* FontAt(int px, int outline = 0) {
+    TTF_Font* FontAt(int px, int outline = 0, bool numeral = false) {
         if (!_ttf || _fontFailed) return nullptr;
-        auto it = _fonts.find({px, outline});
+        const FontKey key{px, outline, numeral};
+        auto it = _fonts.find(key);
         if (it != _fonts.end()) return it->second;
-        TTF_Font* font = TTF_OpenFont(_options.fontFile.c_str(), px);
+        const std::filesystem::path& file = numeral ? _options.numeralFontFile : _options.fontFile;
+        TTF_Font* font = TTF_OpenFont(file.c_str(), px);
         if (!font) {
-            Log::Tagged(
-                LogLevel::Error, LOG_TAG,
-                "Cannot open the font " + _options.fontFile.string() + ": " + TTF_GetError());
+            Log::Tagged(LogLevel::Error, LOG_TAG,
+                        "Cannot open the font " + file.string() + ": " + TTF_GetError());
+            if (numeral) {
+                _options.numeralFontFile.clear();
+                return FontAt(px, outline);
+            }
             _fontFailed = true;
             return nullptr;
         }
         if (outline > 0) TTF_SetFontOutline(font, outline);
-        _fonts.emplace(std::make_pair(px, outline), font);
+        _fonts.emplace(key, font);
         return font;
     }
 
-    TextMetrics MetricsFor(TTF_Font* font) {
+    // The measures of texts at `px` pixels (runs of ASCII in the numeral font); none
+    // without a font.
+    std::optional<TextMetrics> MetricsAt(int px) {
+        TTF_Font* font = FontAt(px);
+        if (!font) return std::nullopt;
         TextMetrics metrics;
-        metrics.width = [font](const std::string& s) {
+        metrics.width = [this, px, font](const std::string& s) {
+            TTF_Font* used = InNumeralFont(s) ? FontAt(px, 0, true) : font;
             int w = 0, h = 0;
-            TTF_SizeUTF8(font, s.c_str(), &w, &h);
+            TTF_SizeUTF8(used ? used : font, s.c_str(), &w, &h);
             return static_cast<float>(w);
         };
         metrics.spriteAspect = [this](const std::string& name) {
@@ -585,20 +603,8 @@ class SdlRenderer::Impl {
     // Lays the text out at the largest size up to `px` that fits the rectangle.
     TextBlock Layout(const std::vector<TextToken>& tokens, int& px, float maxW, float maxH,
                      Text::Align align) {
-        TextBlock block;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            TTF_Font* font = FontAt(px);
-            if (!font) return {};
-            block = LayoutText(tokens, MetricsFor(font), maxW, align);
-            float fit = 1;
-            if (maxW > 0 && block.widestWord > maxW) fit = std::min(fit, maxW / block.widestWord);
-            if (maxH > 0 && block.height > maxH * 1.15f)
-                fit = std::min(fit, maxH * 1.15f / block.height);
-            if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
-            px = std::max(MIN_FONT_PIXELS,
-                          static_cast<int>(std::floor(static_cast<float>(px) * fit)));
-        }
-        return block;
+        return FitText(
+            tokens, [this](int size) { return MetricsAt(size); }, px, maxW, maxH, align);
     }
 
     // A text laid out at a size for a rectangle, kept while it is drawn.
@@ -685,7 +691,7 @@ class SdlRenderer::Impl {
             it->second.lastFrame = _frame;
             return &it->second;
         }
-        TTF_Font* font = FontAt(px, outline);
+        TTF_Font* font = FontAt(px, outline, InNumeralFont(run));
         if (!font) return nullptr;
         SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
         if (!surface) return nullptr;
@@ -736,7 +742,8 @@ class SdlRenderer::Impl {
     Pictures _pictures;
     bool _ttf = false;
     bool _fontFailed = false;
-    std::map<std::pair<int, int>, TTF_Font*> _fonts;  // by pixel size and outline
+    using FontKey = std::tuple<int, int, bool>;  // pixel size, outline, numeral font
+    std::map<FontKey, TTF_Font*> _fonts;
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
     std::unordered_map<std::string, LaidOut> _layouts;

@@ -1,6 +1,7 @@
 #include "platform/sdl/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kestrix {
 namespace {
@@ -238,6 +239,23 @@ TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m,
         y += m.lineHeight;
     }
     block.height = y;
+    return block;
+}
+
+TextBlock FitText(const std::vector<TextToken>& tokens, const MetricsAtSize& metricsAt, int& px,
+                  float maxW, float maxH, Text::Align align) {
+    TextBlock block;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::optional<TextMetrics> metrics = metricsAt(px);
+        if (!metrics) return {};
+        block = LayoutText(tokens, *metrics, maxW, align);
+        float fit = 1;
+        if (maxW > 0 && block.widestWord > maxW) fit = std::min(fit, maxW / block.widestWord);
+        if (maxH > 0 && block.height > maxH * TEXT_HEIGHT_SLACK)
+            fit = std::min(fit, maxH * TEXT_HEIGHT_SLACK / block.height);
+        if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
+        px = std::max(MIN_FONT_PIXELS, static_cast<int>(std::floor(static_cast<float>(px) * fit)));
+    }
     return block;
 }
 

@@ -5,6 +5,7 @@
 // each line is aligned left, centred or right. Measuring is handed in, so layout
 // needs no font and runs in tests as plain data.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,20 @@ struct TextBlock {
 // `maxWidth` <= 0: no wrapping. Lines are aligned within the block's own width.
 TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& metrics,
                      float maxWidth, Text::Align align);
+
+// How much taller than its rectangle a text's lines may be (the font's line gap is
+// mostly empty) before it is drawn smaller.
+constexpr float TEXT_HEIGHT_SLACK = 1.15f;
+constexpr int MIN_FONT_PIXELS = 6;
+
+// The font's measures at a pixel size; none when the font cannot be had.
+using MetricsAtSize = std::function<std::optional<TextMetrics>(int px)>;
+
+// Lays the text out at the largest size up to `px` that fits a `maxW` x `maxH` rectangle
+// (<= 0: unbounded): no word wider than the width, the lines no taller than the height
+// with TEXT_HEIGHT_SLACK. A few smaller sizes are tried, never below MIN_FONT_PIXELS;
+// `px` becomes the size laid out at. An empty block when the font cannot be had.
+TextBlock FitText(const std::vector<TextToken>& tokens, const MetricsAtSize& metricsAt, int& px,
+                  float maxW, float maxH, Text::Align align);
 
 }  // namespace Kestrix
