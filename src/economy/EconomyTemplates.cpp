@@ -187,10 +187,12 @@ std::shared_ptr<Node> EconomyTemplates::BuildGetChipsButton(bool tablet) {
     Text& message = Label(
         Child(face.GetNode(), "Message", {0, tablet ? -14.0f : -3.0f}, {node->size.x - 30, 36}), "",
         tablet ? 24 : 24);
+    message.wrap = false;
     Text* time = nullptr;
     if (tablet)
         time =
             &Label(Child(face.GetNode(), "Time", {0, 15}, {node->size.x - 30, 32}), "", 26, GOLD);
+    if (time) time->wrap = false;
     node->AddComponentWith<MainMenuGetChipsButton>([&](MainMenuGetChipsButton& b) {
         b.Press = &press;
         b.Face = &face;

@@ -120,9 +120,11 @@ std::string BingoLabel() {
 }
 
 Text& AddLabel(Node& button, const std::string& text, float fontSize) {
-    return AddText(Child(button, "Label", {0, -button.size.y * 0.05f},
-                         {button.size.x * 0.86f, button.size.y * 0.8f}),
-                   text, fontSize, Color::White());
+    Text& label = AddText(Child(button, "Label", {0, -button.size.y * 0.05f},
+                                {button.size.x * 0.86f, button.size.y * 0.8f}),
+                          text, fontSize, Color::White());
+    label.wrap = false;
+    return label;
 }
 
 // ---- card -------------------------------------------------------------------------
@@ -305,8 +307,8 @@ ScreenLayout LayoutFor(bool tablet) {
             .timer = {1016, 36},
             .message = {450, 250},  // above the last-chance banner
             .selector = {60, 100},
-            .instruction = {118, 245},
-            .instructionSize = {216, 250},
+            .instruction = {118, 290},
+            .instructionSize = {216, 340},
             .counterX = 385,
             .counterSpacing = 136,
             .counterIcon = 30,

@@ -149,6 +149,7 @@ std::array<Entry, 44> Build() {
         Entry e = Kind(K::Image, Key("tutorial", "how_to"));
         e.buttons = {Btn(B::DialogAccept, "continue")};
         e.image = "tutorial_get_bingo";
+        e.caption = Key("buttons", "bingo");
         at(T::TutorialHowToBingo) = e;
     }
     at(T::ItemTypes) = Kind(K::ItemTypes, Key("help", "types"));

@@ -151,7 +151,8 @@ void DialogScreenManager::Fill(DialogScreen& dialog,
         withImage->Populate(title, text, dataText ? *dataText : entry.image, loaded);
         return;
     } else if (auto* image = dynamic_cast<ImageDialogScreen*>(&dialog)) {
-        image->Populate(title, dataText ? *dataText : entry.image, loaded);
+        image->Populate(title, Resolve(entry.caption, replace), dataText ? *dataText : entry.image,
+                        loaded);
         return;
     } else if (auto* simple = dynamic_cast<SimpleMessageDialogScreen*>(&dialog)) {
         simple->Populate(text);

@@ -208,6 +208,19 @@ TEST_F(DialogTest, TheExitDialogLowersTheMusicAndCancelBringsItBackButClosingDoe
     }
 }
 
+// The how-to-bingo picture's button is labelled by the game in the player's language.
+TEST_F(DialogTest, TheHowToBingoPicturesButtonIsLabelledInTheInterfaceLanguage) {
+    for (const char* language : {"en", "ja"}) {
+        game->localization.Load(Paths::ContentDirectory() / "strings", language);
+        DialogScreen* howTo = Show(T::TutorialHowToBingo);
+        Advance(0.1f);  // the picture loads
+        EXPECT_EQ(TextOf(*howTo, "DialogImageCaption"), Localization::Get("buttons", "bingo"))
+            << language;
+        Dialogs().CloseDialog();
+    }
+    EXPECT_EQ(Localization::Get("buttons", "bingo"), "ビンゴ！");
+}
+
 // The line under a found opponent's name says when they were last seen, as a sentence of
 // the language; an opponent never seen (a simulated one) gets no line.
 TEST_F(DialogTest, AFoundOpponentsActiveLineReadsAsASentence) {

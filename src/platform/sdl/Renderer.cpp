@@ -10,11 +10,11 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/sdl/FontSet.h"
 #include "platform/sdl/Pictures.h"
 #include "platform/sdl/TextLayout.h"
 
@@ -56,7 +56,8 @@ bool SameTransform(const Affine& x, const Affine& y) {
 // The same picture from two draw items (the node they came from does not matter).
 bool SameItem(const DrawItem& x, const DrawItem& y) {
     return x.kind == y.kind && x.sprite == y.sprite && x.text == y.text &&
-           x.fontSize == y.fontSize && x.align == y.align && x.outlineWidth == y.outlineWidth &&
+           x.fontSize == y.fontSize && x.align == y.align && x.wrap == y.wrap &&
+           x.outlineWidth == y.outlineWidth &&
            (x.outlineWidth == 0 || x.outlineColor == y.outlineColor) && x.rectMin == y.rectMin &&
            x.rectMax == y.rectMax && SameTransform(x.transform, y.transform) && x.tint == y.tint &&
            x.opacity == y.opacity && x.clipped == y.clipped &&
@@ -166,13 +167,10 @@ class SdlRenderer::Impl {
     using Change = SdlRenderer::Change;
 
     Impl(SDL_Renderer* renderer, Options options)
-        : _renderer(renderer), _options(std::move(options)), _pictures(_options.artDir) {
-        if (TTF_Init() != 0) {
-            Log::Tagged(LogLevel::Error, LOG_TAG,
-                        std::string("Text is unavailable: ") + TTF_GetError());
-        } else {
-            _ttf = true;
-        }
+        : _renderer(renderer),
+          _options(std::move(options)),
+          _pictures(_options.artDir),
+          _fonts(_options.fontFile, _options.numeralFontFile) {
         MakePlaceholder();
     }
 
@@ -183,11 +181,9 @@ class SdlRenderer::Impl {
         for (auto& [key, t] : _textTextures) Free(t);
         Free(_placeholder);
         _backdrop.Release();
-        for (auto& [key, font] : _fonts) TTF_CloseFont(font);
-        if (_ttf) TTF_Quit();
     }
 
-    bool FontLoaded() { return FontAt(24) != nullptr; }
+    bool FontLoaded() { return _fonts.Available(); }
 
     void Draw(const DrawList& list, const CanvasView& view, Stats& stats) {
         ++_frame;
@@ -549,62 +545,16 @@ class SdlRenderer::Impl {
 
     // ---- text -------------------------------------------------------------------
 
-    // Whether `run` is drawn in the numeral font: a run of ASCII only (card numbers, the
-    // clock, scores) when the options name one.
-    bool InNumeralFont(const std::string& run) const {
-        if (_options.numeralFontFile.empty()) return false;
-        return std::all_of(run.begin(), run.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    }
-
-    // The font at `px` pixels; with `outline` > 0, drawing only an outline that wide.
-    TTF_Font* FontAt(int px, int outline = 0, bool numeral = false) {
-        if (!_ttf || _fontFailed) return nullptr;
-        const FontKey key{px, outline, numeral};
-        auto it = _fonts.find(key);
-        if (it != _fonts.end()) return it->second;
-        const std::filesystem::path& file = numeral ? _options.numeralFontFile : _options.fontFile;
-        TTF_Font* font = TTF_OpenFont(file.c_str(), px);
-        if (!font) {
-            Log::Tagged(LogLevel::Error, LOG_TAG,
-                        "Cannot open the font " + file.string() + ": " + TTF_GetError());
-            if (numeral) {
-                _options.numeralFontFile.clear();
-                return FontAt(px, outline);
-            }
-            _fontFailed = true;
-            return nullptr;
-        }
-        if (outline > 0) TTF_SetFontOutline(font, outline);
-        _fonts.emplace(key, font);
-        return font;
-    }
-
-    // The measures of texts at `px` pixels (runs of ASCII in the numeral font); none
-    // without a font.
-    std::optional<TextMetrics> MetricsAt(int px) {
-        TTF_Font* font = FontAt(px);
-        if (!font) return std::nullopt;
-        TextMetrics metrics;
-        metrics.width = [this, px, font](const std::string& s) {
-            TTF_Font* used = InNumeralFont(s) ? FontAt(px, 0, true) : font;
-            int w = 0, h = 0;
-            TTF_SizeUTF8(used ? used : font, s.c_str(), &w, &h);
-            return static_cast<float>(w);
-        };
-        metrics.spriteAspect = [this](const std::string& name) {
+    // The item's text laid out at the largest size up to `px` that fits the rectangle.
+    TextBlock Layout(const DrawItem& item, int& px, float maxW, float maxH) {
+        auto aspect = [this](const std::string& name) {
             auto size = _pictures.NaturalSize(name);
             return size && size->y > 0 ? size->x / size->y : 1.0f;
         };
-        metrics.lineHeight = static_cast<float>(TTF_FontHeight(font));
-        return metrics;
-    }
-
-    // Lays the text out at the largest size up to `px` that fits the rectangle.
-    TextBlock Layout(const std::vector<TextToken>& tokens, int& px, float maxW, float maxH,
-                     Text::Align align) {
         return FitText(
-            tokens, [this](int size) { return MetricsAt(size); }, px, maxW, maxH, align);
+            ParseTextTokens(item.text),
+            [this, &aspect](int size) { return _fonts.MetricsAt(size, aspect); }, px, maxW, maxH,
+            item.align, item.wrap);
     }
 
     // A text laid out at a size for a rectangle, kept while it is drawn.
@@ -619,12 +569,12 @@ class SdlRenderer::Impl {
         key += '\x1f';
         key += std::to_string(px) + ',' + std::to_string(std::lround(rectW)) + ',' +
                std::to_string(std::lround(rectH)) + ',' +
-               std::to_string(static_cast<int>(item.align));
+               std::to_string(static_cast<int>(item.align)) + (item.wrap ? "" : ",1");
         auto it = _layouts.find(key);
         if (it == _layouts.end()) {
             LaidOut laid;
             laid.px = px;
-            laid.block = Layout(ParseTextTokens(item.text), laid.px, rectW, rectH, item.align);
+            laid.block = Layout(item, laid.px, rectW, rectH);
             it = _layouts.emplace(std::move(key), std::move(laid)).first;
         }
         it->second.lastFrame = _frame;
@@ -691,7 +641,7 @@ class SdlRenderer::Impl {
             it->second.lastFrame = _frame;
             return &it->second;
         }
-        TTF_Font* font = FontAt(px, outline, InNumeralFont(run));
+        TTF_Font* font = _fonts.ForRun(run, px, outline);
         if (!font) return nullptr;
         SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
         if (!surface) return nullptr;
@@ -740,10 +690,7 @@ class SdlRenderer::Impl {
     SDL_Renderer* _renderer;
     Options _options;
     Pictures _pictures;
-    bool _ttf = false;
-    bool _fontFailed = false;
-    using FontKey = std::tuple<int, int, bool>;  // pixel size, outline, numeral font
-    std::map<FontKey, TTF_Font*> _fonts;
+    FontSet _fonts;
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
     std::unordered_map<std::string, LaidOut> _layouts;

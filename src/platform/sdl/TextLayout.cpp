@@ -243,16 +243,17 @@ TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m,
 }
 
 TextBlock FitText(const std::vector<TextToken>& tokens, const MetricsAtSize& metricsAt, int& px,
-                  float maxW, float maxH, Text::Align align) {
+                  float maxW, float maxH, Text::Align align, bool wrap) {
     TextBlock block;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const std::optional<TextMetrics> metrics = metricsAt(px);
         if (!metrics) return {};
-        block = LayoutText(tokens, *metrics, maxW, align);
+        block = LayoutText(tokens, *metrics, wrap ? maxW : 0, align);
+        const float widest = wrap ? block.widestWord : block.width;
+        const float tallest = maxH + LINE_GAP_SLACK * metrics->lineHeight;
         float fit = 1;
-        if (maxW > 0 && block.widestWord > maxW) fit = std::min(fit, maxW / block.widestWord);
-        if (maxH > 0 && block.height > maxH * TEXT_HEIGHT_SLACK)
-            fit = std::min(fit, maxH * TEXT_HEIGHT_SLACK / block.height);
+        if (maxW > 0 && widest > maxW) fit = std::min(fit, maxW / widest);
+        if (maxH > 0 && block.height > tallest) fit = std::min(fit, tallest / block.height);
         if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
         px = std::max(MIN_FONT_PIXELS, static_cast<int>(std::floor(static_cast<float>(px) * fit)));
     }
