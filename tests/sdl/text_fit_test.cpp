@@ -64,7 +64,7 @@ struct Box {
     Vec2 size;
     float fontSize = 0;
     Text::Align align = Text::Align::Center;
-    bool wrap = true;     // Text::wrap
+    bool wrap = true;      // Text::wrap
     bool oneLine = false;  // wrapping into lines there is a fault
     std::vector<Shown> texts;
 };
@@ -82,8 +82,13 @@ const Text& TextAt(const Node& root, const std::string& path) {
 
 Box BoxOf(const Node& root, const std::string& path, bool oneLine, std::vector<Shown> texts) {
     const Text& text = TextAt(root, path);
-    return {root.Name() + "/" + path, text.GetNode().size, text.fontSize, text.align, text.wrap,
-            oneLine, std::move(texts)};
+    return {root.Name() + "/" + path,
+            text.GetNode().size,
+            text.fontSize,
+            text.align,
+            text.wrap,
+            oneLine,
+            std::move(texts)};
 }
 
 // The catalogue's titles, texts and button labels by the kind of dialog they appear in.
@@ -155,6 +160,16 @@ std::vector<Box> Boxes(bool tablet) {
     if (tablet)
         boxes.push_back(BoxOf(*RoundTemplates::BuildCard(), "BingoButton/Label", true,
                               {KeyText("buttons", "bingo")}));
+
+    // The last-chance banner: its offer, and its buy button with the price under it.
+    auto banner = RoundTemplates::BuildLastChanceNotification();
+    boxes.push_back(
+        BoxOf(*banner, "Content/Message", false, {KeyText("messaging", "extend_time")}));
+    boxes.push_back(BoxOf(*banner, "BuyButton/Label", false,
+                          {KeyText("buttons", "extend"),
+                           {"buttons/buy_and_extend + a price", [] {
+                                return Localization::Get("buttons", "buy_and_extend") + "\n$0.99";
+                            }}}));
 
     // The tutorial's instructions: the toast's panel placed over the instruction area,
     // its message within the tutorial's margins.
