@@ -115,7 +115,7 @@ void SubMenu_Achievements::AddRow(const Achievement& a, bool unlocked, float pro
     const std::string description =
         loc && loc->HasString("achievements", descriptionKey)
             ? Localization::Get("achievements", descriptionKey,
-                                {{"{number}", std::to_string(a.ValueRequired)}})
+                                {{"{number}", Localization::FormatNumber(a.ValueRequired)}})
             : a.Description;
     const std::string status =
         unlocked ? Localization::Get("achievements", "completed")
