@@ -11,9 +11,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <set>
@@ -32,7 +34,9 @@
 #include "tutorial/Tutorial.h"
 #include "ui/DialogCatalogue.h"
 #include "ui/Localization.h"
+#include "ui/MainMenuTemplates.h"
 #include "ui/ShellTemplates.h"
+#include "ui/SubMenuTemplates.h"
 
 namespace Kestrix {
 namespace {
@@ -118,6 +122,14 @@ CatalogueTexts FromCatalogue() {
     return out;
 }
 
+const nlohmann::json& EnglishTable() {
+    static const nlohmann::json table = [] {
+        std::ifstream in(Paths::ContentDirectory() / "strings" / "en.json");
+        return nlohmann::json::parse(in);
+    }();
+    return table;
+}
+
 // Every box of one layout, read from its templates.
 std::vector<Box> Boxes(bool tablet) {
     std::vector<Box> boxes;
@@ -160,6 +172,39 @@ std::vector<Box> Boxes(bool tablet) {
     if (tablet)
         boxes.push_back(BoxOf(*RoundTemplates::BuildCard(), "BingoButton/Label", true,
                               {KeyText("buttons", "bingo")}));
+
+    // The main menu: its tabs and the counters' two-line labels.
+    auto menu = MainMenuTemplates::BuildMainMenuScreen(tablet);
+    for (const char* tab : {"social", "solo", "shop"})
+        boxes.push_back(
+            BoxOf(*menu, std::string("Tab_") + tab + "/Label", true, {KeyText("menu", tab)}));
+    boxes.push_back(
+        BoxOf(*menu, "Collectables/Label", false, {TwoLines("menu", "collectable_items")}));
+    boxes.push_back(
+        BoxOf(*menu, "UnlockedCities/Label", false, {TwoLines("menu", "cities_unlocked")}));
+
+    // The settings: the switches' names and the feedback button.
+    auto settings = SubMenuTemplates::BuildSettings(tablet);
+    boxes.push_back(BoxOf(*settings, "TitleText", true, {KeyText("menu", "settings")}));
+    const std::pair<const char*, const char*> rows[] = {{"SoundEffectsText", "sound_effects"},
+                                                        {"MusicText", "music"},
+                                                        {"AnnouncerText", "announcer"},
+                                                        {"NotificationsText", "notifications"}};
+    for (const auto& [node, key] : rows)
+        boxes.push_back(BoxOf(*settings, node, true, {KeyText("menu", key)}));
+    boxes.push_back(
+        BoxOf(*settings, "FeedbackButton/Label", true, {KeyText("buttons", "feedback")}));
+
+    // An achievement's row: every achievement's name and description.
+    auto row = SubMenuTemplates::BuildAchievementRow();
+    Box names = BoxOf(*row, "Title", true, {});
+    Box descriptions = BoxOf(*row, "Description", false, {});
+    for (const auto& [id, text] : EnglishTable().at("achievements").items()) {
+        if (id.ends_with("_name")) names.texts.push_back(KeyText("achievements", id));
+        if (id.ends_with("_description")) descriptions.texts.push_back(KeyText("achievements", id));
+    }
+    boxes.push_back(std::move(names));
+    boxes.push_back(std::move(descriptions));
 
     // The last-chance banner: its offer, and its buy button with the price under it.
     auto banner = RoundTemplates::BuildLastChanceNotification();
@@ -217,6 +262,7 @@ TEST_P(TextFit, EveryTextOfEveryLanguageFitsTheBoxItIsDrawnIn) {
     options.tablet = tablet;
     HeadlessPlatform platform(options);
     const std::vector<Box> boxes = Boxes(tablet);
+    for (const Box& box : boxes) ASSERT_FALSE(box.texts.empty()) << box.name << " has no texts";
     const auto aspect = [](const std::string&) { return 1.0f; };
     for (const std::string& language : Localization::Languages()) {
         Localization localization;
