@@ -29,6 +29,7 @@ Button& PillButton(Node& node, const std::string& sprite, Text*& label, float fo
     button.pressedSprite = sprite + "_pressed";
     label =
         &Label(Child(node, "Label", {0, -3}, {node.size.x - 24, node.size.y - 16}), "", fontSize);
+    label->wrap = false;
     return button;
 }
 

@@ -206,6 +206,16 @@ std::vector<Box> Boxes(bool tablet) {
     boxes.push_back(std::move(names));
     boxes.push_back(std::move(descriptions));
 
+    // The shop's tabs and the slot machine's buttons.
+    auto shop = EconomyTemplates::BuildShopSubMenu(tablet);
+    const char* tabs[] = {"chips_coins", "time", "powers", "keys"};
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(
+            BoxOf(*shop, "Tab_" + std::to_string(i) + "/Label", true, {KeyText("shop", tabs[i])}));
+    auto slots = EconomyTemplates::BuildSpinForChipsDialog(tablet);
+    boxes.push_back(BoxOf(*slots, "SpinButton/Label", true, {KeyText("buttons", "spin")}));
+    boxes.push_back(BoxOf(*slots, "BuyButton/Label", true, {KeyText("buttons", "buy")}));
+
     // The last-chance banner: its offer, and its buy button with the price under it.
     auto banner = RoundTemplates::BuildLastChanceNotification();
     boxes.push_back(
