@@ -109,6 +109,7 @@ int Main(const char* tool, int argc, char** argv,
         SdlRenderer::Options look;
         look.artDir = Paths::ContentDirectory() / "art";
         look.fontFile = FontFileFor(args.language);
+        look.numeralFontFile = NumeralFontFileFor(args.language);
         look.rasterBudgetMs = 1e6f;  // every picture at its own size, however long it takes
         SdlRenderer renderer(window->Renderer(), look);
         if (!shoot(args, Layout{tablet, *window, renderer})) return 1;

@@ -155,6 +155,7 @@ int RunWindow(const CommandLine& cl, const AppSettings* startup) {
     SdlRenderer::Options look;
     look.artDir = options.contentDir / "art";
     look.fontFile = FontFileFor(options.language);
+    look.numeralFontFile = NumeralFontFileFor(options.language);
 
     // One game per layout: when the player resizes the window into the other shape,
     // the game is built anew for it on the way back to the main menu. The renderer

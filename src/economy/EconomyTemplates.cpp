@@ -1,5 +1,7 @@
 #include "economy/EconomyTemplates.h"
 
+#include <algorithm>
+
 #include "economy/MainMenuGetChipsButton.h"
 #include "economy/ShopDialogScreen.h"
 #include "economy/SpinForChipsDialogScreen.h"
@@ -27,6 +29,7 @@ Button& PillButton(Node& node, const std::string& sprite, Text*& label, float fo
     button.pressedSprite = sprite + "_pressed";
     label =
         &Label(Child(node, "Label", {0, -3}, {node.size.x - 24, node.size.y - 16}), "", fontSize);
+    label->wrap = false;
     return button;
 }
 
@@ -175,7 +178,7 @@ std::shared_ptr<Node> EconomyTemplates::BuildShopSubMenu(bool tablet) {
 
 std::shared_ptr<Node> EconomyTemplates::BuildGetChipsButton(bool tablet) {
     auto node = Node::Create("MainMenuGetChipsButton");
-    node->size = tablet ? Vec2{300, 76} : Vec2{260, 60};
+    node->size = tablet ? Vec2{300, 76} : Vec2{280, 66};
     Node* particles = nullptr;
     if (tablet) {
         particles = &Child(*node, "Particles", {0, 0}, {360, 120});
@@ -184,13 +187,17 @@ std::shared_ptr<Node> EconomyTemplates::BuildGetChipsButton(bool tablet) {
     Image& face =
         Picture(Child(*node, "Face", {0, 0}, node->size), "button_get_chips_secondary", true);
     Button& press = face.GetNode().AddComponent<Button>();
-    Text& message = Label(
-        Child(face.GetNode(), "Message", {0, tablet ? -14.0f : -3.0f}, {node->size.x - 30, 36}), "",
-        tablet ? 24 : 24);
+    // The pill keeps its picture's proportions (10 : 3), so it is narrower than the node;
+    // the texts stay clear of its rounded ends.
+    const float textWidth = std::min(node->size.x, node->size.y * 10 / 3) - 36;
+    Text& message =
+        Label(Child(face.GetNode(), "Message", {0, tablet ? -14.0f : -3.0f}, {textWidth, 36}), "",
+              tablet ? 24.0f : 22.0f);
+    message.wrap = false;
     Text* time = nullptr;
     if (tablet)
-        time =
-            &Label(Child(face.GetNode(), "Time", {0, 15}, {node->size.x - 30, 32}), "", 26, GOLD);
+        time = &Label(Child(face.GetNode(), "Time", {0, 15}, {textWidth, 32}), "", 26, GOLD);
+    if (time) time->wrap = false;
     node->AddComponentWith<MainMenuGetChipsButton>([&](MainMenuGetChipsButton& b) {
         b.Press = &press;
         b.Face = &face;

@@ -49,7 +49,7 @@ void ShopItem::Awake() {
 void ShopItem::SetItem(std::shared_ptr<const Store> item) {
     _item = std::move(item);
     if (!_item) return;
-    SetText(QuantityText, "x" + std::to_string(_item->Amount));
+    SetText(QuantityText, "x" + Localization::FormatNumber(_item->Amount));
     SetText(NameText, _item->DisplayName);
     if (Image* icon = ItemIcon.Get()) icon->sprite = IconSprite(_item->ImageEnum);
     if (Node* note = EliteNote.Get()) {
@@ -66,7 +66,7 @@ void ShopItem::RefreshPrice() {
     std::string price;
     std::string currencyIcon;
     if (_item->Currency == "chips" || _item->Currency == "coins") {
-        price = std::to_string(_item->CurrencyAmount);
+        price = Localization::FormatNumber(_item->CurrencyAmount);
         currencyIcon = _item->Currency == "chips" ? "chip_icon" : "coin_icon";
     } else if (_item->Currency == "iap") {
         const StoreManager* store = StoreManager::TryInstance();

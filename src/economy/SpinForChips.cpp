@@ -14,6 +14,7 @@
 #include "platform/Random.h"
 #include "profile/UserData.h"
 #include "ui/AudioEngine.h"
+#include "ui/Localization.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix {
@@ -249,11 +250,18 @@ int64_t FreeSpinClock::SecondsLeft(UserData& profile) {
 }
 
 std::string FreeSpinClock::Format(int64_t seconds) {
-    const int64_t minutes = (std::max<int64_t>(0, seconds) + 59) / 60;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(minutes / 60),
-                  static_cast<long long>(minutes % 60));
-    return text;
+    const int64_t left = std::max<int64_t>(0, seconds);
+    if (left < 3600) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(left / 60),
+                      static_cast<long long>(left % 60));
+        return text;
+    }
+    // Minutes rounded up, so the hour's last minute does not read as a whole hour less.
+    const int64_t minutes = (left + 59) / 60;
+    return Localization::Get("menu", "hours_minutes",
+                             {{"{hours}", Localization::FormatNumber(minutes / 60)},
+                              {"{minutes}", std::to_string(minutes % 60)}});
 }
 
 bool FreeSpinClock::ClaimIfReady(UserData& profile) {

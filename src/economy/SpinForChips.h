@@ -113,7 +113,8 @@ class FreeSpinClock {
     // future (the device's clock was set back) restarts the countdown from now, so a spin
     // never waits longer than "regen_seconds".
     static int64_t SecondsLeft(UserData& profile);
-    // "hh:mm" of the time left (minutes rounded up, so a spin never shows "00:00" early).
+    // The time left as the player reads it: minutes and seconds under an hour ("52:10"),
+    // else hours and minutes in the interface language ("3h 52m", minutes rounded up).
     static std::string Format(int64_t seconds);
     // The main-menu button's press: the spin claimed when it is ready; true when it was.
     static bool ClaimIfReady(UserData& profile);

@@ -301,7 +301,7 @@ std::optional<std::string> UserData::GetRewardString(const std::string& type, in
             s.replace(at, what.size(), with);
         return s;
     };
-    std::string result = replace(text, "{count}", std::to_string(amount));
+    std::string result = replace(text, "{count}", Localization::FormatNumber(amount));
     if (!context.empty()) result = replace(result, "{context}", context);
     return result;
 }

@@ -76,7 +76,7 @@ std::string RewardItem::IconFor(RewardItemType type) {
 void RewardItem::Set(RewardItemType type, int32_t count) {
     Type = type;
     Count = count;
-    if (Text* text = CountText.Get()) text->text = "+" + std::to_string(count);
+    if (Text* text = CountText.Get()) text->text = "+" + Localization::FormatNumber(count);
     if (Image* icon = Icon.Get()) {
         if (std::string sprite = IconFor(type); !sprite.empty()) icon->sprite = sprite;
     }
@@ -155,10 +155,7 @@ float PostGameScore::CountingSpeed(int score) {
 }
 
 std::string PostGameScore::FormatScore(int64_t value) {
-    const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-    return negative ? "-" + digits : digits;
+    return Localization::FormatNumber(value);
 }
 
 void PostGameScore::Fill(int score, int numBingos, int numBlackouts, const RewardsData& rewards,

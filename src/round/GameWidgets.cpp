@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
+#include "ui/Localization.h"
 #include "ui/MainMenu.h"
 #include "ui/UIParticleEmitter.h"
 
@@ -20,7 +21,7 @@ void GameScorePanel::Start() {
 }
 
 void GameScorePanel::SetScore(int value) {
-    if (Text* text = ScoreText.Get()) text->text = std::to_string(value);
+    if (Text* text = ScoreText.Get()) text->text = Localization::FormatNumber(value);
 }
 
 void GameScorePanel::TriggerPulseAnimation() {
@@ -243,7 +244,7 @@ void ItemCounterButton::OnPress() {
 void ItemCounterButton::SetAmount(int amount) {
     if (amount == _amount) return;
     _amount = amount;
-    if (Text* text = AmountText.Get()) text->text = std::to_string(amount);
+    if (Text* text = AmountText.Get()) text->text = Localization::FormatNumber(amount);
 }
 
 void GameBingoButton::Awake() {

@@ -17,6 +17,7 @@
 #include "round/LastChanceNotification.h"
 #include "round/Pickup.h"
 #include "ui/LayoutHelpers.h"
+#include "ui/Localization.h"
 #include "ui/ParticleEffects.h"
 #include "ui/SafeArea.h"
 #include "ui/ScreenManager.h"
@@ -113,10 +114,17 @@ Button& AddButton(Node& node, const std::string& normal, const std::string& pres
 }
 
 // A label on a button, nudged up onto the button's face (its raised edge is below).
+// The bingo buttons' label, in the interface language.
+std::string BingoLabel() {
+    return Localization::GetOr("buttons", "bingo", "BINGO!");
+}
+
 Text& AddLabel(Node& button, const std::string& text, float fontSize) {
-    return AddText(Child(button, "Label", {0, -button.size.y * 0.05f},
-                         {button.size.x * 0.86f, button.size.y * 0.8f}),
-                   text, fontSize, Color::White());
+    Text& label = AddText(Child(button, "Label", {0, -button.size.y * 0.05f},
+                                {button.size.x * 0.86f, button.size.y * 0.8f}),
+                          text, fontSize, Color::White());
+    label.wrap = false;
+    return label;
 }
 
 // ---- card -------------------------------------------------------------------------
@@ -299,8 +307,8 @@ ScreenLayout LayoutFor(bool tablet) {
             .timer = {1016, 36},
             .message = {450, 250},  // above the last-chance banner
             .selector = {60, 100},
-            .instruction = {118, 245},
-            .instructionSize = {216, 250},
+            .instruction = {118, 290},
+            .instructionSize = {216, 340},
             .counterX = 385,
             .counterSpacing = 136,
             .counterIcon = 30,
@@ -404,7 +412,7 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     Node& bingo = Child(buttons, "BingoButton", at.bingo, BINGO_BUTTON_SIZE);
     AddButton(bingo, "button_bingo", "button_bingo_pressed");
     auto& bingoFace = *bingo.GetComponent<Image>();
-    AddLabel(bingo, "BINGO!", 44);
+    AddLabel(bingo, BingoLabel(), 44);
     bingoOut = &bingo.AddComponentWith<GameBingoButton>(
         [&](GameBingoButton& b) { b.FaceImage = &bingoFace; });
     bingo.SetActive(!tablet);
@@ -412,7 +420,8 @@ void BuildButtons(Node& screen, const ScreenLayout& at, bool tablet, Ref<GameBin
     Node& next = Child(buttons, "NextBallButton", at.nextBall, NextBallSize(tablet));
     const std::string nextSprite = tablet ? "tablet/button_next_ball" : "button_next_ball";
     AddButton(next, nextSprite, nextSprite + "_pressed");
-    Text& nextLabel = AddLabel(next, "NEXT BALL", tablet ? 26 : 28);
+    Text& nextLabel =
+        AddLabel(next, Localization::GetOr("buttons", "next_ball", "NEXT BALL"), tablet ? 26 : 28);
     if (tablet) nextLabel.GetNode().position.x -= 20;  // clear of the arrow
     next.AddComponent<GameNextBallButton>();
     nextOut = next.Ref();
@@ -533,7 +542,7 @@ std::shared_ptr<Node> RoundTemplates::BuildCard() {
     Node& ownButton = Child(*card, "BingoButton", {0, 276}, {256, 76});
     AddButton(ownButton, "button_bingo", "button_bingo_pressed");
     auto& ownFace = *ownButton.GetComponent<Image>();
-    AddLabel(ownButton, "BINGO!", 38);
+    AddLabel(ownButton, BingoLabel(), 38);
     auto& bingoButton = ownButton.AddComponentWith<GameBingoButton>(
         [&](GameBingoButton& b) { b.FaceImage = &ownFace; });
     auto& bingoCard = card->AddComponentWith<BingoCard>([&](BingoCard& c) {

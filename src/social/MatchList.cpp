@@ -66,7 +66,7 @@ MatchList::StatsRow MatchList::PopulateRow(Game& game, const Round& round, int r
     const auto& scores = round.Scores;
     if (round.IsComplete()) {
         for (int side = 0; side < 2; ++side) {
-            row.Texts[side] = std::to_string(scores[side]);
+            row.Texts[side] = Localization::FormatNumber(scores[side]);
             row.IndicatorOn[side] = scores[side] >= scores[1 - side];
         }
     } else if (!currentRoundFound) {
@@ -78,7 +78,7 @@ MatchList::StatsRow MatchList::PopulateRow(Game& game, const Round& round, int r
                 row.Texts[side] = Text(mine ? "your_turn" : "their_turn");
                 row.Turn[side] = mine ? TurnLabel::Yours : TurnLabel::Theirs;
             } else if (round.HasScore(side)) {
-                row.Texts[side] = std::to_string(scores[side]);
+                row.Texts[side] = Localization::FormatNumber(scores[side]);
             }
         }
     }

@@ -336,7 +336,8 @@ std::optional<ToastNotification::Placement> Tutorial::InstructionPlace() const {
     return ToastNotification::Placement{area->WorldCenter(),
                                         {area->size.x * scale.x, area->size.y * scale.y},
                                         INSTRUCTION_FONT_SIZE,
-                                        "toast_panel_tall"};
+                                        "toast_panel_tall",
+                                        INSTRUCTION_MARGIN};
 }
 
 void Tutorial::HideTextInstruction() {

@@ -43,6 +43,9 @@ class Tutorial {
     static constexpr float SHORT_TOAST = 3;
     // The instructions' letters, in the narrow panel beside the card.
     static constexpr float INSTRUCTION_FONT_SIZE = 26;
+    // Room between the instruction panel's edges and its text: the panel is narrow, so
+    // its text takes all but the panel's rim.
+    static constexpr Vec2 INSTRUCTION_MARGIN{16, 14};
 
     // The fixed card, row-major; 0 is the free centre.
     static constexpr std::array<int, 25> TUTORIAL_SPACES = {12, 26, 38, 54, 71,  //

@@ -117,13 +117,8 @@ std::array<Entry, 44> Build() {
         Key("messaging", "post_blackout_title"), Key("messaging", "post_blackout_body"),
         {Btn(B::DialogAccept, "post_blackout_button")}, "dialog_elite");
     {
-        Entry e = Kind(K::SimpleMessage);
-        e.text.literal =
-            "Kestrix uses your device ID to analyze usage and for ads measurement purposes. "
-            "Click below to learn more about how we use your device ID.";
-        ButtonEntry learnMore{B::DialogCancelNoClose, {}};
-        learnMore.label.literal = "Learn More";
-        e.buttons = {Btn(B::DialogAccept, "ok"), learnMore};
+        Entry e = Kind(K::SimpleMessage, {}, Key("messaging", "consent_body"));
+        e.buttons = {Btn(B::DialogAccept, "ok"), Btn(B::DialogCancelNoClose, "learn_more")};
         at(T::AnalyticsConsent) = e;
     }
     at(T::TutorialWelcome) =
@@ -145,8 +140,8 @@ std::array<Entry, 44> Build() {
         Message(Key("messaging", "blackout_title"), Key("messaging", "blackout_body"),
                 {Btn(B::DialogAccept, "continue")});
     at(T::TutorialDaubMistake) =
-        Message(Key("tutorial", "daub_mistake_title"), Key("tutorial", "daub_mistake_body"),
-                {Btn(B::DialogAccept, "got_it")});
+        Message(Key("tutorial", "next_ball_mistake_title"),
+                Key("tutorial", "next_ball_mistake_body"), {Btn(B::DialogAccept, "got_it")});
     at(T::TutorialBingoMistake) =
         Message(Key("generic", "oops"), Key("tutorial", "bingo_mistake_body"),
                 {Btn(B::DialogAccept, "got_it")});
@@ -154,6 +149,7 @@ std::array<Entry, 44> Build() {
         Entry e = Kind(K::Image, Key("tutorial", "how_to"));
         e.buttons = {Btn(B::DialogAccept, "continue")};
         e.image = "tutorial_get_bingo";
+        e.caption = Key("buttons", "bingo");
         at(T::TutorialHowToBingo) = e;
     }
     at(T::ItemTypes) = Kind(K::ItemTypes, Key("help", "types"));

@@ -28,6 +28,7 @@ struct DialogCatalogue {
         TextKey title, text, subText;
         std::vector<ButtonEntry> buttons;
         std::string image;   // the image kinds' picture
+        TextKey caption;     // the Image kind: the label of the button its picture shows
         bool known = false;  // types 1..43
     };
 

@@ -288,9 +288,10 @@ void MessageImageDialogScreen::Populate(const std::string& title, const std::str
     LoadImage("[MessageImageDialogScreen]", image, std::move(loaded));
 }
 
-void ImageDialogScreen::Populate(const std::string& title, const std::string& image,
-                                 Action loaded) {
+void ImageDialogScreen::Populate(const std::string& title, const std::string& caption,
+                                 const std::string& image, Action loaded) {
     SetText(DialogTitle, title);
+    SetText(DialogImageCaption, caption);
     LoadImage("[ImageDialogScreen]", image, std::move(loaded));
 }
 

@@ -220,8 +220,11 @@ class MessageImageDialogScreen : public ImageLoadingDialog {
 class ImageDialogScreen : public ImageLoadingDialog {
   public:
     Ref<Text> DialogTitle;
+    // Over the picture's button: its label in the interface language (empty: none).
+    Ref<Text> DialogImageCaption;
     DialogKind Kind() const override { return DialogKind::Image; }
-    void Populate(const std::string& title, const std::string& image, Action loaded);
+    void Populate(const std::string& title, const std::string& caption, const std::string& image,
+                  Action loaded);
 };
 
 class SimpleMessageDialogScreen : public DialogScreen {

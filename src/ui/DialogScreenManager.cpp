@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/scene/Scene.h"
 #include "round/GameController.h"
+#include "social/MatchList.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogCatalogue.h"
 #include "ui/Localization.h"
@@ -27,25 +28,16 @@ std::string Resolve(const DialogCatalogue::TextKey& key,
     return DialogCatalogue::Resolve(key, replace);
 }
 
-// "Active " and how long ago the opponent was last seen.
+// How long ago the opponent was last seen, as a line under the name: "Active 2 hours ago".
+// An opponent whose last login is unknown (the simulated ones have none) gets no line.
 std::string ActiveSince(int64_t lastLogin) {
+    if (lastLogin <= 0) return "";
     const int64_t ago = std::max<int64_t>(0, DateUtil::GetUTCTimeStampInSeconds() - lastLogin);
-    auto say = [](const char* id, int64_t number) {
-        return Localization::Get("social", id, {{"{number}", std::to_string(number)}});
-    };
-    std::string when;
-    if (ago < 60) {
-        when = say("just_now", 0);
-    } else if (ago < 3600) {
-        when = ago < 120 ? say("1_minute_ago", 1) : say("minutes_ago", ago / 60);
-    } else if (ago < 86400) {
-        when = ago < 7200 ? say("1_hour_ago", 1) : say("hours_ago", ago / 3600);
-    } else if (ago < 7 * 86400) {
-        when = ago < 2 * 86400 ? say("1_day_ago", 1) : say("days_ago", ago / 86400);
-    } else {
-        when = ago < 14 * 86400 ? say("1_week_ago", 1) : say("over_a_week", 0);
-    }
-    return "Active " + when;
+    if (ago < 60) return Localization::Get("social", "active_just_now");
+    if (ago >= MatchList::TWO_WEEKS * 86400)
+        return Localization::Get("social", "active_over_a_week");
+    return Localization::Get("social", "active_since",
+                             {{"{when}", MatchList::GetFriendlyEllapsedTimeString(ago)}});
 }
 
 std::string LicenseText() {
@@ -55,7 +47,7 @@ std::string LicenseText() {
     return text.value_or("");
 }
 
-GameController* Round() {
+GameController* RoundController() {
     return GameController::TryInstance();
 }
 
@@ -159,7 +151,8 @@ void DialogScreenManager::Fill(DialogScreen& dialog,
         withImage->Populate(title, text, dataText ? *dataText : entry.image, loaded);
         return;
     } else if (auto* image = dynamic_cast<ImageDialogScreen*>(&dialog)) {
-        image->Populate(title, dataText ? *dataText : entry.image, loaded);
+        image->Populate(title, Resolve(entry.caption, replace), dataText ? *dataText : entry.image,
+                        loaded);
         return;
     } else if (auto* simple = dynamic_cast<SimpleMessageDialogScreen*>(&dialog)) {
         simple->Populate(text);
@@ -268,7 +261,7 @@ void DialogScreenManager::CloseOverlay(const Ref<DialogScreen>& overlay) {
 void DialogScreenManager::Dismiss(DialogScreen& dialog) {
     dialog.DestroyButtons();
     if (dialog.Type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = Round()) controller->Unpause();
+        if (GameController* controller = RoundController()) controller->Unpause();
     }
     dialog.CloseButtonClickDelegate = nullptr;
     // The closing dialog no longer takes taps: what is under it answers at once.
@@ -332,14 +325,14 @@ void DialogScreenManager::DefaultDestructive(DialogScreen& dialog) {
     if (dialog.Type == DialogScreenType::ExitApp) {
         if (Device* device = Device::TryInstance()) device->Quit();
     } else if (dialog.Type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = Round()) controller->LeaveRound();
+        if (GameController* controller = RoundController()) controller->LeaveRound();
     }
     CloseDialog();
 }
 
 void DialogScreenManager::DefaultCancel(DialogScreen& dialog) {
     if (dialog.Type == DialogScreenType::MessageGameExit) {
-        if (GameController* controller = Round()) controller->Unpause();
+        if (GameController* controller = RoundController()) controller->Unpause();
         if (AudioEngine* audio = AudioEngine::TryInstance()) audio->FadeMusicToVolume(0.25f, 0.5f);
     }
     CloseDialog();
@@ -354,7 +347,7 @@ void DialogScreenManager::OpenRatingPage() {
 }
 
 void DialogScreenManager::ConditionallyPauseRound() {
-    GameController* controller = Round();
+    GameController* controller = RoundController();
     if (!controller || !controller->IsPlaying()) return;
     controller->Pause();
     _pausedRound = true;
@@ -363,7 +356,7 @@ void DialogScreenManager::ConditionallyPauseRound() {
 void DialogScreenManager::ConditionallyResumeRound() {
     if (!_pausedRound || !_activeDialogScreens.empty()) return;
     _pausedRound = false;
-    GameController* controller = Round();
+    GameController* controller = RoundController();
     if (controller && controller->HasStarted() && !controller->Finished) controller->Unpause();
 }
 

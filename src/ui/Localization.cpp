@@ -289,4 +289,27 @@ std::string Localization::GetOr(const std::string& category, const std::string& 
     return loc->GetString(category, stringId);
 }
 
+std::string Localization::FormatNumber(int64_t value, const std::string& languageCode) {
+    static const std::map<std::string, std::string> SEPARATORS = {
+        {"de", "."}, {"es", "."},      {"it", "."},     {"pt", "."},
+        {"tr", "."}, {"fr", "\u00a0"}, {"ru", "\u00a0"}};
+    const auto found = SEPARATORS.find(languageCode);
+    const std::string separator = found == SEPARATORS.end() ? "," : found->second;
+    // The magnitude as unsigned, so the most negative value has one too.
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string out = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string Localization::FormatNumber(int64_t value) {
+    const Localization* loc = TryInstance();
+    return FormatNumber(value, loc ? loc->LanguageCode() : DEFAULT_LANGUAGE);
+}
+
 }  // namespace Kestrix

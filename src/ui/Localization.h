@@ -6,6 +6,7 @@
 // ("{numSeconds}") are replaced by the caller's values.
 //
 // Thread safety: main thread only.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -76,6 +77,12 @@ class Localization : public ProcessWide<Localization> {
     // where no table has it: for texts that come with a built-in default.
     static std::string GetOr(const std::string& category, const std::string& stringId,
                              const std::string& fallback);
+    // `value` with its digits grouped in threes as the language writes numbers: "12,345"
+    // (en, ja, ko, zh, tl), "12.345" (de, es, it, pt, tr), "12 345" with a no-break space
+    // (fr, ru). Every number the interface shows goes through here.
+    static std::string FormatNumber(int64_t value, const std::string& languageCode);
+    // The same in the registered component's language (English without one).
+    static std::string FormatNumber(int64_t value);
     // Whether the chosen table or the English one holds the key.
     bool HasString(const std::string& category, const std::string& stringId) const;
 

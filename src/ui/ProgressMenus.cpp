@@ -14,7 +14,7 @@ namespace Kestrix {
 namespace {
 
 std::string Status(int have, int need) {
-    return std::to_string(have) + " / " + std::to_string(need);
+    return Localization::FormatNumber(have) + " / " + Localization::FormatNumber(need);
 }
 
 void SetText(const Ref<Text>& ref, const std::string& text) {
@@ -58,7 +58,7 @@ void AchievementItem::Fill(const std::string& title, const std::string& descript
     SetText(Title, title);
     SetText(Description, description);
     if (Image* r = RewardIcon.Get()) r->sprite = rewardIcon;
-    SetText(RewardValueText, std::to_string(rewardValue));
+    SetText(RewardValueText, Localization::FormatNumber(rewardValue));
     SetText(UnlockCount, status);
     SetText(RewardLabelText, Localization::Get("achievements", "reward"));
 }
@@ -115,7 +115,7 @@ void SubMenu_Achievements::AddRow(const Achievement& a, bool unlocked, float pro
     const std::string description =
         loc && loc->HasString("achievements", descriptionKey)
             ? Localization::Get("achievements", descriptionKey,
-                                {{"{number}", std::to_string(a.ValueRequired)}})
+                                {{"{number}", Localization::FormatNumber(a.ValueRequired)}})
             : a.Description;
     const std::string status =
         unlocked ? Localization::Get("achievements", "completed")
@@ -157,7 +157,7 @@ void CollectionRow::Fill(bool complete, const std::vector<IconEntry>& icons,
     }
     SetText(Description, description);
     if (Image* r = RewardIcon.Get()) r->sprite = rewardIcon;
-    SetText(RewardValueText, std::to_string(rewardValue));
+    SetText(RewardValueText, Localization::FormatNumber(rewardValue));
     SetText(UnlockCount, status);
     SetText(RewardLabelText, Localization::Get("achievements", "reward"));
 }

@@ -50,7 +50,9 @@ Frame MakeFrame(bool tablet, Vec2 panel, bool closeControl, bool buttonRow) {
 Text& Title(Node& window, Vec2 panel, float width = 0) {
     Node& node = Child(window, "DialogTitle", {0, -panel.y / 2 + 62},
                        {width > 0 ? width : panel.x - 170, 64});
-    return Label(node, "", 40, GOLD);
+    Text& title = Label(node, "", 40, GOLD);
+    title.wrap = false;
+    return title;
 }
 
 template <class T, class Extra>
@@ -88,10 +90,18 @@ std::shared_ptr<Node> BuildImage(bool tablet) {
     const Vec2 panel{760, tablet ? 560.0f : 540.0f};
     Frame f = MakeFrame(tablet, panel, true, true);
     Text& title = Title(*f.window, panel);
-    Image& image = Picture(Child(*f.window, "DialogImage", {0, -2}, {450, 300}), "");
+    Node& imageNode = Child(*f.window, "DialogImage", {0, -2}, {450, 300});
+    Image& image = Picture(imageNode, "");
+    // The button the tutorial's picture shows sits at its bottom centre, 58/240 of its
+    // height, its face centred 199/240 down.
+    Text& caption = Label(Child(imageNode, "DialogImageCaption", {0, 300 * (199.0f / 240 - 0.5f)},
+                                {190, 300 * 58.0f / 240}),
+                          "", 34, Color::White());
+    caption.wrap = false;
     return Finish<ImageDialogScreen>(f, [&](ImageDialogScreen& d) {
         d.DialogTitle = &title;
         d.DialogImage = &image;
+        d.DialogImageCaption = &caption;
     });
 }
 
@@ -115,6 +125,7 @@ std::shared_ptr<Node> BuildNewSocialGame(bool tablet) {
                        Text::Align::Left);
     Text& sub = Label(Child(*f.window, "DialogSubText", {90, 14}, {470, 44}), "", 26, LILAC,
                       Text::Align::Left);
+    sub.wrap = false;
     return Finish<NewSocialGameDialogScreen>(f, [&](NewSocialGameDialogScreen& d) {
         d.DialogTitle = &title;
         d.DialogText = &name;
@@ -320,6 +331,7 @@ std::shared_ptr<Node> ShellTemplates::BuildDialogButton() {
     Picture(*node, "button_accept", true);
     node->AddComponent<Button>();
     Text& label = Label(Child(*node, "Label", {0, -3}, {244, 70}), "", 30);
+    label.wrap = false;
     node->AddComponentWith<DialogButton>([&](DialogButton& b) {
         b.TextObject = &label;
         b.AcceptSpriteIdle = "button_accept";
@@ -395,8 +407,8 @@ std::shared_ptr<Node> ShellTemplates::BuildToast(bool tablet) {
     auto toast = Node::Create("ToastNotification");
     // At the top centre, between the headers of the menu and the round (whose counters
     // stay readable under a message) and the top of a round's cards: one line.
-    const float top = tablet ? 94.0f : 70.0f;
-    toast->size = {620, tablet ? 70.0f : 60.0f};
+    const float top = tablet ? 94.0f : 74.0f;
+    toast->size = {620, tablet ? 70.0f : 56.0f};
     toast->position = {ScreenManager::REFERENCE_WIDTH / 2, top + toast->size.y / 2};
     Node& content = Child(*toast, "Content", {0, 0}, toast->size);
     Picture(content, "toast_panel");

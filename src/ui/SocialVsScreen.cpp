@@ -41,7 +41,8 @@ void SetActive(const Ref<T>& ref, bool active) {
 }
 
 std::string PlayNowText(const std::string& label) {
-    return "<sprite name=\"chip_icon\">" + std::to_string(SocialTurn::Cost()) + " " + label;
+    return "<sprite name=\"chip_icon\">" + Localization::FormatNumber(SocialTurn::Cost()) + " " +
+           label;
 }
 
 DialogScreenManager* Dialogs() {
@@ -216,9 +217,11 @@ void SocialStatsPanel::ShowTotals(bool complete) {
     }
     if (!complete) return;
     Show(TotalText, Localization::Get("generic", "total"));
-    Show(Player1TotalText, std::to_string(Game::GetMatchScore(Game::PLAYER_1, _game->CurrentMatch)),
+    Show(Player1TotalText,
+         Localization::FormatNumber(Game::GetMatchScore(Game::PLAYER_1, _game->CurrentMatch)),
          TOTAL_RED);
-    Show(Player2TotalText, std::to_string(Game::GetMatchScore(Game::PLAYER_2, _game->CurrentMatch)),
+    Show(Player2TotalText,
+         Localization::FormatNumber(Game::GetMatchScore(Game::PLAYER_2, _game->CurrentMatch)),
          TOTAL_GREEN);
 }
 

@@ -79,7 +79,8 @@ void ToastNotification::Place(const Placement& at) {
         if (panel && !at.panel.empty()) panel->sprite = at.panel;
     }
     if (Text* text = MessageText.Get()) {
-        text->GetNode().size = at.size - _textInset;
+        const Vec2 inset = at.margin.x >= 0 ? at.margin * 2.0f : _textInset;
+        text->GetNode().size = at.size - inset;
         if (at.fontSize > 0) text->fontSize = at.fontSize;
     }
     _restPosition = at.center;

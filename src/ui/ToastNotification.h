@@ -22,12 +22,14 @@ class ToastNotification : public Component {
     Ref<Node> ContentObject;
 
     // Where the banner rests: its centre and size in canvas units (the toast lies on
-    // the root layout object), the message's letters and the panel's picture (0 and
-    // empty: as built).
+    // the root layout object), the message's letters, the panel's picture and the room
+    // between the panel's edges and the message's, each side (0, empty and negative: as
+    // built).
     struct Placement {
         Vec2 center, size;
         float fontSize = 0;
         std::string panel;
+        Vec2 margin{-1, -1};
     };
 
     // The scene's toast, showing `msg`; nullptr (after a log line) when the scene has none.

@@ -264,12 +264,12 @@ TEST_F(EconomyViewTest, TheChipsButtonCountsDownThenPointsAtTheReadySpin) {
     button.OnMainMenuEntered();
     const Node& node = button.GetNode();
     EXPECT_EQ(button.CurrentMode(), MainMenuGetChipsButton::Mode::Secondary);
-    EXPECT_EQ(TextOf(node, "Message"), "Spin in 00:10");
+    EXPECT_EQ(TextOf(node, "Message"), "Spin in 10:00");
     EXPECT_FALSE(button.HintShown());
 
     game->platform.clock.Advance(599);
     Advance(1.05f);
-    EXPECT_EQ(TextOf(node, "Message"), "Spin in 00:01");
+    EXPECT_EQ(TextOf(node, "Message"), "Spin in 0:01");
     game->platform.clock.Advance(1);
     Advance(1.05f);
     EXPECT_EQ(button.CurrentMode(), MainMenuGetChipsButton::Mode::Primary);
@@ -286,7 +286,7 @@ TEST_F(EconomyViewTest, TheChipsButtonCountsDownThenPointsAtTheReadySpin) {
     EXPECT_FALSE(button.HintShown());
     Advance(1.05f);
     EXPECT_FALSE(ArrowVisible());
-    EXPECT_EQ(TextOf(node, "Message"), "Spin in 00:10") << "counting from the claim";
+    EXPECT_EQ(TextOf(node, "Message"), "Spin in 10:00") << "counting from the claim";
 }
 
 TEST_F(EconomyViewTest, TheTabletChipsButtonShowsItsTimeApartAndSparklesWhenReady) {
@@ -295,7 +295,7 @@ TEST_F(EconomyViewTest, TheTabletChipsButtonShowsItsTimeApartAndSparklesWhenRead
     button.OnMainMenuEntered();
     const Node& node = button.GetNode();
     EXPECT_EQ(TextOf(node, "Message"), "Spin in");
-    EXPECT_EQ(TextOf(node, "Time"), "00:10");
+    EXPECT_EQ(TextOf(node, "Time"), "10:00");
     EXPECT_FALSE(node.FindDescendant("Particles")->ActiveSelf());
     game->platform.clock.Advance(600);
     Advance(1.05f);

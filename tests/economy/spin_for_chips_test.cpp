@@ -9,6 +9,7 @@
 #include "economy/SpinForChips.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Random.h"
+#include "ui/Localization.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -233,11 +234,22 @@ TEST_F(FreeSpinClockTest, AClaimSchedulesTheSpinsReminders) {
     NotificationService::DestroyInstance();
 }
 
-TEST_F(FreeSpinClockTest, TheCountdownShowsHoursAndMinutes) {
+// Under an hour the countdown is minutes and seconds; from an hour on it names its units,
+// so "3h 52m" never reads as three minutes.
+TEST_F(FreeSpinClockTest, TheCountdownNamesHoursAndMinutesInTheInterfaceLanguage) {
+    Localization localization;
+    localization.SetTables("de", {{"menu", {{"hours_minutes", "{hours} Std. {minutes} Min."}}}},
+                           std::nullopt);
     const std::vector<std::pair<int64_t, const char*>> cases = {
-        {0, "00:00"},  {1, "00:01"},    {60, "00:01"},
-        {61, "00:02"}, {3600, "01:00"}, {36000 + 59 * 60, "10:59"},
-        {-5, "00:00"}};
+        {0, "0:00"},
+        {1, "0:01"},
+        {61, "1:01"},
+        {52 * 60 + 10, "52:10"},
+        {3599, "59:59"},
+        {3600, "1 Std. 0 Min."},
+        {3 * 3600 + 51 * 60 + 1, "3 Std. 52 Min."},
+        {36000 + 59 * 60, "10 Std. 59 Min."},
+        {-5, "0:00"}};
     for (auto [seconds, text] : cases) EXPECT_EQ(FreeSpinClock::Format(seconds), text) << seconds;
 }
 

@@ -279,6 +279,8 @@ TEST_F(Progression, RewardTexts) {
         std::nullopt);
     EXPECT_EQ(UserData::GetRewardString("coins", 5, ""), "5 coins");
     EXPECT_EQ(UserData::GetRewardString("chips", 2, "Paris"), "2 chips in Paris");
+    EXPECT_EQ(UserData::GetRewardString("coins", 12500, ""), "12,500 coins")
+        << "the amount grouped as the language writes numbers";
     EXPECT_EQ(UserData::GetRewardString("keys", 1, ""), std::nullopt);
     EXPECT_TRUE(log.Contains("[USER_DATA] Error getting reward string: keys"));
 }

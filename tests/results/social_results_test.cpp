@@ -56,7 +56,7 @@ TEST_F(SocialResults, TheSocialPanelFollowsTheRoundsPanelsAndStaysUntilThePlayer
     EXPECT_TRUE(panel->Modal);
     EXPECT_FALSE(screen.DismissButton->ActiveSelf());
     SocialStatsPanel& stats = *panel->SocialStats.Get();
-    EXPECT_EQ(stats.StatsRows[0]->Player1Text->text, "31200");
+    EXPECT_EQ(stats.StatsRows[0]->Player1Text->text, "31,200");
     EXPECT_EQ(stats.StatsRows[0]->Player2Text->text, "Their turn");
     EXPECT_EQ(stats.WaitingForText->text, "Waiting for Bob...");
     EXPECT_EQ(panel->ResignButtonText->text, "Resign");

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "round/BingoCardControls.h"
 #include "round/GameScreen.h"
+#include "round/RoundTemplates.h"
 #include "support/RoundWorld.h"
+#include "ui/Localization.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -165,6 +168,28 @@ TEST_F(GameScreenTest, ADragOnTheWheelIsASwipe) {
     game->platform.scene.PointerDown(start);
     game->platform.scene.PointerUp({start.x, start.y + 2 * BingoCardControls::SWIPE_DISTANCE});
     EXPECT_EQ(Visible(), (std::vector<bool>{false, true}));
+}
+
+// The round's buttons speak the player's language, on both layouts.
+TEST(GameScreenLabels, NextBallAndBingoAreLabelledInTheInterfaceLanguage) {
+    Localization localization;
+    ASSERT_TRUE(localization.Load(Paths::ContentDirectory() / "strings", "de"));
+    auto label = [](const Node& root, const char* button) {
+        const Node* node = root.FindDescendant(button);
+        node = node ? node->FindDescendant("Label") : nullptr;
+        const Text* text = node ? node->GetComponent<Text>() : nullptr;
+        return text ? text->text : "(none)";
+    };
+    for (const bool tablet : {false, true}) {
+        HeadlessPlatform::Options options;
+        options.tablet = tablet;
+        HeadlessPlatform platform(options);
+        auto screen = RoundTemplates::BuildGameScreen(tablet);
+        EXPECT_EQ(label(*screen, "NextBallButton"), "NEUE KUGEL") << tablet;
+        EXPECT_EQ(label(*screen, "BingoButton"), "BINGO!") << tablet;
+    }
+    localization.Load(Paths::ContentDirectory() / "strings", "ja");
+    EXPECT_EQ(label(*RoundTemplates::BuildCard(), "BingoButton"), "ビンゴ！");
 }
 
 }  // namespace

@@ -140,5 +140,50 @@ INSTANTIATE_TEST_SUITE_P(Aligns, LayoutAlignTest,
                                            AlignCase{Text::Align::Center, 20},
                                            AlignCase{Text::Align::Right, 40}));
 
+// Letters half as wide as the size is tall, lines as tall as the size: measures that
+// scale with the size as a font's do.
+MetricsAtSize ScalingLetters() {
+    return [](int px) -> std::optional<TextMetrics> {
+        TextMetrics m;
+        const float size = static_cast<float>(px);
+        m.width = [size](const std::string& s) {
+            return 0.5f * size * static_cast<float>(s.size());
+        };
+        m.spriteAspect = [](const std::string&) { return 1.0f; };
+        m.lineHeight = size;
+        return m;
+    };
+}
+
+// Many lines may stand out of their rectangle by part of one line, not by a share of
+// them all: nine lines of 20 in a box of 160 are drawn smaller.
+TEST(FitText, ManyLinesStandOutOfTheirRectangleByPartOfOneLineAtMost) {
+    const std::string nine = "ab\nab\nab\nab\nab\nab\nab\nab\nab";
+    int px = 20;
+    const TextBlock block =
+        FitText(ParseTextTokens(nine), ScalingLetters(), px, 200, 160, Text::Align::Center);
+    EXPECT_LT(px, 20);
+    EXPECT_LE(block.height, 160 + LINE_GAP_SLACK * static_cast<float>(px));
+    px = 20;
+    FitText(ParseTextTokens("ab"), ScalingLetters(), px, 200, 18, Text::Align::Center);
+    EXPECT_EQ(px, 20) << "one line may take its line gap beyond the box";
+}
+
+// A text that must stay on one line is drawn smaller where it is too wide; a wrapping one
+// takes a second line at its own size.
+TEST(FitText, AOneLineTextIsDrawnSmallerInsteadOfWrapping) {
+    const auto tokens = ParseTextTokens("abcd efgh");  // 90 wide at 20
+    int px = 20;
+    TextBlock block =
+        FitText(tokens, ScalingLetters(), px, 60, 50, Text::Align::Center, /*wrap=*/false);
+    EXPECT_EQ(px, 13);
+    EXPECT_FLOAT_EQ(block.height, 13);
+    EXPECT_LE(block.width, 60);
+    px = 20;
+    block = FitText(tokens, ScalingLetters(), px, 60, 50, Text::Align::Center);
+    EXPECT_EQ(px, 20);
+    EXPECT_FLOAT_EQ(block.height, 40);
+}
+
 }  // namespace
 }  // namespace Kestrix

@@ -118,6 +118,29 @@ TEST_F(DialogTest, LearnMoreOnTheConsentDialogKeepsItOpen) {
     EXPECT_EQ(TextOf(*consent, "DialogText").rfind("Kestrix uses your device ID", 0), 0u);
 }
 
+// The consent text and its button come from the tables, so they read in the player's
+// language.
+TEST_F(DialogTest, TheConsentDialogSpeaksTheInterfaceLanguage) {
+    game->localization.Load(Paths::ContentDirectory() / "strings", "de");
+    DialogScreen* consent = Show(T::AnalyticsConsent);
+    EXPECT_EQ(TextOf(*consent, "DialogText"), Localization::Get("messaging", "consent_body"));
+    EXPECT_EQ(TextOf(*consent, "DialogText").rfind("Kestrix verwendet", 0), 0u);
+    Node* learnMore = consent->ButtonContainer->Children()[1]->FindDescendant("Label");
+    EXPECT_EQ(learnMore->GetComponent<Text>()->text, "Mehr erfahren");
+}
+
+// Each of the tutorial's mistakes explains itself: pressing NEXT BALL too early is not
+// a wrong daub, and a false claim is neither.
+TEST_F(DialogTest, EachTutorialMistakeDialogExplainsItsOwnMistake) {
+    DialogScreen* nextBall = Show(T::TutorialDaubMistake);
+    const std::string nextBallText = TextOf(*nextBall, "DialogText");
+    EXPECT_NE(nextBallText.find("NEXT BALL"), std::string::npos) << nextBallText;
+    EXPECT_NE(nextBallText, Localization::Get("tutorial", "daub_mistake_body"));
+    Dialogs().CloseDialog();
+    DialogScreen* claim = Show(T::TutorialBingoMistake);
+    EXPECT_NE(TextOf(*claim, "DialogText"), nextBallText);
+}
+
 TEST_F(DialogTest, TheOutcomesRunTheirActionsOrTheirDefaults) {
     struct Case {
         B press;
@@ -182,6 +205,46 @@ TEST_F(DialogTest, TheExitDialogLowersTheMusicAndCancelBringsItBackButClosingDoe
         } else {
             EXPECT_NEAR(volume(), 0.0625f, 1e-3f);
         }
+    }
+}
+
+// The how-to-bingo picture's button is labelled by the game in the player's language.
+TEST_F(DialogTest, TheHowToBingoPicturesButtonIsLabelledInTheInterfaceLanguage) {
+    for (const char* language : {"en", "ja"}) {
+        game->localization.Load(Paths::ContentDirectory() / "strings", language);
+        DialogScreen* howTo = Show(T::TutorialHowToBingo);
+        Advance(0.1f);  // the picture loads
+        EXPECT_EQ(TextOf(*howTo, "DialogImageCaption"), Localization::Get("buttons", "bingo"))
+            << language;
+        Dialogs().CloseDialog();
+    }
+    EXPECT_EQ(Localization::Get("buttons", "bingo"), "ビンゴ！");
+}
+
+// The line under a found opponent's name says when they were last seen, as a sentence of
+// the language; an opponent never seen (a simulated one) gets no line.
+TEST_F(DialogTest, AFoundOpponentsActiveLineReadsAsASentence) {
+    struct Case {
+        const char* language;
+        int64_t ago;  // seconds since the last login; -1: never
+        const char* line;
+    };
+    const Case cases[] = {
+        {"en", -1, ""},
+        {"en", 30, "Active just now"},
+        {"en", 7300, "Active 2 hours ago"},
+        {"en", 20 * 86400, "Active over a week ago"},
+        {"de", 7300, "Aktiv vor 2 Stunden"},
+        {"de", 20 * 86400, "Zuletzt vor über einer Woche aktiv"},
+        {"ja", 3 * 86400, "最終アクティブ：3日前"},
+    };
+    const int64_t now = DateUtil::GetUTCTimeStampInSeconds();
+    for (const Case& c : cases) {
+        game->localization.Load(Paths::ContentDirectory() / "strings", c.language);
+        DialogScreen* found =
+            Show(T::NewSocialGame, {}, {}, SocialOpponent{"Ada", "", c.ago < 0 ? 0 : now - c.ago});
+        EXPECT_EQ(TextOf(*found, "DialogSubText"), c.line) << c.language << " " << c.ago;
+        Dialogs().CloseDialog();
     }
 }
 

@@ -178,5 +178,36 @@ TEST_F(LocalizationTest, LoadingAnUnknownOrDamagedTableFallsBackToEnglish) {
     std::filesystem::remove_all(dir);
 }
 
+// Numbers are grouped in threes by the language's own mark, minus sign kept in front.
+TEST(LocalizationNumbers, DigitsAreGroupedByEachLanguagesConvention) {
+    struct Case {
+        const char* language;
+        int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en", 0, "0"},
+        {"en", 999, "999"},
+        {"en", 12345, "12,345"},
+        {"ja", 1234567, "1,234,567"},
+        {"de", 12345, "12.345"},
+        {"tr", 1000, "1.000"},
+        {"fr", 12345, "12\u00a0345"},
+        {"ru", -1234567, "-1\u00a0234\u00a0567"},
+        {"en", INT64_MIN, "-9,223,372,036,854,775,808"},
+        {"xx", 12345, "12,345"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Localization::FormatNumber(c.value, c.language), c.text)
+            << c.language << " " << c.value;
+}
+
+TEST(LocalizationNumbers, TheComponentsLanguageGroupsTheDigitsShown) {
+    EXPECT_EQ(Localization::FormatNumber(31200), "31,200") << "without a component, English";
+    Localization loc;
+    loc.SetTables("de", {}, Localization::Table{});
+    EXPECT_EQ(Localization::FormatNumber(31200), "31.200");
+}
+
 }  // namespace
 }  // namespace Kestrix

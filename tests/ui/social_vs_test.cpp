@@ -102,9 +102,9 @@ TEST_F(HeadToHead, CompleteMatchShowsTotalsAndWinnerAndOpensTheRematch) {
     SocialVsScreen& vs = OpenRowOf(PlayerListType::YourTurn);
     SocialStatsPanel& stats = *vs.SocialStats.Get();
     EXPECT_EQ(TextOf(stats.TotalText), "Total");
-    EXPECT_EQ(TextOf(stats.Player1TotalText), "1000");
+    EXPECT_EQ(TextOf(stats.Player1TotalText), "1,000");
     EXPECT_EQ(stats.Player1TotalText->color, SocialStatsPanel::TOTAL_RED);
-    EXPECT_EQ(TextOf(stats.Player2TotalText), "1250");
+    EXPECT_EQ(TextOf(stats.Player2TotalText), "1,250");
     EXPECT_EQ(stats.Player2TotalText->color, SocialStatsPanel::TOTAL_GREEN);
     EXPECT_EQ(TextOf(vs.Header->Players[0].ScoreText), "1000");
     EXPECT_EQ(TextOf(vs.Header->Players[1].ScoreText), "1250");

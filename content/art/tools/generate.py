@@ -551,8 +551,8 @@ def dialog_images():
         s.add(rect(x, 40, 56, 56, 10, CREAM))
         s.add(circle(x + 28, 68, 22, PINK, ' opacity="0.9"'))
     s.add(path("M24 68 L336 68", "none", ' stroke="%s" stroke-width="6" stroke-linecap="round" opacity="0.85"' % GOLD))
+    # The button's label is the game's text over the picture, in the player's language.
     s.add(pill(s, 90, 170, 180, 64, ORANGE, PINK, "#A11D55", depth=6))
-    s.add(label(180, 197, 28, "BINGO!"))
     write("tutorial_get_bingo", s)
 
 

@@ -56,6 +56,9 @@ class Text : public Component {
     // a text readable on any background.
     float outlineWidth = 0;
     Color outlineColor = Color::Black();
+    // False: the text stays on one line and is drawn smaller where it is wider than its
+    // rectangle (button labels, titles), instead of wrapping into lines.
+    bool wrap = true;
 };
 
 // Calls onClick when pressed and released over its node's rectangle.

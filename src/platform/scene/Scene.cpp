@@ -183,6 +183,7 @@ void Scene::CollectDraw(const Node& node, const Affine& parent, float opacity, C
         item.tint = text->color;
         item.outlineWidth = text->outlineWidth;
         item.outlineColor = text->outlineColor;
+        item.wrap = text->wrap;
         place(item);
         out.push_back(std::move(item));
     }

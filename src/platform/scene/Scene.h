@@ -36,6 +36,7 @@ struct DrawItem {
     bool resizes = false;                      // Image: any nearby picture size will do
     float border = 0;                          // Image: Image::border
     float outlineWidth = 0;                    // Text: canvas units, 0 for none
+    bool wrap = true;                          // Text: Text::wrap
     Color outlineColor;
     Vec2 rectMin, rectMax;  // local rectangle
     Affine transform;       // local to canvas

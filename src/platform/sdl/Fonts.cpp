@@ -7,6 +7,12 @@
 
 namespace Kestrix {
 
+std::filesystem::path NumeralFontFileFor(const std::string& languageCode) {
+    if (const char* font = std::getenv("KESTRIX_FONT"); font && *font) return {};
+    const std::filesystem::path own = KESTRIX_FONT_FILE;
+    return FontFileFor(languageCode) == own ? std::filesystem::path() : own;
+}
+
 std::filesystem::path FontFileFor(const std::string& languageCode) {
     if (const char* font = std::getenv("KESTRIX_FONT"); font && *font) return font;
     const bool cjk = languageCode == "ja" || languageCode == "ko" || languageCode == "zh";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/sdl/FontSet.h"
 #include "platform/sdl/Pictures.h"
 #include "platform/sdl/TextLayout.h"
 
@@ -23,7 +24,6 @@ namespace {
 // Textures not used for this many frames are freed.
 constexpr int64_t PICTURE_MAX_AGE = 600;
 constexpr int64_t TEXT_MAX_AGE = 120;
-constexpr int MIN_FONT_PIXELS = 6;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
@@ -56,7 +56,8 @@ bool SameTransform(const Affine& x, const Affine& y) {
 // The same picture from two draw items (the node they came from does not matter).
 bool SameItem(const DrawItem& x, const DrawItem& y) {
     return x.kind == y.kind && x.sprite == y.sprite && x.text == y.text &&
-           x.fontSize == y.fontSize && x.align == y.align && x.outlineWidth == y.outlineWidth &&
+           x.fontSize == y.fontSize && x.align == y.align && x.wrap == y.wrap &&
+           x.outlineWidth == y.outlineWidth &&
            (x.outlineWidth == 0 || x.outlineColor == y.outlineColor) && x.rectMin == y.rectMin &&
            x.rectMax == y.rectMax && SameTransform(x.transform, y.transform) && x.tint == y.tint &&
            x.opacity == y.opacity && x.clipped == y.clipped &&
@@ -167,13 +168,10 @@ class SdlRenderer::Impl {
     using Caches = SdlRenderer::Caches;
 
     Impl(SDL_Renderer* renderer, Options options)
-        : _renderer(renderer), _options(std::move(options)), _pictures(_options.artDir) {
-        if (TTF_Init() != 0) {
-            Log::Tagged(LogLevel::Error, LOG_TAG,
-                        std::string("Text is unavailable: ") + TTF_GetError());
-        } else {
-            _ttf = true;
-        }
+        : _renderer(renderer),
+          _options(std::move(options)),
+          _pictures(_options.artDir),
+          _fonts(_options.fontFile, _options.numeralFontFile) {
         MakePlaceholder();
     }
 
@@ -184,14 +182,13 @@ class SdlRenderer::Impl {
         for (auto& [key, t] : _textTextures) Free(t);
         Free(_placeholder);
         _backdrop.Release();
-        for (auto& [px, open] : _fonts) TTF_CloseFont(open.font);
-        if (_ttf) TTF_Quit();
     }
 
-    bool FontLoaded() { return FontAt(24) != nullptr; }
+    bool FontLoaded() { return _fonts.Available(); }
 
     void Draw(const DrawList& list, const CanvasView& view, Stats& stats) {
         ++_frame;
+        _fonts.BeginFrame(_frame);
         stats = {};
         _frameStart = std::chrono::steady_clock::now();
         const size_t first = DrawBackdrop(list, view, stats);
@@ -216,7 +213,7 @@ class SdlRenderer::Impl {
         for (const auto& [name, sizes] : _pictureTextures) caches.pictureTextures += sizes.size();
         caches.textTextures = _textTextures.size();
         caches.layouts = _layouts.size();
-        caches.fonts = _fonts.size();
+        caches.fonts = _fonts.OpenCount();
         caches.parsedPictures = _pictures.ParsedCount();
         caches.textureBytes = _pictureBytes + _textBytes + _backdrop.Bytes();
         return caches;
@@ -561,59 +558,16 @@ class SdlRenderer::Impl {
 
     // ---- text -------------------------------------------------------------------
 
-    // The font at `px` pixels; with `outline` > 0, drawing only an outline that wide.
-    TTF_Font* FontAt(int px, int outline = 0) {
-        if (!_ttf || _fontFailed) return nullptr;
-        auto it = _fonts.find({px, outline});
-        if (it != _fonts.end()) {
-            it->second.lastFrame = _frame;
-            return it->second.font;
-        }
-        TTF_Font* font = TTF_OpenFont(_options.fontFile.c_str(), px);
-        if (!font) {
-            Log::Tagged(
-                LogLevel::Error, LOG_TAG,
-                "Cannot open the font " + _options.fontFile.string() + ": " + TTF_GetError());
-            _fontFailed = true;
-            return nullptr;
-        }
-        if (outline > 0) TTF_SetFontOutline(font, outline);
-        _fonts.emplace(std::make_pair(px, outline), OpenFont{font, _frame});
-        return font;
-    }
-
-    TextMetrics MetricsFor(TTF_Font* font) {
-        TextMetrics metrics;
-        metrics.width = [font](const std::string& s) {
-            int w = 0, h = 0;
-            TTF_SizeUTF8(font, s.c_str(), &w, &h);
-            return static_cast<float>(w);
-        };
-        metrics.spriteAspect = [this](const std::string& name) {
+    // The item's text laid out at the largest size up to `px` that fits the rectangle.
+    TextBlock Layout(const DrawItem& item, int& px, float maxW, float maxH) {
+        auto aspect = [this](const std::string& name) {
             auto size = _pictures.NaturalSize(name);
             return size && size->y > 0 ? size->x / size->y : 1.0f;
         };
-        metrics.lineHeight = static_cast<float>(TTF_FontHeight(font));
-        return metrics;
-    }
-
-    // Lays the text out at the largest size up to `px` that fits the rectangle.
-    TextBlock Layout(const std::vector<TextToken>& tokens, int& px, float maxW, float maxH,
-                     Text::Align align) {
-        TextBlock block;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            TTF_Font* font = FontAt(px);
-            if (!font) return {};
-            block = LayoutText(tokens, MetricsFor(font), maxW, align);
-            float fit = 1;
-            if (maxW > 0 && block.widestWord > maxW) fit = std::min(fit, maxW / block.widestWord);
-            if (maxH > 0 && block.height > maxH * 1.15f)
-                fit = std::min(fit, maxH * 1.15f / block.height);
-            if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
-            px = std::max(MIN_FONT_PIXELS,
-                          static_cast<int>(std::floor(static_cast<float>(px) * fit)));
-        }
-        return block;
+        return FitText(
+            ParseTextTokens(item.text),
+            [this, &aspect](int size) { return _fonts.MetricsAt(size, aspect); }, px, maxW, maxH,
+            item.align, item.wrap);
     }
 
     // A text laid out at a size for a rectangle, kept while it is drawn.
@@ -628,12 +582,12 @@ class SdlRenderer::Impl {
         key += '\x1f';
         key += std::to_string(px) + ',' + std::to_string(std::lround(rectW)) + ',' +
                std::to_string(std::lround(rectH)) + ',' +
-               std::to_string(static_cast<int>(item.align));
+               std::to_string(static_cast<int>(item.align)) + (item.wrap ? "" : ",1");
         auto it = _layouts.find(key);
         if (it == _layouts.end()) {
             LaidOut laid;
             laid.px = px;
-            laid.block = Layout(ParseTextTokens(item.text), laid.px, rectW, rectH, item.align);
+            laid.block = Layout(item, laid.px, rectW, rectH);
             it = _layouts.emplace(std::move(key), std::move(laid)).first;
         }
         it->second.lastFrame = _frame;
@@ -700,7 +654,7 @@ class SdlRenderer::Impl {
             it->second.lastFrame = _frame;
             return &it->second;
         }
-        TTF_Font* font = FontAt(px, outline);
+        TTF_Font* font = _fonts.ForRun(run, px, outline);
         if (!font) return nullptr;
         SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.c_str(), color);
         if (!surface) return nullptr;
@@ -734,7 +688,10 @@ class SdlRenderer::Impl {
             }
         }
         if (_frame % 30 != 0 && _pictureBytes <= _options.textureBudgetBytes) return;
-        SweepFonts();
+        // A font at a size no text has asked for in a while is closed: each holds its
+        // face, its glyphs and its shaping tables, and animated texts pass through many
+        // sizes.
+        _fonts.CloseUnusedSince(_frame - TEXT_MAX_AGE);
         // Old sizes go first; over budget, the least recently used go too. A picture
         // left at no size lets its parsed file go as well.
         const int64_t maxAge = _pictureBytes > _options.textureBudgetBytes ? 1 : PICTURE_MAX_AGE;
@@ -754,27 +711,10 @@ class SdlRenderer::Impl {
         }
     }
 
-    // A font at a size no text has asked for in a while is closed: each holds its
-    // face, its glyphs and its shaping tables, and animated texts pass through many
-    // sizes.
-    void SweepFonts() {
-        std::erase_if(_fonts, [this](auto& entry) {
-            if (_frame - entry.second.lastFrame <= TEXT_MAX_AGE) return false;
-            TTF_CloseFont(entry.second.font);
-            return true;
-        });
-    }
-
     SDL_Renderer* _renderer;
     Options _options;
     Pictures _pictures;
-    bool _ttf = false;
-    bool _fontFailed = false;
-    struct OpenFont {
-        TTF_Font* font = nullptr;
-        int64_t lastFrame = 0;  // the last frame that laid out or drew a text in it
-    };
-    std::map<std::pair<int, int>, OpenFont> _fonts;  // by pixel size and outline
+    FontSet _fonts;
     std::unordered_map<std::string, std::vector<Texture>> _pictureTextures;
     std::unordered_map<std::string, Texture> _textTextures;
     std::unordered_map<std::string, LaidOut> _layouts;

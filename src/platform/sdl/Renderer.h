@@ -29,6 +29,9 @@ class SdlRenderer {
     struct Options {
         std::filesystem::path artDir;    // content/art
         std::filesystem::path fontFile;  // the font of every text
+        // The font of runs made only of ASCII (numbers above all) where the text font
+        // draws them too thin (the CJK font has no bold); empty: the text font.
+        std::filesystem::path numeralFontFile;
         // Pictures' textures kept at most (a frame's own need fits many times over);
         // past it, those not drawn in the last frame go.
         size_t textureBudgetBytes = 24u << 20;

@@ -1,6 +1,7 @@
 #include "platform/sdl/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kestrix {
 namespace {
@@ -238,6 +239,24 @@ TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& m,
         y += m.lineHeight;
     }
     block.height = y;
+    return block;
+}
+
+TextBlock FitText(const std::vector<TextToken>& tokens, const MetricsAtSize& metricsAt, int& px,
+                  float maxW, float maxH, Text::Align align, bool wrap) {
+    TextBlock block;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::optional<TextMetrics> metrics = metricsAt(px);
+        if (!metrics) return {};
+        block = LayoutText(tokens, *metrics, wrap ? maxW : 0, align);
+        const float widest = wrap ? block.widestWord : block.width;
+        const float tallest = maxH + LINE_GAP_SLACK * metrics->lineHeight;
+        float fit = 1;
+        if (maxW > 0 && widest > maxW) fit = std::min(fit, maxW / widest);
+        if (maxH > 0 && block.height > tallest) fit = std::min(fit, tallest / block.height);
+        if (fit >= 0.999f || px <= MIN_FONT_PIXELS) break;
+        px = std::max(MIN_FONT_PIXELS, static_cast<int>(std::floor(static_cast<float>(px) * fit)));
+    }
     return block;
 }
 

@@ -5,6 +5,7 @@
 // each line is aligned left, centred or right. Measuring is handed in, so layout
 // needs no font and runs in tests as plain data.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,22 @@ struct TextBlock {
 // `maxWidth` <= 0: no wrapping. Lines are aligned within the block's own width.
 TextBlock LayoutText(const std::vector<TextToken>& tokens, const TextMetrics& metrics,
                      float maxWidth, Text::Align align);
+
+// How much of one line's height a text may stand out of its rectangle (the font's line
+// gap is mostly empty) before it is drawn smaller.
+constexpr float LINE_GAP_SLACK = 0.15f;
+constexpr int MIN_FONT_PIXELS = 6;
+
+// The font's measures at a pixel size; none when the font cannot be had.
+using MetricsAtSize = std::function<std::optional<TextMetrics>(int px)>;
+
+// Lays the text out at the largest size up to `px` that fits a `maxW` x `maxH` rectangle
+// (<= 0: unbounded): wrapped at the width with no word wider than it (`wrap`), or on its
+// own lines no wider than it (not `wrap`: only "\n" breaks them); the lines no taller
+// than the height with LINE_GAP_SLACK. A few smaller sizes are tried, never below
+// MIN_FONT_PIXELS; `px` becomes the size laid out at. An empty block when the font
+// cannot be had.
+TextBlock FitText(const std::vector<TextToken>& tokens, const MetricsAtSize& metricsAt, int& px,
+                  float maxW, float maxH, Text::Align align, bool wrap = true);
 
 }  // namespace Kestrix
