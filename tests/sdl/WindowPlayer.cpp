@@ -46,7 +46,7 @@ void WindowPlayer::Key(SDL_Keycode key) {
 bool WindowPlayer::RunUntil(const std::function<bool()>& done, float seconds) {
     for (float t = 0; t < seconds; t += FRAME) {
         if (done()) return true;
-        if (!_session.Frame(FRAME)) return false;
+        if (!(drawFrames ? _session.Frame(FRAME) : _session.Update(FRAME))) return false;
     }
     return done();
 }
@@ -206,6 +206,7 @@ bool WindowPlayer::PlayRoundAndResults() {
 }
 
 void WindowPlayer::Shoot(const std::string& name) const {
+    _session.DrawIfChanged();
     _window.SaveScreenshot(ArtifactDirectory() / "render" / (name + ".png"));
 }
 
