@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 
@@ -19,6 +20,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "profile/Preferences.h"
+#include "round/GameController.h"
 #include "server/Backend.h"
 #include "tutorial/Tutorial.h"
 #include "ui/AudioEngine.h"
@@ -66,7 +68,12 @@ Kept Kept::Now() {
     kept.coins = p.GetCoins();
     kept.keys = p.GetItemCount("key");
     kept.spins = p.GetItemCount(SpinForChips::SPIN_ITEM);
+    // A versus round's game counts from its start: the player was shown it as made.
     kept.games = static_cast<int>(p.GetGames().size());
+    const GameController* controller = GameController::TryInstance();
+    const std::shared_ptr<Game> playing = controller ? controller->CurrentGame : nullptr;
+    if (playing && std::find(p.GetGames().begin(), p.GetGames().end(), playing) == p.GetGames().end())
+        ++kept.games;
     for (const char* key :
          {AudioEngine::EFFECTS_SWITCH, AudioEngine::MUSIC_SWITCH, AudioEngine::ANNOUNCER_SWITCH})
         kept.switches[key] = Preferences::GetPref(key);

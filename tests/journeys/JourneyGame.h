@@ -40,7 +40,7 @@ struct Kept {
     bool consent = false;       // the analytics consent answered
     bool tutorialDone = false;  // the first-time round finished
     int level = 0, xp = 0, chips = 0, coins = 0, keys = 0, spins = 0;
-    int games = 0;                        // social games
+    int games = 0;  // social games, the one of a versus round under way among them
     std::map<std::string, bool> switches;  // the settings' switches
 
     bool operator==(const Kept&) const = default;

@@ -228,7 +228,12 @@ void Monkey::CheckMemory() {
 
 void Monkey::Report(const std::string& kind, const std::string& what) {
     if (!_reported.insert(kind).second) return;
-    _findings.push_back({_time, what, Where()});
+    // What led there: the last lines logged.
+    const auto& lines = _game.Log().Lines();
+    std::string before;
+    for (size_t i = lines.size() > LOG_CONTEXT ? lines.size() - LOG_CONTEXT : 0; i < lines.size(); ++i)
+        before += "\n      " + lines[i].text;
+    _findings.push_back({_time, what, Where() + before});
 }
 
 std::string Monkey::Summary() const {

@@ -33,6 +33,7 @@ class Monkey {
     static constexpr float FEE_SECONDS = 30;
     static constexpr double MEMORY_GROWTH_MB = 40;
     static constexpr int MEMORY_BASELINE_VISITS = 4;  // main-menu visits before the baseline
+    static constexpr size_t LOG_CONTEXT = 12;         // log lines shown with a finding
 
     struct Finding {
         float gameTime = 0;  // since the monkey began

@@ -1,5 +1,6 @@
 #include "WindowPlayer.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "Offscreen.h"
@@ -207,6 +208,7 @@ bool WindowPlayer::PlayRoundAndResults() {
 
 void WindowPlayer::Shoot(const std::string& name) const {
     _session.DrawIfChanged();
+    std::filesystem::create_directories(ArtifactDirectory() / "render");
     _window.SaveScreenshot(ArtifactDirectory() / "render" / (name + ".png"));
 }
 
