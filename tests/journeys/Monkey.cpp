@@ -161,7 +161,7 @@ void Monkey::Check() {
         if (lines[_logSeen].level >= LogLevel::Error)
             Report("error:" + lines[_logSeen].text, "logged: " + lines[_logSeen].text);
     }
-    const bool inRound = _game.Game().Controller().IsPlaying();
+    const bool inRound = _game.Game().screens.CurrentScreenType() == KestrixScreenType::Game;
     if (inRound && !_inRound) ++_roundsStarted;
     _inRound = inRound;
     CheckProfile();
@@ -239,7 +239,7 @@ void Monkey::Report(const std::string& kind, const std::string& what) {
 std::string Monkey::Summary() const {
     std::ostringstream s;
     s << _actions << " actions in " << int(_time) << " s of game time, " << _roundsStarted
-      << " rounds, " << _restarts << " restarts, memory " << int(_baselineMB) << " MB after "
+      << " rounds, " << _restarts << " restarts, " << _menuVisits << " visits to the main menu, memory " << int(_baselineMB) << " MB after "
       << MEMORY_BASELINE_VISITS << " visits to the main menu, peak " << int(_peakMB) << " MB, "
       << _findings.size() << " findings";
     for (const Finding& f : _findings) s << "\n  at " << int(f.gameTime) << " s: " << f.what << " [" << f.where << "]";

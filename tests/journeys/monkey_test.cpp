@@ -1,7 +1,9 @@
 // The monkey's short run among the tests: a new player on the phone in English and one on
-// the tablet in Japanese, each pressing whatever is there for a few minutes of game time;
+// the tablet in Japanese, each pressing whatever is there for a quarter of an hour of game time;
 // nothing may be found (see Monkey.h). Longer runs: make monkey MINUTES=N [SEED=S].
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "JourneyFixture.h"
 #include "Monkey.h"
@@ -19,7 +21,7 @@ struct Case {
 class MonkeyRun : public JourneyFixture, public ::testing::WithParamInterface<Case> {};
 
 // Game time of one short run, and its bound in real time on a slow machine.
-constexpr float GAME_SECONDS = 240;
+constexpr float GAME_SECONDS = 900;
 constexpr double WALL_SECONDS = 40;
 
 TEST_P(MonkeyRun, FindsNothingInAFewMinutesOfPressingEverything) {
@@ -27,6 +29,7 @@ TEST_P(MonkeyRun, FindsNothingInAFewMinutesOfPressingEverything) {
     Start(c.tablet, c.language);
     Monkey monkey(*game, c.seed);
     monkey.Run(GAME_SECONDS, WALL_SECONDS);
+    std::cout << monkey.Summary() << std::endl;
     EXPECT_TRUE(monkey.Findings().empty()) << monkey.Summary();
     EXPECT_GT(monkey.RoundsStarted(), 0) << monkey.Summary();
 }
