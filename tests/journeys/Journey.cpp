@@ -19,7 +19,7 @@
 namespace Kestrix::Testing {
 namespace {
 
-constexpr std::array<std::pair<Stop, const char*>, 12> STOP_NAMES = {{
+constexpr std::array<std::pair<Stop, const char*>, 13> STOP_NAMES = {{
     {Stop::Consent, "consent"},
     {Stop::Tutorial, "tutorial"},
     {Stop::TutorialResults, "tutorial_results"},
@@ -32,6 +32,7 @@ constexpr std::array<std::pair<Stop, const char*>, 12> STOP_NAMES = {{
     {Stop::Settings, "settings"},
     {Stop::SocialMenu, "social_menu"},
     {Stop::VersusRound, "versus_round"},
+    {Stop::VersusTurn, "versus_turn"},
 }};
 
 template <class T>
@@ -81,6 +82,9 @@ bool Journey::At(Stop stop) const {
             return dialog == DialogScreenType::AnalyticsConsent;
         case Stop::SlotMachine:
             return dialog == DialogScreenType::SpinForChips;
+        case Stop::VersusTurn:
+            return settled && game.screens.CurrentScreenType() == KestrixScreenType::Game &&
+                   RoundKind(game.Controller()) == Stop::VersusRound;
         case Stop::Tutorial:
         case Stop::SoloRound:
         case Stop::VersusRound:
@@ -100,6 +104,7 @@ bool Journey::At(Stop stop) const {
         dialog != DialogScreenType::None || game.dialogs.GetActiveDialog())
         return false;
     MainMenu* menu = Find<MainMenu>(game);
+    if (!menu->Interactable()) return false;  // its sub-menus still sliding
     const MainMenuSelect shown = menu->ActiveSubMenu();
     switch (stop) {
         case Stop::MainMenu:
@@ -119,11 +124,20 @@ bool Journey::At(Stop stop) const {
 
 std::string Journey::Where() const {
     WindowGame& game = _game.Game();
-    std::string where = "screen " + std::to_string(static_cast<int>(game.screens.CurrentScreenType()));
+    std::string where =
+        "screen " + std::to_string(static_cast<int>(game.screens.CurrentScreenType()));
     if (DialogScreen* top = game.dialogs.GetActiveDialog())
         where += ", dialog " + std::string(ToString(top->Type)) + (top->Shown() ? "" : " (coming)");
     if (MainMenu* menu = Find<MainMenu>(game); menu && menu->GetNode().ActiveInHierarchy())
         where += ", sub-menu " + std::string(ToString(menu->ActiveSubMenu()));
+    if (SubMenu_Social* social = Find<SubMenu_Social>(game); social && social->Visible()) {
+        where += ", games listed";
+        for (auto type :
+             {PlayerListType::YourTurn, PlayerListType::TheirTurn, PlayerListType::Completed}) {
+            PlayerList* list = social->ListOf(type);
+            where += " " + std::to_string(list ? list->Buttons().size() : 0);
+        }
+    }
     const GameController& controller = game.Controller();
     if (controller.HasStarted())
         where += controller.IsPlaying() ? ", a round playing" : ", a round not playing";
@@ -203,7 +217,7 @@ bool Journey::Step(Stop stop) {
         case KestrixScreenType::SocialVs: {
             SocialVsScreen* vs = Find<SocialVsScreen>(game);
             SocialStatsPanel* stats = vs ? vs->SocialStats.Get() : nullptr;
-            if (stop == Stop::VersusRound && stats &&
+            if ((stop == Stop::VersusRound || stop == Stop::VersusTurn) && stats &&
                 (Tap(stats->PlayNowButton.Get()) || Tap(stats->PlayNowButtonComplete.Get())))
                 return true;
             _game.Player().Key(SDLK_ESCAPE);
@@ -230,6 +244,13 @@ bool Journey::StepOnMainMenu(Stop stop) {
         case Stop::VersusRound:
             if (shown != MainMenuSelect::Social) return tab("Tab_social");
             return Tap(Find<SubMenu_Social>(game)->NewGameButton.Get());
+        case Stop::VersusTurn: {
+            if (shown != MainMenuSelect::Social) return tab("Tab_social");
+            // The game waiting longest: the list shows the newest first.
+            PlayerList* mine = Find<SubMenu_Social>(game)->ListOf(PlayerListType::YourTurn);
+            auto rows = mine ? mine->Buttons() : std::vector<PlayerListButton*>{};
+            return !rows.empty() && Tap(rows.back()->ActiveButton());
+        }
         case Stop::Settings:
             if (shown == MainMenuSelect::Solo) {
                 Tap(menu->GetNode().FindDescendant("OptionsButton"));
@@ -260,7 +281,10 @@ bool Journey::StepOnMainMenu(Stop stop) {
         default:
             break;
     }
-    if (shown == MainMenuSelect::Solo) return tab("Tab_solo");
+    // The tabs' own pages are left by the solo tab (the back key there offers to quit).
+    if (shown == MainMenuSelect::Solo || shown == MainMenuSelect::Shop ||
+        shown == MainMenuSelect::Social)
+        return tab("Tab_solo");
     // Back to the cities: the card selection's own back button, else the back key.
     if (shown == MainMenuSelect::Solo_SelectCard &&
         Tap(Find<SubMenu_Solo_SelectCard>(game)->GetNode().FindDescendant("BackButton")))

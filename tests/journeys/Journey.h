@@ -25,7 +25,8 @@ enum class Stop {
     SlotMachine,  // the spin-for-chips dialog
     Settings,
     SocialMenu,   // the match list
-    VersusRound,  // a social round, under way
+    VersusRound,  // a new social game's round, under way
+    VersusTurn,   // the turn of the game waiting longest for the player, under way
 };
 const char* ToString(Stop stop);
 std::optional<Stop> StopNamed(const std::string& name);

@@ -72,7 +72,8 @@ Kept Kept::Now() {
     kept.games = static_cast<int>(p.GetGames().size());
     const GameController* controller = GameController::TryInstance();
     const std::shared_ptr<Game> playing = controller ? controller->CurrentGame : nullptr;
-    if (playing && std::find(p.GetGames().begin(), p.GetGames().end(), playing) == p.GetGames().end())
+    if (playing &&
+        std::find(p.GetGames().begin(), p.GetGames().end(), playing) == p.GetGames().end())
         ++kept.games;
     for (const char* key :
          {AudioEngine::EFFECTS_SWITCH, AudioEngine::MUSIC_SWITCH, AudioEngine::ANNOUNCER_SWITCH})
@@ -125,8 +126,8 @@ bool JourneyGame::Start(std::string& error) {
     options.startUp = true;
     options.dataDirectory = _options.dataDirectory;
     options.language = _options.language;
-    _game = std::make_unique<WindowGame>(options,
-                                         std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
+    _game =
+        std::make_unique<WindowGame>(options, std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
     _game->device.SetScreen(_window->Screen());
     _session = std::make_unique<WindowSession>(*_window, *_game, *_renderer, false);
     _player = std::make_unique<WindowPlayer>(*_window, *_session, *_game);

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
@@ -17,8 +17,8 @@ namespace Kestrix::Testing {
 namespace {
 
 // The keys a desktop player has (README: keys in a round, Esc everywhere).
-constexpr SDL_Keycode KEYS[] = {SDLK_SPACE, SDLK_b, SDLK_p,      SDLK_1,     SDLK_2,
-                                SDLK_3,     SDLK_4, SDLK_TAB,    SDLK_ESCAPE};
+constexpr SDL_Keycode KEYS[] = {SDLK_SPACE, SDLK_b, SDLK_p,   SDLK_1,     SDLK_2,
+                                SDLK_3,     SDLK_4, SDLK_TAB, SDLK_ESCAPE};
 constexpr int KEY_PERCENT = 15;  // of the actions
 
 template <class T>
@@ -194,8 +194,7 @@ void Monkey::CheckFees() {
     _lastChips = chips;
     if (_pendingFee == 0) return;
     // Explained: its round began, the chips bought something, or they came back.
-    if (_roundsStarted > _roundsAtFee || _purchases > 0 || _inRound ||
-        chips >= _chipsBeforeFee) {
+    if (_roundsStarted > _roundsAtFee || _purchases > 0 || _inRound || chips >= _chipsBeforeFee) {
         _pendingFee = 0;
         return;
     }
@@ -231,7 +230,8 @@ void Monkey::Report(const std::string& kind, const std::string& what) {
     // What led there: the last lines logged.
     const auto& lines = _game.Log().Lines();
     std::string before;
-    for (size_t i = lines.size() > LOG_CONTEXT ? lines.size() - LOG_CONTEXT : 0; i < lines.size(); ++i)
+    for (size_t i = lines.size() > LOG_CONTEXT ? lines.size() - LOG_CONTEXT : 0; i < lines.size();
+         ++i)
         before += "\n      " + lines[i].text;
     _findings.push_back({_time, what, Where() + before});
 }
@@ -239,10 +239,12 @@ void Monkey::Report(const std::string& kind, const std::string& what) {
 std::string Monkey::Summary() const {
     std::ostringstream s;
     s << _actions << " actions in " << int(_time) << " s of game time, " << _roundsStarted
-      << " rounds, " << _restarts << " restarts, " << _menuVisits << " visits to the main menu, memory " << int(_baselineMB) << " MB after "
+      << " rounds, " << _restarts << " restarts, " << _menuVisits
+      << " visits to the main menu, memory " << int(_baselineMB) << " MB after "
       << MEMORY_BASELINE_VISITS << " visits to the main menu, peak " << int(_peakMB) << " MB, "
       << _findings.size() << " findings";
-    for (const Finding& f : _findings) s << "\n  at " << int(f.gameTime) << " s: " << f.what << " [" << f.where << "]";
+    for (const Finding& f : _findings)
+        s << "\n  at " << int(f.gameTime) << " s: " << f.what << " [" << f.where << "]";
     return s.str();
 }
 

@@ -52,7 +52,7 @@ bool FlipMusicSwitch(JourneyGame& game) {
 // The place before a round's, where its fee is still unpaid.
 std::optional<Stop> BeforeRound(Stop stop) {
     if (stop == Stop::SoloRound) return Stop::CardSelection;
-    if (stop == Stop::VersusRound) return Stop::SocialMenu;
+    if (stop == Stop::VersusRound || stop == Stop::VersusTurn) return Stop::SocialMenu;
     return std::nullopt;
 }
 
@@ -66,13 +66,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--data") options.dataDirectory = next();
-        else if (arg == "--to") to = next();
-        else if (arg == "--quit") quit = true;
-        else if (arg == "--tablet") options.tablet = true;
-        else if (arg == "--language") options.language = next();
-        else if (arg == "--seed") options.seed = static_cast<uint32_t>(std::stoul(next()));
-        else return Failed("unknown argument " + arg);
+        if (arg == "--data")
+            options.dataDirectory = next();
+        else if (arg == "--to")
+            to = next();
+        else if (arg == "--quit")
+            quit = true;
+        else if (arg == "--tablet")
+            options.tablet = true;
+        else if (arg == "--language")
+            options.language = next();
+        else if (arg == "--seed")
+            options.seed = static_cast<uint32_t>(std::stoul(next()));
+        else
+            return Failed("unknown argument " + arg);
     }
     const std::optional<Stop> stop = StopNamed(to);
     if (options.dataDirectory.empty() || !stop) return Failed("usage: --data DIR --to PLACE");
@@ -81,9 +88,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!game.Start(error)) return Failed(error);
     Journey journey(game);
-    if (!game.RunUntil([&] { return journey.OpenDialog() == DialogScreenType::AnalyticsConsent ||
-                                    Global::CurrentUserData().IsDataLoaded(); },
-                       60))
+    if (!game.RunUntil(
+            [&] {
+                return journey.OpenDialog() == DialogScreenType::AnalyticsConsent ||
+                       Global::CurrentUserData().IsDataLoaded();
+            },
+            60))
         return Failed("the game did not start: " + journey.Where());
     game.Settle();
     std::cout << "STARTED " << Kept::Now().ToJson().dump() << std::endl;

@@ -122,7 +122,7 @@ void ExpectKept(Stop stop, const nlohmann::json& ready, const Kept& after) {
     Kept refunded = kept;
     refunded.chips = ready.at("chips_before");
     if (stop == Stop::SoloRound && after == refunded) return;
-    if (stop == Stop::VersusRound) {
+    if (stop == Stop::VersusRound || stop == Stop::VersusTurn) {
         if (after == refunded) return;
         --refunded.games;
         if (after == refunded) return;
@@ -167,23 +167,26 @@ TEST_P(StopAndRestart, TheRestartShowsEverythingAcknowledged) {
 }
 
 const Case CASES[] = {
-    {"KilledAtEveryScreen", true,
+    {"KilledAtEveryScreen",
+     true,
      {Stop::Consent, Stop::TutorialResults, Stop::MainMenu, Stop::CardSelection, Stop::Results,
       Stop::Shop, Stop::SlotMachine, Stop::Settings, Stop::SocialMenu}},
-    {"QuitAtEveryScreen", false,
+    {"QuitAtEveryScreen",
+     false,
      {Stop::Consent, Stop::TutorialResults, Stop::MainMenu, Stop::CardSelection, Stop::Results,
       Stop::Shop, Stop::SlotMachine, Stop::Settings, Stop::SocialMenu}},
     {"KilledInAPaidRound", true, {Stop::SoloRound, Stop::SoloRound}},
     {"QuitInAPaidRound", false, {Stop::SoloRound, Stop::SoloRound}},
+    {"QuitInTheTutorial", false, {Stop::Tutorial, Stop::MainMenu}},
 };
 
-// Waiting for the fixes of known faults: the first round left before the tutorial's end
-// (consent and the tutorial are lost), and a killed versus round (the game lost, the
-// fee kept — also when the window is closed).
+// Waiting for the fixes of known faults: the first round killed before the tutorial's
+// end (the consent is lost), and a versus round killed or left by closing the window (the
+// game lost — listed nowhere after the restart — and the fee kept).
 const Case WAITING[] = {
+    // A versus game made, killed in its round, and its turn played after the restart.
+    {"KilledInAVersusRoundAndResumed", true, {Stop::VersusRound, Stop::VersusTurn}},
     {"KilledInTheTutorial", true, {Stop::Tutorial, Stop::MainMenu}},
-    {"QuitInTheTutorial", false, {Stop::Tutorial, Stop::MainMenu}},
-    {"KilledInAVersusRound", true, {Stop::VersusRound, Stop::SocialMenu}},
     {"QuitInAVersusRound", false, {Stop::VersusRound, Stop::SocialMenu}},
 };
 

@@ -32,10 +32,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> layouts = {"phone", "tablet"}, languages = {"en", "ja", "ru"};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i], value = argv[i + 1];
-        if (arg == "--minutes") minutes = std::stod(value);
-        else if (arg == "--seed") seed = static_cast<uint32_t>(std::stoul(value));
-        else if (arg == "--layouts") layouts = Split(value);
-        else if (arg == "--languages") languages = Split(value);
+        if (arg == "--minutes")
+            minutes = std::stod(value);
+        else if (arg == "--seed")
+            seed = static_cast<uint32_t>(std::stoul(value));
+        else if (arg == "--layouts")
+            layouts = Split(value);
+        else if (arg == "--languages")
+            languages = Split(value);
         else {
             std::cerr << "kestrix-monkey: unknown argument " << arg << "\n";
             return 2;
