@@ -72,7 +72,7 @@ void Monkey::Run(float gameSeconds, double wallSeconds) {
         }
         // A purchase: the chips went into something else the player now holds.
         const int64_t now = Holdings(Global::CurrentUserData());
-        if (now > holdings) ++_purchases;
+        _holdingsGrew = now > holdings;
         holdings = now;
         Check();
         if ((wait -= WindowPlayer::FRAME) <= 0) {
@@ -187,14 +187,13 @@ void Monkey::CheckFees() {
     if (_lastChips >= 0 && chips < _lastChips && _pendingFee == 0) {
         _pendingFee = _lastChips - chips;
         _feeSince = _time;
-        _purchases = 0;
         _roundsAtFee = _roundsStarted;
         _chipsBeforeFee = _lastChips;
     }
     _lastChips = chips;
     if (_pendingFee == 0) return;
     // Explained: its round began, the chips bought something, or they came back.
-    if (_roundsStarted > _roundsAtFee || _purchases > 0 || _inRound || chips >= _chipsBeforeFee) {
+    if (_roundsStarted > _roundsAtFee || _holdingsGrew || _inRound || chips >= _chipsBeforeFee) {
         _pendingFee = 0;
         return;
     }

@@ -78,7 +78,7 @@ class Monkey {
     int _lastChips = -1;
     int _pendingFee = 0, _chipsBeforeFee = 0, _roundsAtFee = 0;
     float _feeSince = 0;
-    int _purchases = 0;
+    bool _holdingsGrew = false;  // this frame: something bought
     int _menuVisits = 0;
     bool _onMenu = false;
     double _baselineMB = 0, _peakMB = 0;
