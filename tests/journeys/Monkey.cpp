@@ -45,6 +45,18 @@ int64_t Holdings(const UserData& profile) {
     return sum;
 }
 
+// What a restart may show after a quit that held `before`: all of it; after a quit in a
+// round, also the round's fee given back, with or without its new versus game.
+bool KeptOverAQuit(const Kept& before, bool inRound, const Kept& after) {
+    if (after == before) return true;
+    if (!inRound || after.chips <= before.chips) return false;
+    Kept refunded = before;
+    refunded.chips = after.chips;
+    if (after == refunded) return true;
+    --refunded.games;
+    return after == refunded;
+}
+
 }  // namespace
 
 double ResidentMB() {
@@ -98,6 +110,8 @@ void Monkey::Act() {
 
 void Monkey::Restart() {
     const Kept before = Kept::Now();
+    const GameController& controller = _game.Game().Controller();
+    const bool inRound = controller.HasStarted() && !controller.HasFinished();
     if (!_game.Quit()) Report("quit", "the last saves were not answered at the quit");
     std::string error;
     if (!_game.Start(error)) {
@@ -117,7 +131,7 @@ void Monkey::Restart() {
     }
     _game.Wait(1);
     const Kept after = Kept::Now();
-    if (after != before) {
+    if (!KeptOverAQuit(before, inRound, after)) {
         std::ostringstream what;
         what << "a restart lost what the quit held: before " << before << ", after " << after;
         Report("restart-kept", what.str());

@@ -1,6 +1,7 @@
 // kestrix-monkey: the monkey for long runs (`make monkey MINUTES=N [SEED=S]`). It plays
 // new players on the phone and the tablet layouts in English, Japanese and Russian, one
-// after the other, each for an equal share of the minutes (real time), and prints each
+// after the other (every other one past the tutorial, played first by a Journey), each for an
+// equal share of the minutes (real time), and prints each
 // one's summary and findings. Exits 1 when anything was found.
 //
 //   kestrix-monkey [--minutes N] [--seed S] [--layouts phone,tablet] [--languages en,ja,ru]
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Journey.h"
 #include "JourneyGame.h"
 #include "Monkey.h"
 
@@ -61,11 +63,18 @@ int main(int argc, char** argv) {
                 std::cerr << "kestrix-monkey: " << error << "\n";
                 return 2;
             }
+            // Every other player has played the tutorial first: the monkey sees both worlds.
+            const bool pastTheTutorial = seed % 2 == 0;
+            if (pastTheTutorial && !Journey(game).GoTo(Stop::MainMenu)) {
+                std::cerr << "kestrix-monkey: the tutorial did not lead to the main menu\n";
+                return 2;
+            }
             Monkey monkey(game, seed);
             monkey.Run(1e9f, share);
             game.Quit();
-            std::cout << layout << " " << language << " seed " << seed << ": " << monkey.Summary()
-                      << std::endl;
+            std::cout << layout << " " << language << " seed " << seed
+                      << (pastTheTutorial ? " (past the tutorial)" : " (new player)") << ": "
+                      << monkey.Summary() << std::endl;
             findings += static_cast<int>(monkey.Findings().size());
             ++seed;
         }
