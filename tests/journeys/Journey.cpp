@@ -35,12 +35,6 @@ constexpr std::array<std::pair<Stop, const char*>, 13> STOP_NAMES = {{
     {Stop::VersusTurn, "versus_turn"},
 }};
 
-template <class T>
-T* Find(WindowGame& game) {
-    auto found = game.scene.Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
 // The kind of round the controller is playing, as a stop.
 std::optional<Stop> RoundKind(const GameController& controller) {
     if (!controller.IsPlaying()) return std::nullopt;
@@ -92,7 +86,7 @@ bool Journey::At(Stop stop) const {
                    RoundKind(game.Controller()) == stop;
         case Stop::TutorialResults:
         case Stop::Results: {
-            PostGame* results = Find<PostGame>(game);
+            PostGame* results = Scene::FindFirst<PostGame>();
             PostGameContent* shown = results ? results->ShownContent() : nullptr;
             return settled && game.screens.CurrentScreenType() == KestrixScreenType::PostGame &&
                    shown && shown->IntroFinished();
@@ -103,7 +97,7 @@ bool Journey::At(Stop stop) const {
     if (!settled || game.screens.CurrentScreenType() != KestrixScreenType::MainMenu ||
         dialog != DialogScreenType::None || game.dialogs.GetActiveDialog())
         return false;
-    MainMenu* menu = Find<MainMenu>(game);
+    MainMenu* menu = Scene::FindFirst<MainMenu>();
     if (!menu->Interactable()) return false;  // its sub-menus still sliding
     const MainMenuSelect shown = menu->ActiveSubMenu();
     switch (stop) {
@@ -128,9 +122,9 @@ std::string Journey::Where() const {
         "screen " + std::to_string(static_cast<int>(game.screens.CurrentScreenType()));
     if (DialogScreen* top = game.dialogs.GetActiveDialog())
         where += ", dialog " + std::string(ToString(top->Type)) + (top->Shown() ? "" : " (coming)");
-    if (MainMenu* menu = Find<MainMenu>(game); menu && menu->GetNode().ActiveInHierarchy())
+    if (MainMenu* menu = Scene::FindFirst<MainMenu>(); menu && menu->GetNode().ActiveInHierarchy())
         where += ", sub-menu " + std::string(ToString(menu->ActiveSubMenu()));
-    if (SubMenu_Social* social = Find<SubMenu_Social>(game); social && social->Visible()) {
+    if (SubMenu_Social* social = Scene::FindFirst<SubMenu_Social>(); social && social->Visible()) {
         where += ", games listed";
         for (auto type :
              {PlayerListType::YourTurn, PlayerListType::TheirTurn, PlayerListType::Completed}) {
@@ -215,7 +209,7 @@ bool Journey::Step(Stop stop) {
         case KestrixScreenType::PostGame:
             return _game.Player().ActOnResults();
         case KestrixScreenType::SocialVs: {
-            SocialVsScreen* vs = Find<SocialVsScreen>(game);
+            SocialVsScreen* vs = Scene::FindFirst<SocialVsScreen>();
             SocialStatsPanel* stats = vs ? vs->SocialStats.Get() : nullptr;
             if ((stop == Stop::VersusRound || stop == Stop::VersusTurn) && stats &&
                 (Tap(stats->PlayNowButton.Get()) || Tap(stats->PlayNowButtonComplete.Get())))
@@ -232,7 +226,7 @@ bool Journey::Step(Stop stop) {
 
 bool Journey::StepOnMainMenu(Stop stop) {
     WindowGame& game = _game.Game();
-    MainMenu* menu = Find<MainMenu>(game);
+    MainMenu* menu = Scene::FindFirst<MainMenu>();
     if (!menu || !menu->Interactable() || !JourneyGame::TransactionsIdle()) return false;
     const MainMenuSelect shown = menu->ActiveSubMenu();
     auto tab = [&](const char* name) { return Tap(menu->GetNode().FindDescendant(name)); };
@@ -243,11 +237,11 @@ bool Journey::StepOnMainMenu(Stop stop) {
             return tab("Tab_social");
         case Stop::VersusRound:
             if (shown != MainMenuSelect::Social) return tab("Tab_social");
-            return Tap(Find<SubMenu_Social>(game)->NewGameButton.Get());
+            return Tap(Scene::FindFirst<SubMenu_Social>()->NewGameButton.Get());
         case Stop::VersusTurn: {
             if (shown != MainMenuSelect::Social) return tab("Tab_social");
             // The game waiting longest: the list shows the newest first.
-            PlayerList* mine = Find<SubMenu_Social>(game)->ListOf(PlayerListType::YourTurn);
+            PlayerList* mine = Scene::FindFirst<SubMenu_Social>()->ListOf(PlayerListType::YourTurn);
             auto rows = mine ? mine->Buttons() : std::vector<PlayerListButton*>{};
             return !rows.empty() && Tap(rows.back()->ActiveButton());
         }
@@ -270,11 +264,11 @@ bool Journey::StepOnMainMenu(Stop stop) {
         case Stop::SoloRound:
         case Stop::Results:
             if (shown == MainMenuSelect::Solo) {
-                SubMenu_Solo& carousel = *Find<SubMenu_Solo>(game);
+                SubMenu_Solo& carousel = *Scene::FindFirst<SubMenu_Solo>();
                 return Tap(carousel.IncomingContainer()->Find("Card"));
             }
             if (shown == MainMenuSelect::Solo_SelectCard && stop != Stop::CardSelection) {
-                SelectCardButton* one = Find<SubMenu_Solo_SelectCard>(game)->CardButton(0);
+                SelectCardButton* one = Scene::FindFirst<SubMenu_Solo_SelectCard>()->CardButton(0);
                 return one && Tap(&one->GetNode());
             }
             break;
@@ -287,7 +281,7 @@ bool Journey::StepOnMainMenu(Stop stop) {
         return tab("Tab_solo");
     // Back to the cities: the card selection's own back button, else the back key.
     if (shown == MainMenuSelect::Solo_SelectCard &&
-        Tap(Find<SubMenu_Solo_SelectCard>(game)->GetNode().FindDescendant("BackButton")))
+        Tap(Scene::FindFirst<SubMenu_Solo_SelectCard>()->GetNode().FindDescendant("BackButton")))
         return true;
     _game.Player().Key(SDLK_ESCAPE);
     return true;

@@ -21,12 +21,6 @@ constexpr SDL_Keycode KEYS[] = {SDLK_SPACE, SDLK_b, SDLK_p,   SDLK_1,     SDLK_2
                                 SDLK_3,     SDLK_4, SDLK_TAB, SDLK_ESCAPE};
 constexpr int KEY_PERCENT = 15;  // of the actions
 
-template <class T>
-T* Find(WindowGame& game) {
-    auto found = game.scene.Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
 // Buttons a tap at their centre reaches: shown, enabled and not covered.
 std::vector<const Node*> Pressable(WindowGame& game) {
     std::vector<const Node*> nodes;
@@ -143,7 +137,7 @@ std::string Monkey::Signature() const {
     std::ostringstream s;
     s << static_cast<int>(game.screens.CurrentScreenType()) << game.screens.Transitioning();
     if (DialogScreen* top = game.dialogs.GetActiveDialog()) s << "/d" << ToString(top->Type);
-    if (MainMenu* menu = Find<MainMenu>(game); menu && menu->GetNode().ActiveInHierarchy())
+    if (MainMenu* menu = Scene::FindFirst<MainMenu>(); menu && menu->GetNode().ActiveInHierarchy())
         s << "/m" << static_cast<int>(menu->ActiveSubMenu());
     const GameController& controller = game.Controller();
     if (game.screens.CurrentScreenType() == KestrixScreenType::Game) {
@@ -151,7 +145,8 @@ std::string Monkey::Signature() const {
         s << "/r" << controller.IsPlaying() << "," << (ball ? ball->Number() : 0) << ","
           << controller.TimeLeft() << "," << controller.NumBingosClaimed;
     }
-    if (PostGame* results = Find<PostGame>(game); results && results->GetNode().ActiveInHierarchy())
+    if (PostGame* results = Scene::FindFirst<PostGame>();
+        results && results->GetNode().ActiveInHierarchy())
         s << "/p" << results->ShownContent();
     return s.str();
 }

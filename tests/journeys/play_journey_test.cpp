@@ -18,12 +18,6 @@
 namespace Kestrix::Testing {
 namespace {
 
-template <class T>
-T* Find(WindowGame& game) {
-    auto found = game.scene.Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
 class PlayJourney : public JourneyFixture {
   protected:
     // A new player past the consent and the tutorial, on the main menu.
@@ -53,7 +47,7 @@ TEST_F(PlayJourney, DISABLED_TenSoloRoundsBackToBackFromTheResultsCardSelection)
         ASSERT_TRUE(journey->GoTo(Stop::CardSelection)) << journey->failure;
         const int chips = Profile().GetChips();
         ASSERT_GE(chips, SubMenu_Solo_SelectCard::Cost(first, 1)) << "chips for the round";
-        SelectCardButton* one = Find<SubMenu_Solo_SelectCard>(game->Game())->CardButton(0);
+        SelectCardButton* one = Scene::FindFirst<SubMenu_Solo_SelectCard>()->CardButton(0);
         ASSERT_TRUE(journey->Tap(&one->GetNode()));
         ASSERT_TRUE(game->RunUntil([&] { return journey->At(Stop::SoloRound); }, 10))
             << "the card did not start a round: " << journey->Where();
@@ -67,7 +61,7 @@ TEST_F(PlayJourney, DISABLED_TenSoloRoundsBackToBackFromTheResultsCardSelection)
 TEST_F(PlayJourney, TheShopATestPurchaseAndTheSlotMachineAreKept) {
     StartPastTheTutorial();
     ASSERT_TRUE(journey->GoTo(Stop::Shop)) << journey->failure;
-    SubMenu_Shop& shop = *Find<SubMenu_Shop>(game->Game());
+    SubMenu_Shop& shop = *Scene::FindFirst<SubMenu_Shop>();
     ShopItem* bought = nullptr;
     for (const auto& row : shop.Rows()) {
         ShopItem* item = row.Get();
@@ -125,7 +119,7 @@ TEST_F(PlayJourney, AVersusGameMadeAndPlayedIsListedAfterARestart) {
 TEST_F(PlayJourney, SwitchesChangedInTheSettingsAreKept) {
     StartPastTheTutorial();
     ASSERT_TRUE(journey->GoTo(Stop::Settings)) << journey->failure;
-    SubMenu_Settings& settings = *Find<SubMenu_Settings>(game->Game());
+    SubMenu_Settings& settings = *Scene::FindFirst<SubMenu_Settings>();
     const Kept before = Kept::Now();
     for (SwitchToggle* toggle :
          {settings.SoundEffectsSwitch.Get(), settings.MusicSwitch.Get(),
