@@ -73,13 +73,24 @@ class NewPlayerJourney : public JourneyFixture {
     int penalized = 0;
 };
 
-TEST_F(NewPlayerJourney, ConsentTheTutorialItsResultsAndTheMainMenuAreAskedForOnce) {
-    Start();
+// The first start on each layout, in a language of its own.
+struct Device {
+    const char* name;
+    bool tablet;
+    const char* language;
+};
+
+class FirstStart : public NewPlayerJourney, public ::testing::WithParamInterface<Device> {};
+
+TEST_P(FirstStart, ConsentTheTutorialItsResultsAndTheMainMenuAreAskedForOnce) {
+    const Device& device = GetParam();
+    const std::string shot = std::string("journey_new_player_") + device.name;
+    Start(device.tablet, device.language);
     ASSERT_TRUE(journey->GoTo(Stop::Consent)) << journey->failure;
-    game->Player().Shoot("journey_new_player_consent");
+    game->Player().Shoot(shot + "_consent");
     ASSERT_TRUE(journey->GoTo(Stop::Tutorial)) << journey->failure;
     ASSERT_TRUE(journey->GoTo(Stop::TutorialResults)) << journey->failure;
-    game->Player().Shoot("journey_new_player_tutorial_results");
+    game->Player().Shoot(shot + "_tutorial_results");
     ASSERT_TRUE(journey->GoTo(Stop::MainMenu)) << journey->failure;
     const Kept kept = Kept::Now();
     EXPECT_TRUE(kept.consent);
@@ -89,8 +100,14 @@ TEST_F(NewPlayerJourney, ConsentTheTutorialItsResultsAndTheMainMenuAreAskedForOn
     Restart();
     EXPECT_EQ(FirstPlace(), "main_menu");
     EXPECT_EQ(Kept::Now(), kept);
+    game->Wait(1);  // its buttons popped in
+    game->Player().Shoot(shot + "_main_menu_again");
     ExpectNoErrorLogged();
 }
+
+const Device DEVICES[] = {{"phone", false, "en"}, {"tablet", true, "ru"}};
+INSTANTIATE_TEST_SUITE_P(Layouts, FirstStart, ::testing::ValuesIn(DEVICES),
+                         [](const auto& info) { return info.param.name; });
 
 // A slow newcomer: one action every few seconds. The clock stops while each step
 // explains, so the tutorial waits for the player and ends in its bingo.
