@@ -177,7 +177,7 @@ bool Journey::Dismiss(DialogScreen& dialog) {
     return false;
 }
 
-bool Journey::StepInDialog(Stop stop, DialogScreen& dialog) {
+bool Journey::StepInDialog(DialogScreen& dialog) {
     using T = DialogScreenType;
     switch (dialog.Type) {
         case T::Loading:
@@ -194,7 +194,6 @@ bool Journey::StepInDialog(Stop stop, DialogScreen& dialog) {
     const KestrixScreenType screen = _game.Game().screens.CurrentScreenType();
     if (screen == KestrixScreenType::PostGame) return _game.Player().ActOnResults();
     if (screen == KestrixScreenType::Game) return _game.Player().AnswerDialog();
-    (void)stop;
     return Dismiss(dialog);
 }
 
@@ -202,7 +201,7 @@ bool Journey::Step(Stop stop) {
     WindowGame& game = _game.Game();
     if (game.screens.Transitioning()) return false;
     if (DialogScreen* top = game.dialogs.GetActiveDialog())
-        return top->Shown() && !top->Closing() && StepInDialog(stop, *top);
+        return top->Shown() && !top->Closing() && StepInDialog(*top);
     switch (game.screens.CurrentScreenType()) {
         case KestrixScreenType::Game:
             return _game.Player().ActInRound();

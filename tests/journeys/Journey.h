@@ -60,7 +60,7 @@ class Journey {
   private:
     // One action towards `stop`; false when the game is busy (nothing to do yet).
     bool Step(Stop stop);
-    bool StepInDialog(Stop stop, DialogScreen& dialog);
+    bool StepInDialog(DialogScreen& dialog);
     bool StepOnMainMenu(Stop stop);
     // Closes a popup the way a player dismisses it (close, cancel, else accept).
     bool Dismiss(DialogScreen& dialog);

@@ -151,10 +151,6 @@ std::string Monkey::Signature() const {
     return s.str();
 }
 
-std::string Monkey::Where() const {
-    return Signature();
-}
-
 void Monkey::Check() {
     const std::string signature = Signature();
     if (signature != _signature) {
@@ -241,7 +237,7 @@ void Monkey::Report(const std::string& kind, const std::string& what) {
     for (size_t i = lines.size() > LOG_CONTEXT ? lines.size() - LOG_CONTEXT : 0; i < lines.size();
          ++i)
         before += "\n      " + lines[i].text;
-    _findings.push_back({_time, what, Where() + before});
+    _findings.push_back({_time, what, Signature() + before});
 }
 
 std::string Monkey::Summary() const {

@@ -38,7 +38,7 @@ class Monkey {
     struct Finding {
         float gameTime = 0;  // since the monkey began
         std::string what;
-        std::string where;
+        std::string where;  // the signature then, and the last lines logged
     };
 
     Monkey(JourneyGame& game, uint32_t seed) : _game(game), _random(seed) {}
@@ -64,8 +64,9 @@ class Monkey {
     void CheckFees();
     void CheckMemory();
     void Restart();
+    // What the player sees, in short: screen, dialog, sub-menu, the round's ball, clock and
+    // bingos, the results' panel. Unchanged for STUCK_SECONDS: stuck.
     std::string Signature() const;
-    std::string Where() const;
     void Report(const std::string& kind, const std::string& what);
 
     JourneyGame& _game;
