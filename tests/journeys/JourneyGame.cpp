@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <random>
 
@@ -168,14 +169,23 @@ bool JourneyGame::Quit() {
 bool JourneyGame::RunUntil(const std::function<bool()>& done, float seconds) {
     return _player->RunUntil(
         [&] {
-            if (!TransactionsIdle()) _http->WaitForActivity(2);
+            AwaitAnswers();
             return done();
         },
         seconds);
 }
 
+void JourneyGame::AwaitAnswers() {
+    using Wall = std::chrono::steady_clock;
+    const auto deadline = Wall::now() + std::chrono::duration<double>(MAX_ANSWER_SECONDS);
+    while (_http->InFlight() > 0 && Wall::now() < deadline) {
+        _http->WaitForActivity(WAIT_SLICE_MS);
+        _http->Poll();
+    }
+}
+
 bool JourneyGame::Frame() {
-    if (!TransactionsIdle()) _http->WaitForActivity(2);
+    AwaitAnswers();
     return _player->drawFrames ? _session->Frame(WindowPlayer::FRAME)
                                : _session->Update(WindowPlayer::FRAME);
 }

@@ -5,8 +5,9 @@
 // same folder, with a person at the window (WindowPlayer) whose every action is an SDL
 // mouse or key event.
 //
-// Every wait is bounded in game time; frames wait a little on answers in flight, so
-// that a busy machine's slower backend does not run the game's time out.
+// Every wait is bounded in game time. Before each frame the answers in flight are awaited
+// (at most MAX_ANSWER_SECONDS of real time), so the backend's speed never moves the game's
+// time: a run with a seed plays the same on a busy machine as on a free one.
 //
 // Main thread only; one JourneyGame at a time in a process (the game's components are
 // process-wide).
@@ -60,6 +61,9 @@ class JourneyGame {
         uint32_t seed = 1;
     };
 
+    static constexpr double MAX_ANSWER_SECONDS = 10;
+    static constexpr int WAIT_SLICE_MS = 5;
+
     explicit JourneyGame(Options options);
     ~JourneyGame();
     JourneyGame(const JourneyGame&) = delete;
@@ -93,6 +97,9 @@ class JourneyGame {
     const Options& Settings() const { return _options; }
 
   private:
+    // Until no transfer is in flight (each answer delivered), at most MAX_ANSWER_SECONDS.
+    void AwaitAnswers();
+
     Options _options;
     MemoryLogSink _log;
     std::unique_ptr<SdlWindow> _window;
