@@ -72,7 +72,8 @@ Kept Kept::Now() {
     // A versus round's game counts from its start: the player was shown it as made.
     kept.games = static_cast<int>(p.GetGames().size());
     const GameController* controller = GameController::TryInstance();
-    const bool underWay = controller && controller->HasStarted() && !controller->HasFinished();
+    // Prepared (its intro playing) or playing: its clock has time left.
+    const bool underWay = controller && !controller->HasFinished();
     const std::shared_ptr<Game> playing = underWay ? controller->CurrentGame : nullptr;
     if (playing &&
         std::find(p.GetGames().begin(), p.GetGames().end(), playing) == p.GetGames().end())

@@ -105,7 +105,7 @@ void Monkey::Act() {
 void Monkey::Restart() {
     const Kept before = Kept::Now();
     const GameController& controller = _game.Game().Controller();
-    const bool inRound = controller.HasStarted() && !controller.HasFinished();
+    const bool inRound = !controller.HasFinished();  // prepared or playing
     if (!_game.Quit()) Report("quit", "the last saves were not answered at the quit");
     std::string error;
     if (!_game.Start(error)) {
