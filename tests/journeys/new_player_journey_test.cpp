@@ -16,6 +16,7 @@
 #include "round/BingoCardSlot.h"
 #include "tutorial/HighlighterOverlay.h"
 #include "tutorial/Tutorial.h"
+#include "ui/CardSelection.h"
 
 namespace Kestrix::Testing {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 class NewPlayerJourney : public JourneyFixture {
   protected:
     static constexpr float SLOW_PLAYER_SECONDS = 10;
+    static constexpr float VERY_SLOW_PLAYER_SECONDS = 35;  // the clock runs out mid-way
     static constexpr int MAX_STRAY_TAPS = 12;
     // Plays the tutorial round by `act` (one action per PACE) until it has ended.
     bool PlayTutorial(const std::function<void()>& act, float seconds = 300) {
@@ -181,6 +183,38 @@ TEST_F(NewPlayerJourney, DISABLED_TapsOnDarkenedSquaresAreNoDaubs) {
     EXPECT_EQ(marked, 0) << "taps on darkened squares marked them as wrong daubs";
     EXPECT_EQ(penalized, 0) << "a stray tap on a darkened square cost time";
     ExpectTheTutorialFinished();
+}
+
+// A very slow newcomer's tutorial, its clock run out before the bingo, then a paid round of
+// four cards: that round is the player's own, four cards of its own and no tutorial.
+TEST_F(NewPlayerJourney, DISABLED_APaidRoundAfterATimedOutTutorialIsNoTutorial) {
+    StartInTheTutorial();
+    ASSERT_TRUE(PlayTutorial([&] {
+        if (game->Player().AnswerDialog() || !Controller().IsPlaying() || !Ball()) return;
+        if (BingoCardSlot* called = Controller().CardAt(0)->HasNumber(Ball(), false)) {
+            game->Player().Click(called->GetNode());
+        } else {
+            game->Player().Key(SDLK_SPACE);
+        }
+        if (!Controller().TimeFrozen) game->Wait(VERY_SLOW_PLAYER_SECONDS);
+    })) << journey->Where();
+    ASSERT_EQ(Controller().NumBingosClaimed, 0) << "the clock ran out before the bingo";
+    ASSERT_TRUE(journey->GoTo(Stop::CardSelection)) << journey->failure;
+    SelectCardButton* four = Scene::FindFirst<SubMenu_Solo_SelectCard>()->CardButton(3);
+    ASSERT_TRUE(four && four->IsEnabled()) << "four cards to buy";
+    ASSERT_TRUE(journey->Tap(&four->GetNode()));
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return game->Game().screens.CurrentScreenType() == KestrixScreenType::Game; }));
+    ASSERT_TRUE(journey->GoTo(Stop::SoloRound) || journey->At(Stop::Tutorial)) << journey->failure;
+    game->Player().Shoot("journey_paid_round_after_a_timed_out_tutorial");
+    EXPECT_EQ(Controller().CurrentTutorial(), nullptr) << "the paid round replays the tutorial";
+    std::set<std::vector<int>> layouts;
+    for (BingoCard* card : Controller().AllCards()) {
+        std::vector<int> numbers;
+        for (BingoCardSlot* slot : card->GetAllCardSlots()) numbers.push_back(slot->BingoNumber());
+        layouts.insert(numbers);
+    }
+    EXPECT_EQ(layouts.size(), 4u) << "four cards of their own";
 }
 
 // The tutorial's bingo claimed, the window closed before the results: the next start
