@@ -7,6 +7,9 @@
 #   make play-debug the same from a Debug build (build-debug/): log output on, developer
 #                   switches act
 #   make autoplay   one solo round played headless by itself, reported as JSON
+#   make monkey     the monkey for MINUTES minutes of real time (SEED to repeat a run): new
+#                   players pressing whatever is there, on phone and tablet, in English,
+#                   Japanese and Russian; never part of `make test`
 #   make install    the desktop entry, which also opens kestrix: links in the game
 JOBS      ?= $(shell nproc)
 # WERROR=ON|OFF: warnings as errors. Unset, a build folder keeps the setting it has (OFF in a
@@ -19,7 +22,7 @@ CMAKE_ARGS ?=
 PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
-.PHONY: all bootstrap build play play-debug autoplay test sanitize bench fuzz format clean \
+.PHONY: all bootstrap build play play-debug autoplay monkey test sanitize bench fuzz format clean \
   install uninstall
 
 all: build
@@ -47,6 +50,11 @@ play-debug: bootstrap
 
 autoplay: build
 	$(BUILD)/src/app/kestrix $(AUTOPLAY_ARGS)
+
+MINUTES ?= 10
+SEED ?= 1
+monkey: build
+	$(BUILD)/tests/journeys/kestrix-monkey --minutes $(MINUTES) --seed $(SEED)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600

@@ -70,14 +70,18 @@ void StoreManager::Start() {
 }
 
 void StoreManager::PurchaseProduct(const std::string& id, Callback callback) {
-    auto fail = [&](const std::string& why) {
-        Tagged(LogLevel::Error, why);
+    auto fail = [&](LogLevel level, const std::string& why) {
+        Tagged(level, why);
         if (callback) callback(false);
     };
-    if (!_storeLoaded || !_backend) return fail("The purchase service is not initialized");
-    if (_inProgress) return fail("A purchase is in progress; " + id + " was not started");
+    if (!_storeLoaded || !_backend)
+        return fail(LogLevel::Error, "The purchase service is not initialized");
+    // A second tap while one is under way (its receipt on the way) is no failure of ours.
+    if (_inProgress)
+        return fail(LogLevel::Warning, "A purchase is in progress; " + id + " was not started");
     const Store* item = FindItem(id);
-    if (!item || item->Currency != "iap") return fail("ERROR PROCESSING PURCHASE: " + id);
+    if (!item || item->Currency != "iap")
+        return fail(LogLevel::Error, "ERROR PROCESSING PURCHASE: " + id);
     _inProgress = true;
     _callback = std::move(callback);
     AppEvent::Instance().StorePurchaseStarted(id);

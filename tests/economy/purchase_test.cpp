@@ -175,6 +175,16 @@ TEST_F(PurchaseTest, OnePurchaseAtATime) {
     EXPECT_EQ(profile->GetChips(), 35);
 }
 
+// A second buy tapped while the first's receipt is on its way is a player's quick
+// fingers, not a failure of the game: refused, and no error report.
+TEST_F(PurchaseTest, ASecondBuyWhileOneIsUnderWayIsRefusedWithoutAnError) {
+    log.Clear();
+    Buy("chips_25");
+    Buy("chips_60");
+    for (const auto& line : log.Lines()) EXPECT_LT(line.level, LogLevel::Error) << line.text;
+    EXPECT_TRUE(log.Contains("A purchase is in progress; chips_60 was not started"));
+}
+
 TEST_F(PurchaseTest, ALostAnswerIsDeliveredAtTheNextStartExactlyOnce) {
     Buy("chips_25");
     backend->Receipt("receipt-lost");

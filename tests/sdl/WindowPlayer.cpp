@@ -1,5 +1,6 @@
 #include "WindowPlayer.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "Offscreen.h"
@@ -46,7 +47,7 @@ void WindowPlayer::Key(SDL_Keycode key) {
 bool WindowPlayer::RunUntil(const std::function<bool()>& done, float seconds) {
     for (float t = 0; t < seconds; t += FRAME) {
         if (done()) return true;
-        if (!_session.Frame(FRAME)) return false;
+        if (!(drawFrames ? _session.Frame(FRAME) : _session.Update(FRAME))) return false;
     }
     return done();
 }
@@ -211,6 +212,8 @@ bool WindowPlayer::PlayRoundAndResults() {
 }
 
 void WindowPlayer::Shoot(const std::string& name) const {
+    _session.DrawIfChanged();
+    std::filesystem::create_directories(ArtifactDirectory() / "render");
     _window.SaveScreenshot(ArtifactDirectory() / "render" / (name + ".png"));
 }
 

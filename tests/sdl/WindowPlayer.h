@@ -48,6 +48,9 @@ class WindowPlayer {
     bool PlayRoundAndResults();
     void Shoot(const std::string& name) const;
 
+    // Frames are drawn as they go (else only for a picture): off for players who need
+    // no pictures, whose frames then cost a fraction.
+    bool drawFrames = true;
     int chestsOpened = 0;
     std::string failure;  // what did not happen, when a step returned false
 
