@@ -178,15 +178,10 @@ const Case CASES[] = {
     {"KilledInAPaidRound", true, {Stop::SoloRound, Stop::SoloRound}},
     {"QuitInAPaidRound", false, {Stop::SoloRound, Stop::SoloRound}},
     {"QuitInTheTutorial", false, {Stop::Tutorial, Stop::MainMenu}},
-};
-
-// Waiting for the fixes of known faults: the first round killed before the tutorial's
-// end (the consent is lost), and a versus round killed or left by closing the window (the
-// game lost — listed nowhere after the restart — and the fee kept).
-const Case WAITING[] = {
-    // A versus game made, killed in its round, and its turn played after the restart.
-    {"KilledInAVersusRoundAndResumed", true, {Stop::VersusRound, Stop::VersusTurn}},
     {"KilledInTheTutorial", true, {Stop::Tutorial, Stop::MainMenu}},
+    // A new versus game is stored with its first score: a round lost before it takes the
+    // game with it and gives the fee back.
+    {"KilledInAVersusRound", true, {Stop::VersusRound, Stop::SocialMenu}},
     {"QuitInAVersusRound", false, {Stop::VersusRound, Stop::SocialMenu}},
 };
 
@@ -195,8 +190,6 @@ std::string Named(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StopAndRestart, ::testing::ValuesIn(CASES), Named);
-INSTANTIATE_TEST_SUITE_P(DISABLED_WaitingForFixes, StopAndRestart, ::testing::ValuesIn(WAITING),
-                         Named);
 
 }  // namespace
 }  // namespace Kestrix::Testing

@@ -129,7 +129,7 @@ TEST_F(NewPlayerJourney, ASlowNewcomerWhoseClockRunsOutStillReachesTheResults) {
 // Every mistake at its first chance: a wrong daub on a square of the planned diagonal, an
 // early next ball, a false claim. Each is explained; the planned bingo stays possible for
 // a person who then taps each called number's square once.
-TEST_F(NewPlayerJourney, DISABLED_EveryMistakeIsExplainedAndThePlannedBingoStaysPossible) {
+TEST_F(NewPlayerJourney, EveryMistakeIsExplainedAndThePlannedBingoStaysPossible) {
     StartInTheTutorial();
     bool wrongDaub = false, earlyBall = false, falseClaim = false;
     std::set<int> tapped;
@@ -138,7 +138,15 @@ TEST_F(NewPlayerJourney, DISABLED_EveryMistakeIsExplainedAndThePlannedBingoStays
         BingoCard& card = *Controller().CardAt(0);
         BingoCardSlot* diagonal = Square(Tutorial::TUTORIAL_SPACES[24]);
         BingoCardSlot* called = card.HasNumber(Ball(), false);
-        if (!wrongDaub && diagonal && diagonal->BingoNumber() != Ball()) {
+        if (Controller().IsPowerUpReady()) {
+            game->Player().Key(SDLK_p);  // the meter step waits for it
+        } else if (Highlighting()) {
+            // Only the lit control takes a tap: the mistakes come once the card is clear.
+            if (called)
+                game->Player().Click(called->GetNode());
+            else
+                game->Player().Key(card.CheckBingo() ? SDLK_b : SDLK_SPACE);
+        } else if (!wrongDaub && diagonal && diagonal->BingoNumber() != Ball()) {
             game->Player().Click(diagonal->GetNode());
             wrongDaub = true;
         } else if (!earlyBall && called) {
@@ -156,12 +164,13 @@ TEST_F(NewPlayerJourney, DISABLED_EveryMistakeIsExplainedAndThePlannedBingoStays
         }
     })) << journey->Where();
     EXPECT_TRUE(wrongDaub && earlyBall && falseClaim);
+    EXPECT_GE(penalized, 2) << "the early ball and the false claim each cost time";
     ExpectTheTutorialFinished();
 }
 
 // While a step darkens the card, taps on its darkened squares are no daubs: no mark, no
 // penalty.
-TEST_F(NewPlayerJourney, DISABLED_TapsOnDarkenedSquaresAreNoDaubs) {
+TEST_F(NewPlayerJourney, TapsOnDarkenedSquaresAreNoDaubs) {
     StartInTheTutorial();
     int strays = 0, marked = 0;
     ASSERT_TRUE(PlayTutorial([&] {
@@ -187,7 +196,7 @@ TEST_F(NewPlayerJourney, DISABLED_TapsOnDarkenedSquaresAreNoDaubs) {
 
 // A very slow newcomer's tutorial, its clock run out before the bingo, then a paid round of
 // four cards: that round is the player's own, four cards of its own and no tutorial.
-TEST_F(NewPlayerJourney, DISABLED_APaidRoundAfterATimedOutTutorialIsNoTutorial) {
+TEST_F(NewPlayerJourney, APaidRoundAfterATimedOutTutorialIsNoTutorial) {
     StartInTheTutorial();
     ASSERT_TRUE(PlayTutorial([&] {
         if (game->Player().AnswerDialog() || !Controller().IsPlaying() || !Ball()) return;
@@ -219,7 +228,7 @@ TEST_F(NewPlayerJourney, DISABLED_APaidRoundAfterATimedOutTutorialIsNoTutorial) 
 
 // The tutorial's bingo claimed, the window closed before the results: the next start
 // knows the consent and the tutorial.
-TEST_F(NewPlayerJourney, DISABLED_QuittingAfterTheTutorialsBingoKeepsTheConsentAndTheTutorial) {
+TEST_F(NewPlayerJourney, QuittingAfterTheTutorialsBingoKeepsTheConsentAndTheTutorial) {
     StartInTheTutorial();
     ASSERT_TRUE(game->RunUntil(
         [&] {

@@ -38,7 +38,7 @@ class PlayJourney : public JourneyFixture {
 };
 
 // After a round the menu comes back on the card selection; a player plays again from there.
-TEST_F(PlayJourney, DISABLED_TenSoloRoundsBackToBackFromTheResultsCardSelection) {
+TEST_F(PlayJourney, TenSoloRoundsBackToBackFromTheResultsCardSelection) {
     StartPastTheTutorial();
     ASSERT_TRUE(journey->GoTo(Stop::Results)) << journey->failure;
     const City& first = *GameDataManager::GetCityByDisplayIndex(1);
