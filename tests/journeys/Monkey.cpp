@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Journey.h"
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
@@ -105,7 +106,11 @@ void Monkey::Act() {
 void Monkey::Restart() {
     const Kept before = Kept::Now();
     const GameController& controller = _game.Game().Controller();
-    const bool inRound = !controller.HasFinished();  // prepared or playing
+    // Prepared (its intro on the game screen, the last round's end still on the
+    // controller), playing, or in its outro: a quit may give the round's fee back.
+    const bool inRound = !controller.HasFinished() ||
+                         _game.Game().screens.CurrentScreenType() == KestrixScreenType::Game;
+    const std::string quitAt = Journey(_game).Where();
     if (!_game.Quit()) Report("quit", "the last saves were not answered at the quit");
     std::string error;
     if (!_game.Start(error)) {
@@ -127,7 +132,8 @@ void Monkey::Restart() {
     const Kept after = Kept::Now();
     if (!KeptOverAQuit(before, inRound, after)) {
         std::ostringstream what;
-        what << "a restart lost what the quit held: before " << before << ", after " << after;
+        what << "a restart lost what the quit held (quit at " << quitAt << "): before " << before
+             << ", after " << after;
         Report("restart-kept", what.str());
     }
 }

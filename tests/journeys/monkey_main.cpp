@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
     double minutes = 10;
     uint32_t seed = 1;
     std::vector<std::string> layouts = {"phone", "tablet"}, languages = {"en", "ja", "ru"};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 == argc) {
+            std::cerr << "usage: kestrix-monkey [--minutes N] [--seed S] [--layouts phone,tablet]"
+                         " [--languages en,ja,ru]\n";
+            return 2;
+        }
         const std::string arg = argv[i], value = argv[i + 1];
         if (arg == "--minutes")
             minutes = std::stod(value);
