@@ -333,11 +333,10 @@ std::optional<ToastNotification::Placement> Tutorial::InstructionPlace() const {
     const Node* area = screen ? screen->InstructionArea.Get() : nullptr;
     if (!area) return std::nullopt;
     const Vec2 scale = area->WorldScale();
-    return ToastNotification::Placement{area->WorldCenter(),
-                                        {area->size.x * scale.x, area->size.y * scale.y},
-                                        INSTRUCTION_FONT_SIZE,
-                                        "toast_panel_tall",
-                                        INSTRUCTION_MARGIN};
+    return ToastNotification::Placement{
+        area->WorldCenter(),   {area->size.x * scale.x, area->size.y * scale.y},
+        INSTRUCTION_FONT_SIZE, "toast_panel_tall",
+        INSTRUCTION_MARGIN,    INSTRUCTION_DRAW_ORDER};
 }
 
 void Tutorial::HideTextInstruction() {

@@ -46,6 +46,9 @@ class Tutorial {
     // Room between the instruction panel's edges and its text: the panel is narrow, so
     // its text takes all but the panel's rim.
     static constexpr Vec2 INSTRUCTION_MARGIN{16, 14};
+    // The instruction panel stands above the highlighter's dim and the hint arrow, and
+    // under the dialogs (a mistake's explanation dims it with the rest).
+    static constexpr int INSTRUCTION_DRAW_ORDER = 540;
 
     // The fixed card, row-major; 0 is the free centre.
     static constexpr std::array<int, 25> TUTORIAL_SPACES = {12, 26, 38, 54, 71,  //

@@ -36,8 +36,12 @@ void ToastNotification::Connect() {
     Node* content = ContentObject.Get();
     Text* text = MessageText.Get();
     const Image* panel = content ? content->GetComponent<Image>() : nullptr;
-    _built = {node.position, content ? content->size : node.size, text ? text->fontSize : 0,
-              panel ? panel->sprite : ""};
+    _built = {node.position,
+              content ? content->size : node.size,
+              text ? text->fontSize : 0,
+              panel ? panel->sprite : "",
+              {-1, -1},
+              node.DrawOrder()};
     if (content && text) _textInset = content->size - text->GetNode().size;
     Place(_built);
     _animator = node.GetComponent<UIAnimator>();
@@ -73,6 +77,7 @@ const std::string& ToastNotification::Message() const {
 void ToastNotification::Place(const Placement& at) {
     Node& node = GetNode();
     node.size = at.size;
+    node.SetDrawOrder(at.drawOrder > 0 ? at.drawOrder : _built.drawOrder);
     if (Node* content = ContentObject.Get()) {
         content->size = at.size;
         Image* panel = content->GetComponent<Image>();

@@ -30,6 +30,7 @@ class ToastNotification : public Component {
         float fontSize = 0;
         std::string panel;
         Vec2 margin{-1, -1};
+        int drawOrder = 0;  // 0: the toast's own, above dialogs
     };
 
     // The scene's toast, showing `msg`; nullptr (after a log line) when the scene has none.

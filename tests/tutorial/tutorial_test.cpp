@@ -17,6 +17,7 @@
 #include "tutorial/HighlighterOverlay.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "tutorial/Tutorial.h"
+#include "ui/DialogScreenManager.h"
 #include "ui/ToastNotification.h"
 
 namespace Kestrix::Testing {
@@ -348,6 +349,20 @@ TEST_P(TutorialToastPlace, EachInstructionRestsBesideTheCardCoveringNothingShown
     const Box top = CanvasBox(*toast->ContentObject.Get());
     EXPECT_LT(top.y1, CanvasBox(Card(0).GetNode()).y0 + 20) << "a later toast drops in at the top";
     EXPECT_GT(top.x1 - top.x0, 600);
+}
+
+// The instructions stand over the darkened card and under a dialog, which dims them with
+// the rest of the round; a later toast stands above dialogs again.
+TEST_P(TutorialToastPlace, InstructionsStandUnderDialogsAndOverTheDarkenedCard) {
+    StartTutorialRound();
+    Advance(1);
+    auto* toast = Scene::FindFirst<ToastNotification>();
+    ASSERT_NE(Toast(), "");
+    const int instruction = toast->GetNode().DrawOrder();
+    EXPECT_GT(instruction, HintArrowOverlay::DRAW_ORDER);
+    EXPECT_LT(instruction, DialogScreenManager::DRAW_ORDER);
+    ToastNotification::CreateToaster("+1 key", 2);
+    EXPECT_GT(toast->GetNode().DrawOrder(), DialogScreenManager::DRAW_ORDER);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialToastPlace, ::testing::Bool(),
