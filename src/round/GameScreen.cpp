@@ -128,7 +128,9 @@ void GameScreen::Initialize() {
         !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
         Ref<GameScreen> self = this;
         auto next = [self] {
-            Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+            UserData& profile = Global::CurrentUserData();
+            profile.SetSeenFlag("card_wheel_tutorial_dialog");
+            profile.SaveIfChanged();  // no save follows before the round's end
             if (GameScreen* screen = self.Get()) {
                 screen->HideCardWheelHighlight();
                 screen->StartIntro();
