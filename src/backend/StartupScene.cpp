@@ -20,6 +20,7 @@
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
 #include "profile/UserData.h"
+#include "ui/PopupManager.h"
 #include "ui/ScreenManager.h"
 
 namespace Kestrix {
@@ -92,6 +93,7 @@ void ResetStartupState() {
     DeepLinks::Reset();
     NotificationService::DestroyInstance();
     Util::ResetEnvironmentInfo();
+    PopupManager::Reset();  // queued popups and the last one's time live for one run
 }
 
 }  // namespace Kestrix

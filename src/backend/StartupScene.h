@@ -76,7 +76,7 @@ class StartupScene {
 };
 
 // Empties the class-level state of the start-up (session, API, transactions, game
-// data, profile holders, queue): a fresh world for the next test or run.
+// data, profile holders, queue, popups): a fresh world for the next test or run.
 void ResetStartupState();
 
 }  // namespace Kestrix

@@ -176,8 +176,9 @@ class UserData : public ObjectBase {
     // The stored form of the fields, as Save writes it into the data map.
     ValueMap StoredFields() const;
     // Saves when the fields differ from what the server last had: the changes that travel
-    // with the next save (seen flags, inventory, ...) when no save may follow, as at a
-    // quit. True when a save was sent.
+    // with the next save (seen flags, inventory, ...) when no save may follow soon, as at
+    // a quit, or after a one-time mark the player has met (a hint's dialog, a reminder, a
+    // popup), which a killed game must not show again. True when a save was sent.
     bool SaveIfChanged();
 
     // Progression (UserDataProgression.cpp) ---------------------------------

@@ -190,6 +190,7 @@ void BingoCard::CheckBlackoutMode(int bingoNum) {
     DialogScreenManager* dialogs = DialogScreenManager::TryInstance();
     if (!profile.HasSeenFlag("blackout_tutorial_dialog") && dialogs && controller) {
         profile.SetSeenFlag("blackout_tutorial_dialog");
+        profile.SaveIfChanged();  // no save follows before the round's end
         controller->Pause();
         auto resume = [] {
             if (GameController* c = GameController::TryInstance()) c->Unpause();

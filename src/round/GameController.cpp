@@ -156,6 +156,8 @@ void GameController::InitGameVariables(int numCards) {
     PowerUpMeter = 0;
     _numPowerupsUsed = _numChestsDaubed = _numCoinsDaubed = NumBingosClaimed = 0;
     _started = Finished = false;
+    // The last round's ball is no call of this one: a tap before "Go" daubs nothing.
+    _curBingoBall = nullptr;
     _currentPowerUp.reset();
     _freezeTimeLeft = _spotlightTimeLeft = 0;
     StopSpotlightRandomizers();
@@ -203,10 +205,13 @@ void GameController::MakeBalls() {
 // ---- calling balls ---------------------------------------------------------------
 
 void GameController::StartGame() {
+    if (Finished) return;  // the round ended before its intro said "Go"
     _started = true;
     _curBingoBall = nullptr;
     GenerateBall();
     GeneratePowerUp();
+    // A round given no time at all is up at once: its clock would never tick down to 0.
+    if (_timeLeft <= EPSILON) TimeUp();
 }
 
 BingoBall* GameController::GenerateBall() {
@@ -322,35 +327,41 @@ void GameController::Tick(float dt) {
 }
 
 void GameController::TickClock(float dt) {
-    if (IsPlaying()) {
-        if (TimeFrozen) dt = 0;
-        if (_spotlightTimeLeft > EPSILON) {
-            _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
-            if (_spotlightTimeLeft <= EPSILON) {
-                for (auto& card : _gameCards) {
-                    if (BingoCard* c = card.Get()) c->SetSpotlightParticles(false);
-                }
-            }
-        }
-        if (_freezeTimeLeft > EPSILON) {
-            const float old = _freezeTimeLeft;
-            _freezeTimeLeft = std::max(old - dt, 0.0f);
-            dt -= old - _freezeTimeLeft;
-            if (_freezeTimeLeft <= 0) {
-                if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
-            }
-        }
-        if (dt > EPSILON) {
-            _timeElapsed += dt;
-            _timeLeft = _totalTime - _timeElapsed;
-            if (_timeLeft <= EPSILON) TimeUp();
-        }
+    if (IsPlaying()) RunPlayClock(TimeFrozen ? 0 : dt);
+    // Until time is up the remaining time follows the elapsed time every frame, also
+    // while the clock stands (a tutorial step, a freeze) or a dialog pauses the round:
+    // a penalty shows on the clock at once.
+    if (_started && _timeLeft > EPSILON) {
+        _timeLeft = _totalTime - _timeElapsed;
+        if (_timeLeft <= EPSILON) TimeUp();
         return;
     }
     if (InLastChance() && !_stopLastChanceTimer) {
         _lastChanceTimeLeft = std::max(0.0f, _lastChanceTimeLeft - dt);
         if (_lastChanceTimeLeft <= 0) LastChanceEnded.Raise();
     }
+}
+
+// A frame of play: the spotlight and the freeze run down, and what is left of `dt`
+// after the freeze is clock time.
+void GameController::RunPlayClock(float dt) {
+    if (_spotlightTimeLeft > EPSILON) {
+        _spotlightTimeLeft = std::max(_spotlightTimeLeft - dt, 0.0f);
+        if (_spotlightTimeLeft <= EPSILON) {
+            for (auto& card : _gameCards) {
+                if (BingoCard* c = card.Get()) c->SetSpotlightParticles(false);
+            }
+        }
+    }
+    if (_freezeTimeLeft > EPSILON) {
+        const float old = _freezeTimeLeft;
+        _freezeTimeLeft = std::max(old - dt, 0.0f);
+        dt -= old - _freezeTimeLeft;
+        if (_freezeTimeLeft <= 0) {
+            if (GameTimer* timer = _gameTimer.Get()) timer->FreezeTime(false);
+        }
+    }
+    if (dt > EPSILON) _timeElapsed += dt;
 }
 
 void GameController::TimeUp() {

@@ -79,6 +79,8 @@ class GameController : public Component, public ProcessWide<GameController> {
     // The new-player start's free one-card round: the first-time tutorial drives it while
     // the profile lacks the seen flag "finishedFTUI" (else it is an ordinary round).
     void NewTutorialGame();
+    // The intro's "Go": the clock starts and the first ball is called (a round that has
+    // already ended starts nothing; one given no time is up at once).
     void StartGame();
     BingoBall* GenerateBall();
     void ConditionallySkipBall(bool penalize);
@@ -217,6 +219,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     void MakeBalls();
     void PlaceCards(int numCardsGame);
     void TickClock(float dt);
+    void RunPlayClock(float dt);
     void TimeUp();
     void GameSceneUpdate();
     void QueueRoundPopups(bool saw3, bool saw4);

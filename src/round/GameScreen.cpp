@@ -128,7 +128,9 @@ void GameScreen::Initialize() {
         !Global::CurrentUserData().HasSeenFlag("card_wheel_tutorial_dialog")) {
         Ref<GameScreen> self = this;
         auto next = [self] {
-            Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
+            UserData& profile = Global::CurrentUserData();
+            profile.SetSeenFlag("card_wheel_tutorial_dialog");
+            profile.SaveIfChanged();  // no save follows before the round's end
             if (GameScreen* screen = self.Get()) {
                 screen->HideCardWheelHighlight();
                 screen->StartIntro();
@@ -290,19 +292,28 @@ void GameScreen::TextMessageOutro(std::function<void()> done) {
     if (!anim || !anim->Play("outro", gone)) gone();
 }
 
-void GameScreen::FinishGameOutro() {
-    if (_gameMessageType != GameMessageType::None) return;
+// The round has ended, whatever the screen is still saying: the outro takes the place
+// of a sequence that runs (the intro's "Ready"/"Go", a "TIME'S UP!" not yet done), so
+// the results always follow.
+void GameScreen::BeginOutro() {
+    if (_gameMessageType != GameMessageType::None) {
+        Log::Info(std::string("[GameScreen] The round's end ends the sequence ") +
+                  ToString(_gameMessageType));
+        EndOfSequence();
+    }
     if (GameController* controller = GameController::TryInstance()) controller->Pause();
-    ShowText("");
     _gameMessageType = GameMessageType::Outro;
+}
+
+void GameScreen::FinishGameOutro() {
+    BeginOutro();
+    ShowText("");
     _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();
 }
 
 void GameScreen::FinishGameOutroPerfect() {
-    if (_gameMessageType != GameMessageType::None) return;
-    if (GameController* controller = GameController::TryInstance()) controller->Pause();
-    _gameMessageType = GameMessageType::Outro;
+    BeginOutro();
     _messageQueue.push_back(Perfect);
     _messageQueue.push_back(ScreenCall(0, &GameScreen::DisplayPostGame));
     ShowMessages();

@@ -98,6 +98,8 @@ class GameScreen : public KestrixScreen {
     HighlighterOverlay* CardWheelHighlight() const;
     void StartLastChance();
     void SkipLastChance();
+    // The round's end: the results follow (after "Perfect" for a perfect round). Either
+    // takes the place of a sequence still running.
     void FinishGameOutro();
     void FinishGameOutroPerfect();
     void TextMessageOutro(std::function<void()> done);
@@ -115,6 +117,7 @@ class GameScreen : public KestrixScreen {
     void RunMessage(const TextPlusAudio& message);
     void ShowText(const std::string& text);
     void EndOfSequence();
+    void BeginOutro();
     void DisplayPostGame();
 
     std::vector<Vec2> _containerHomes;

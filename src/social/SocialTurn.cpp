@@ -14,11 +14,17 @@ int32_t SocialTurn::Cost() {
 SocialTurn::Outcome SocialTurn::Pay(UserData& profile) {
     const int32_t cost = Cost();
     if (profile.GetChips() < cost) return Outcome::NeedChips;
+    const Outcome outcome = ConditionallyRemind(profile);
     if (cost > 0) {
         profile.HoldTurnFee(cost);
-        profile.Save();
         AppEvent::Instance().SpendVirtualCurrency("social_game", "chips", cost);
     }
+    // The held fee is not stored yet; a reminder's flag is, so it is not shown again.
+    if (outcome != Outcome::Start) profile.SaveIfChanged();
+    return outcome;
+}
+
+SocialTurn::Outcome SocialTurn::ConditionallyRemind(UserData& profile) {
     if (profile.GetNumPowerups(false) == 0 && !profile.HasSeenFlag(POWERUP_REMINDER_FLAG)) {
         profile.SetSeenFlag(POWERUP_REMINDER_FLAG);
         return Outcome::NoPowerupsReminder;

@@ -25,15 +25,19 @@ class SocialTurn {
     };
 
     static int32_t Cost();
-    // Charges the turn's chips to `profile` (saving it) and tells what comes next.
-    // Each reminder is offered once per player (its seen flag is set here). The fee
-    // is held (UserData::HoldTurnFee) until the turn's score is stored or GiveUp.
+    // Charges the turn's chips to `profile` and tells what comes next. Each reminder is
+    // offered once per player (its seen flag is set and saved here). The fee is held
+    // (UserData::HoldTurnFee) until the turn's score is stored or GiveUp.
     static Outcome Pay(UserData& profile);
     // The paid turn is left before its round starts (a reminder's shop, or the
     // reminder closed): its fee stays spent, and a later start pays again.
     static void GiveUp(UserData& profile);
     // The play-now button: a complete match first opens the next one.
     static Outcome PlayNow(Game& game, UserData& profile);
+
+  private:
+    // The first reminder due (its seen flag set), else Start.
+    static Outcome ConditionallyRemind(UserData& profile);
 };
 
 }  // namespace Kestrix

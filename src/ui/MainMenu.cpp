@@ -439,6 +439,7 @@ bool MainMenuScreen::ConditionallyQueueMaxXpPopup() {
                 if (dialogs) dialogs->ShowDialog(DialogScreenType::LevelLockReached);
                 p.SetSeenFlag(flag);
             }
+            p.SaveIfChanged();  // shown: not again after a kill
         });
 }
 

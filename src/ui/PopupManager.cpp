@@ -75,7 +75,12 @@ bool PopupManager::QueueWithOptions(const std::string& groupName, const Options&
     const int64_t delay = options.Delay;
     return Queue(groupName, options.Priority,
                  [once, delay, seenFlag, delayFlag, callback = std::move(createCallback)] {
-                     if (once) Global::CurrentUserData().SetSeenFlag(seenFlag);
+                     if (once) {
+                         // Stored now: what the popup offers may be declined, with no save.
+                         UserData& profile = Global::CurrentUserData();
+                         profile.SetSeenFlag(seenFlag);
+                         profile.SaveIfChanged();
+                     }
                      if (delay > 0) SetDelayStamp(delayFlag, DateUtil::GetUTCTimeStampInSeconds());
                      if (callback) callback();
                  });

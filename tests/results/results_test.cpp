@@ -55,6 +55,18 @@ TEST_F(ResultsTest, ARoundWithoutChestsOrUnlocksShowsTheScoreThenTheMainMenu) {
     EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
 }
 
+// A round can end before its intro has said "Go" (every card complete at once, say):
+// its results come all the same, and nothing of the round is started after its end.
+TEST_F(ResultsTest, ARoundEndedDuringItsIntroGoesOnToItsResults) {
+    game->StartSoloRound(1);
+    Advance(1.5f);
+    ASSERT_EQ(game->Screen().MessageType(), GameScreen::GameMessageType::Intro);
+    game->Controller().FinishGame();
+    Advance(2);
+    EXPECT_EQ(game->screens.CurrentScreenType(), KestrixScreenType::PostGame);
+    EXPECT_FALSE(game->Controller().HasStarted());
+}
+
 TEST_F(ResultsTest, UnlocksFollowTheChestsInTheOrderTheProfileRecordedThem) {
     game->Controller().AddChest();
     // Level 3 opens New York; the achievement and the item come after it.

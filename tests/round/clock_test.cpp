@@ -83,6 +83,19 @@ TEST_F(Clock, PenaltyWithLessTimeLeftThanItCostsEndsPlayOnTheNextFrame) {
     EXPECT_TRUE(Controller().InLastChance());
 }
 
+// Content that gives a round no time: its clock never ticks down to 0, so the round is
+// up at its first ball and ends as any round whose time is up.
+TEST_F(Clock, ARoundGivenNoTimeIsUpAtOnceAndEnds) {
+    SetGlobal("game_time", 0);
+    SetGlobal("extra_time_per_card", 0);
+    SetGlobal("last_chance_max_uses", 0);
+    StartRound(1);
+    Step();
+    EXPECT_EQ(game->Screen().ShownMessage(), "TIME'S UP!");
+    Advance(1.5f);
+    EXPECT_TRUE(Controller().Finished);
+}
+
 struct FreezeCase {
     const char* name;
     float freeze;

@@ -95,13 +95,42 @@ TEST_F(GameScreenTest, AnIntroWhileASequenceRunsIsLogged) {
     EXPECT_TRUE(log.Contains("[GameScreen] Previous _gameMessageType not cleared Intro"));
 }
 
-TEST_F(GameScreenTest, OutrosDoNothingWhileAnotherSequenceRuns) {
+// A round over before its intro has said "Go" (or while "TIME'S UP!" is still coming
+// in) goes on to its results: the outro takes the place of the running sequence, whose
+// texts no longer show, and the intro's start no longer starts the ended round.
+TEST_F(GameScreenTest, AnOutroTakesThePlaceOfTheRunningIntro) {
     game->StartSoloRound(1);
     UntilTheScreenIsIn();
-    Screen().FinishGameOutro();
-    Screen().FinishGameOutroPerfect();
-    EXPECT_EQ(Screen().MessageType(), GameScreen::GameMessageType::Intro);
-    EXPECT_FALSE(Controller().IsPaused());
+    Advance(0.6f);
+    ASSERT_EQ(Screen().MessageType(), GameScreen::GameMessageType::Intro);
+    ASSERT_EQ(Screen().ShownMessage(), "Ready");
+    Controller().FinishGame();
+    EXPECT_EQ(Screen().MessageType(), GameScreen::GameMessageType::Outro);
+    const auto seen = WatchMessages(5);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "Go"), seen.end()) << "the intro went on";
+    EXPECT_EQ(Screen().MessageType(), GameScreen::GameMessageType::None) << "the outro ran out";
+    EXPECT_FALSE(Controller().HasStarted()) << "the ended round was started";
+    EXPECT_EQ(Controller().CurBingoBall(), nullptr);
+}
+
+// The last round's final ball is no call of the next one: a tap on its number while the
+// next round's intro runs daubs nothing and calls no ball before "Go".
+TEST_F(GameScreenTest, ATapBeforeGoDaubsNothingOfTheLastRoundsBall) {
+    SetGlobal("last_chance_max_uses", 0);
+    StartRound(1);
+    Advance(Controller().ExactTimeLeft() + 2);
+    ASSERT_TRUE(Controller().Finished);
+    const int last = Current();
+    game->StartSoloRound(1);
+    UntilTheScreenIsIn();
+    ASSERT_FALSE(Controller().HasStarted());
+    PutNumber(Card(0), 0, last);
+    TapSquare(Card(0), 0);
+    EXPECT_EQ(Controller().CurBingoBall(), nullptr) << "a ball was called before Go";
+    EXPECT_FALSE(Card(0).GetAllCardSlots()[0]->IsFilled());
+    EXPECT_EQ(Controller().GetScore(), 0);
+    while (!Controller().HasStarted()) Step();
+    EXPECT_EQ(Controller().RemainingNumbers().size(), 74u) << "the first call is the deck's first";
 }
 
 TEST_F(GameScreenTest, PerfectOutroShowsPerfectAndPausesTheRound) {

@@ -9,11 +9,15 @@
 #include "backend/Main.h"
 #include "platform/Log.h"
 #include "profile/UserData.h"
+#include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
+#include "social/SocialTurn.h"
 #include "tutorial/Tutorial.h"
+#include "ui/MainMenu.h"
+#include "ui/PopupManager.h"
 #include "ui/SubMenu_Settings.h"
 
 namespace Kestrix::Testing {
@@ -156,8 +160,8 @@ TEST_F(NewPlayer, ConsentAndTheClaimedTutorialSurviveAKill) {
     EXPECT_EQ(again->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
 }
 
-// A seen flag, like the card wheel's, is set without a save of its own: it travels with
-// the next save, and when the player quits before one, the quit sends it.
+// A change without a save of its own (here a flag set directly) travels with the next
+// save, and when the player quits before one, the quit sends it.
 TEST_F(NewPlayer, WhatNoSaveHasCarriedYetIsKeptWhenTheGameQuits) {
     const char* flag = "card_wheel_tutorial_dialog";
     {
@@ -174,6 +178,94 @@ TEST_F(NewPlayer, WhatNoSaveHasCarriedYetIsKeptWhenTheGameQuits) {
     auto again = Start();
     EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(flag));
 }
+
+// One-time marks the player has met (a hint's dialog, a reminder, a popup) are stored
+// when they are set: killed before any later save, the game does not show them again.
+struct MarkCase {
+    const char* name;
+    // Makes the mark the way the game does, from the main menu of a returning player,
+    // and names its flag.
+    std::function<std::string(StartupWorld&)> make;
+    friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void PlayRound(StartupWorld& world, int cards) {
+    GameController::Instance()->NewGame(cards, nullptr);
+    world.screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+}
+
+const MarkCase MARK_CASES[] = {
+    {"CardWheel",
+     [](StartupWorld& world) {
+         PlayRound(world, 2);
+         EXPECT_TRUE(world.RunUntil([&] { return world.OpenDialog() == DT::TutorialCardWheel; }));
+         world.Press(KestrixButtonType::DialogAccept);
+         return std::string("card_wheel_tutorial_dialog");
+     }},
+    {"Blackout",
+     [](StartupWorld& world) {
+         PlayRound(world, 1);
+         GameController& round = *GameController::Instance();
+         EXPECT_TRUE(world.RunUntil([&] { return round.HasStarted(); }));
+         round.CardAt(0)->CheckBlackoutMode(3);
+         EXPECT_EQ(world.OpenDialog(), DT::TutorialBlackout);
+         world.Press(KestrixButtonType::DialogAccept);
+         return std::string("blackout_tutorial_dialog");
+     }},
+    {"OncePopupDeclined",
+     [](StartupWorld& world) {
+         PopupManager::Options once;
+         once.Name = PopupManager::FREE_ELITE_POWER_WITH_2_BINGOS;
+         once.Priority = 3;
+         once.Once = true;
+         PopupManager::QueueWithOptions(PopupManager::PopupGroup::MAIN_MENU, once, [&world] {
+             world.dialogs.ShowDialog(DT::FreeElitePower2Bingos, [] {});
+         });
+         PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
+         EXPECT_EQ(world.OpenDialog(), DT::FreeElitePower2Bingos);
+         world.Press(KestrixButtonType::DialogCancel);
+         return std::string(once.Name) + "_dialog_seen";
+     }},
+    {"MaxXpPopup",
+     [](StartupWorld&) {
+         Global::CurrentUserData().AddXp(UserData::GetMaxXP());
+         EXPECT_TRUE(MainMenuScreen::ConditionallyQueueMaxXpPopup());
+         PopupManager::Flush(PopupManager::PopupGroup::MAIN_MENU);
+         return "max_xp_info_popup_" + std::to_string(UserData::GetMaxXP());
+     }},
+    {"SocialReminder",
+     [](StartupWorld&) {
+         UserData& profile = Global::CurrentUserData();
+         for (const char* item : {"normal_powerup", "elite_powerup"})
+             profile.RemoveItem(item, profile.GetItemCount(item));
+         EXPECT_EQ(SocialTurn::Pay(profile), SocialTurn::Outcome::NoPowerupsReminder);
+         return std::string(SocialTurn::POWERUP_REMINDER_FLAG);
+     }},
+};
+
+class MarkKilled : public NewPlayer, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkKilled, IsStoredAsItIsMadeSoAKillKeepsIt) {
+    std::string flag;
+    {
+        auto world = Start();
+        Global::CurrentUserData().SetSeenFlag(Tutorial::FINISHED_FLAG);  // straight to the menu
+        world->Press(KestrixButtonType::DialogAccept);                   // consent
+        Play(*world, 1.5);
+        ASSERT_EQ(world->screens.CurrentScreenType(), KestrixScreenType::MainMenu);
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+        flag = GetParam().make(*world);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(Global::CurrentUserData().HasSeenFlag(flag));
+        Play(*world, 0.5);
+        ASSERT_TRUE(world->RunUntil(Career::TransactionsIdle, 10));
+    }  // killed: no save on the way out
+    auto again = Start();
+    EXPECT_TRUE(Global::CurrentUserData().HasSeenFlag(flag)) << flag << " was lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewPlayer, MarkKilled, ::testing::ValuesIn(MARK_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Kestrix::Testing

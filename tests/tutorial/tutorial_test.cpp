@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "profile/UserData.h"
 #include "round/GameScreen.h"
+#include "round/GameTimer.h"
 #include "round/GameWidgets.h"
 #include "social/Game.h"
 #include "support/RoundWorld.h"
@@ -405,6 +406,18 @@ TEST_P(TutorialMistakes, TheFirstOfEachKindIsExplainedOnceWithTheClockStoppedMea
     EXPECT_GT(Controller().TimeElapsed(), again + 4);
     EXPECT_EQ(OpenDialog(), DialogScreenType::None) << "a second mistake shows no dialog";
     EXPECT_EQ(Count(GetParam().event), 1);
+}
+
+// The clock stands while the dialog explains, yet shows the penalty at once.
+TEST_P(TutorialMistakes, ThePenaltyShowsOnTheClockWhileItsDialogIsOpen) {
+    StartTutorialRound();
+    PlayUntil(56);
+    const float before = Controller().ExactTimeLeft();
+    MakeMistake();
+    ASSERT_EQ(OpenDialog(), GetParam().dialog);
+    EXPECT_NEAR(Controller().ExactTimeLeft(), before - 5, 0.02f);
+    Step();
+    EXPECT_EQ(game->Screen().Timer->TimerText->text, GameTimer::Format(Controller().TimeLeft()));
 }
 
 // A step that stopped the clock keeps it stopped when a mistake's dialog closes. The
