@@ -2,6 +2,9 @@
 // fixture records and profiles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "autoplay/HeadlessGame.h"
@@ -232,6 +235,25 @@ TEST_F(ProgressMenus, TheInventoryPanelCountsAndFollowsTheInventory) {
     EXPECT_TRUE(game.platform.scene.TapNode(panel->GetNode()));
     ASSERT_NE(game.dialogs.GetActiveDialog(), nullptr);
     EXPECT_EQ(game.dialogs.GetActiveDialog()->Type, DialogScreenType::ItemTypes);
+}
+
+// The shipped content's achievements and collection items each name a picture the game's
+// art has (a missing one is drawn as a checkerboard in the lists and the results).
+TEST(ShippedContentPictures, EveryAchievementAndCollectionItemHasItsPicture) {
+    const auto content = Paths::ContentDirectory();
+    std::ifstream in(content / "static_data.json");
+    const Json data = Json::parse(in);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"Achievements", "icon_new"}, {"Achievements2", "icon_new"}, {"CollectionItems", "image"}};
+    for (const auto& [set, field] : pictures) {
+        ASSERT_TRUE(data.contains(set)) << set;
+        for (const auto& [id, record] : data.at(set).items()) {
+            std::filesystem::path name = record.at(field).get<std::string>();
+            name.replace_extension(".svg");
+            EXPECT_TRUE(std::filesystem::exists(content / "art" / name))
+                << set << " " << id << ": " << name.string();
+        }
+    }
 }
 
 }  // namespace

@@ -1129,6 +1129,8 @@ def stat_mark(s, stat, x, y, n):
                                    path("M%g %g c%g %g %g %g %g %g Z" % (x + c, y + n * 0.86, n * 0.44, -n * 0.46,
                                         n * 0.3, -n * 0.72, 0, -n * 0.72), shade(CORAL, -0.15)) +
                                    circle(x + c, y + n * 0.38, n * 0.12, WHITE),
+        "lifetime_spend": lambda: icons.coin(s, x + n * 0.3, y + n * 0.1, n * 0.5) +
+                                  icons.coin(s, x + n * 0.12, y + n * 0.38, n * 0.5),
         "purchase": lambda: rect(x + n * 0.24, y + n * 0.34, n * 0.52, n * 0.44, n * 0.06, GREEN) +
                             path("M%g %g a%g %g 0 0 1 %g 0" % (x + n * 0.36, y + n * 0.36, n * 0.14, n * 0.14, n * 0.28),
                                  "none", ' stroke="%s" stroke-width="%g"' % (GREEN_DEEP, n * 0.06)),
@@ -1140,7 +1142,8 @@ def achievement_icons():
     """The achievements menu's icons: the statistic's symbol on a badge whose ring
     grows gold with the amount required."""
     data = json.load(open(os.path.join(ART, "..", "static_data.json")))
-    for key, record in sorted(data["Achievements"].items()):
+    records = {**data["Achievements"], **data.get("Achievements2", {})}
+    for key, record in sorted(records.items()):
         name = record["icon_new"]
         if name.endswith(".png"):
             name = name[:-4]
