@@ -294,9 +294,8 @@ TEST_F(ProfileObjects, PowerUpCountsArePublishedOnTheApplicationUser) {
 // backend when they change; an account whose values are as stored sends nothing.
 TEST_F(ProfileObjects, TheAccountsSpenderMarkAndCountsAreSentWhenTheyChange) {
     UseEndpoint();
-    http.SetHandler([](const HttpRequest&) {
-        return Testing::Ok(Testing::Envelope(Json(R"({"id": "1"})")));
-    });
+    http.SetHandler(
+        [](const HttpRequest&) { return Testing::Ok(Testing::Envelope(Json(R"({"id": "1"})"))); });
     auto user = std::dynamic_pointer_cast<AppUser>(
         ObjectBase::UpdateOrCreateObject(Value(Testing::WireObject(
             "_ZUAppUser", "1",
