@@ -45,4 +45,8 @@ void KestrixScreen::SetVisible(bool visible) {
     GetNode().SetActive(visible);
 }
 
+void KestrixScreen::SetInteractable(bool interactable) {
+    if (auto* group = GetNode().GetComponent<CanvasGroup>()) group->interactable = interactable;
+}
+
 }  // namespace Kestrix

@@ -4,7 +4,9 @@
 // A screen is shown and hidden through its opacity group (CanvasGroup on its own
 // node): visible means opacity 1, interactable and blocking input; invisible means
 // opacity 0 and neither. An invisible screen's node is also deactivated, so its
-// widgets stop ticking and drawing until it comes back.
+// widgets stop ticking and drawing until it comes back. A visible screen may also be
+// left untouchable (shown, catching taps, pressing nothing), as one being switched away
+// from is.
 #include <functional>
 
 #include "platform/scene/Node.h"
@@ -35,6 +37,8 @@ class KestrixScreen : public Component {
     bool Visible() const;
     // Logs an error and keeps the old state when the node has no opacity group.
     void SetVisible(bool visible);
+    // Whether its buttons take taps; SetVisible(true) makes them take taps again.
+    void SetInteractable(bool interactable);
 
     // Before the screen is shown; must call `loadComplete` (now or later).
     virtual void PreLoad(std::function<void()> loadComplete) { loadComplete(); }

@@ -105,6 +105,9 @@ KestrixScreen* ScreenManager::ShowScreen(KestrixScreenType screenType,
     }
     _outgoing = _incoming;
     _incoming = target;
+    // Taps on the screen being left would act on what the player leaves (a row that
+    // switches elsewhere while a paid round comes in): from now on it presses nothing.
+    if (KestrixScreen* leaving = _outgoing.Get()) leaving->SetInteractable(false);
     const int switchNumber = ++_switch;
     Ref<KestrixScreen> incoming = target, outgoing = _outgoing;
     target->PreLoad([this, switchNumber, incoming, outgoing, slideDir] {

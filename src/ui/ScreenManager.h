@@ -4,8 +4,9 @@
 // pre-loads, becomes visible and comes in with its own transition (slide, fade or
 // cross-fade) under the screen animator, which sits on the object holding all
 // screens; when the switch has finished the old screen is hidden and the new one's
-// entry actions run. Arriving at the main menu raises MainMenuEnter; leaving it
-// raises MainMenuExit when the switch away starts.
+// entry actions run. From the moment ShowScreen is called, the screen being left takes
+// no taps (it is shown until the switch ends, but presses nothing). Arriving at the main menu
+// raises MainMenuEnter; leaving it raises MainMenuExit when the switch away starts.
 //
 // Thread safety: main thread only. Asynchronous pre-loads complete on it.
 #include <functional>

@@ -11,6 +11,7 @@
 #include "app/WindowSession.h"
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "ui/MainMenu.h"
 
@@ -96,11 +97,22 @@ void Monkey::Act() {
     const std::vector<const Node*> nodes = Pressable(game);
     if (nodes.empty() || percent(_random) < KEY_PERCENT) {
         std::uniform_int_distribution<size_t> key(0, std::size(KEYS) - 1);
-        _game.Player().Key(KEYS[key(_random)]);
+        const SDL_Keycode pressed = KEYS[key(_random)];
+        Remember(std::string("key ") + SDL_GetKeyName(pressed));
+        _game.Player().Key(pressed);
         return;
     }
     std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
-    _game.Player().Click(*nodes[pick(_random)]);
+    const Node& node = *nodes[pick(_random)];
+    Remember("click " + node.Name());
+    _game.Player().Click(node);
+}
+
+void Monkey::Remember(const std::string& action) {
+    std::ostringstream line;
+    line << int(_time) << " s [" << Signature() << "] " << action;
+    _recent.push_back(line.str());
+    if (_recent.size() > ACTION_CONTEXT) _recent.pop_front();
 }
 
 void Monkey::Restart() {
@@ -111,6 +123,7 @@ void Monkey::Restart() {
     const bool inRound = !controller.HasFinished() ||
                          _game.Game().screens.CurrentScreenType() == KestrixScreenType::Game;
     const std::string quitAt = Journey(_game).Where();
+    Remember("quit");
     if (!_game.Quit()) Report("quit", "the last saves were not answered at the quit");
     std::string error;
     if (!_game.Start(error)) {
@@ -202,6 +215,7 @@ void Monkey::CheckFees() {
         _chipsBeforeFee = _lastChips;
     }
     _lastChips = chips;
+    CheckHeldFee(profile);
     if (_pendingFee == 0) return;
     // Explained: its round began, the chips bought something, or they came back.
     if (_roundsStarted > _roundsAtFee || _holdingsGrew || _inRound || chips >= _chipsBeforeFee) {
@@ -213,6 +227,19 @@ void Monkey::CheckFees() {
                           " chips with no round, purchase or refund after " +
                           std::to_string(int(FEE_SECONDS)) + " s");
         _pendingFee = 0;
+    }
+}
+
+void Monkey::CheckHeldFee(const UserData& profile) {
+    if (profile.HeldTurnFee() == 0 || _inRound) {
+        _heldAway = 0;
+        return;
+    }
+    if ((_heldAway += WindowPlayer::FRAME) > FEE_SECONDS) {
+        Report("held-fee", "a versus fee of " + std::to_string(profile.HeldTurnFee()) +
+                               " chips held for " + std::to_string(int(FEE_SECONDS)) +
+                               " s away from its round");
+        _heldAway = 0;
     }
 }
 
@@ -237,9 +264,10 @@ void Monkey::CheckMemory() {
 
 void Monkey::Report(const std::string& kind, const std::string& what) {
     if (!_reported.insert(kind).second) return;
-    // What led there: the last lines logged.
+    // What led there: the last actions and the last lines logged.
     const auto& lines = _game.Log().Lines();
     std::string before;
+    for (const std::string& action : _recent) before += "\n      " + action;
     for (size_t i = lines.size() > LOG_CONTEXT ? lines.size() - LOG_CONTEXT : 0; i < lines.size();
          ++i)
         before += "\n      " + lines[i].text;

@@ -9,7 +9,8 @@
 //     ball and clock, the results' panel) changes within STUCK_SECONDS of game time;
 //   - nothing is logged at error level;
 //   - the profile holds no negative count, and every fee (chips gone) is followed by its
-//     round, a purchase or the chips back within FEE_SECONDS;
+//     round, a purchase or the chips back within FEE_SECONDS, and a versus fee is held
+//     (UserData::HoldTurnFee) no longer than FEE_SECONDS away from its round;
 //   - a restart shows everything the game held at the quit (Kept);
 //   - memory at the main menu stays within MEMORY_GROWTH_MB of its level after the
 //     first rounds.
@@ -17,12 +18,17 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "JourneyGame.h"
+
+namespace Kestrix {
+class UserData;
+}
 
 namespace Kestrix::Testing {
 
@@ -34,11 +40,12 @@ class Monkey {
     static constexpr double MEMORY_GROWTH_MB = 40;
     static constexpr int MEMORY_BASELINE_VISITS = 4;  // main-menu visits before the baseline
     static constexpr size_t LOG_CONTEXT = 12;         // log lines shown with a finding
+    static constexpr size_t ACTION_CONTEXT = 12;      // last actions shown with a finding
 
     struct Finding {
         float gameTime = 0;  // since the monkey began
         std::string what;
-        std::string where;  // the signature then, and the last lines logged
+        std::string where;  // the signature then, the last actions and lines logged
     };
 
     Monkey(JourneyGame& game, uint32_t seed) : _game(game), _random(seed) {}
@@ -62,12 +69,15 @@ class Monkey {
     void Check();
     void CheckProfile();
     void CheckFees();
+    void CheckHeldFee(const UserData& profile);
     void CheckMemory();
     void Restart();
     // What the player sees, in short: screen, dialog, sub-menu, the round's ball, clock and
     // bingos, the results' panel. Unchanged for STUCK_SECONDS: stuck.
     std::string Signature() const;
     void Report(const std::string& kind, const std::string& what);
+    // Keeps the last ACTION_CONTEXT actions, each with the time and what was seen before it.
+    void Remember(const std::string& action);
 
     JourneyGame& _game;
     std::mt19937 _random;
@@ -79,10 +89,12 @@ class Monkey {
     int _lastChips = -1;
     int _pendingFee = 0, _chipsBeforeFee = 0, _roundsAtFee = 0;
     float _feeSince = 0;
+    float _heldAway = 0;         // a versus fee held while no round is on the screen
     bool _holdingsGrew = false;  // this frame: something bought
     int _menuVisits = 0;
     bool _onMenu = false;
     double _baselineMB = 0, _peakMB = 0;
+    std::deque<std::string> _recent;
     std::set<std::string> _reported;
     std::vector<Finding> _findings;
 };

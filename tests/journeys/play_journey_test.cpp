@@ -13,6 +13,7 @@
 #include "economy/SubMenu_Shop.h"
 #include "gamedata/GameDataManager.h"
 #include "ui/CardSelection.h"
+#include "ui/SocialMenu.h"
 #include "ui/SubMenu_Settings.h"
 
 namespace Kestrix::Testing {
@@ -114,6 +115,43 @@ TEST_F(PlayJourney, AVersusGameMadeAndPlayedIsListedAfterARestart) {
     const Kept kept = Kept::Now();
     EXPECT_EQ(kept.games, 1);
     ExpectKeptOverARestart(kept);
+}
+
+// A row of the match list tapped while an accepted game's round comes in took the player
+// to that match instead, leaving the new round's fee held with no round to play.
+TEST_F(PlayJourney, ARowTappedWhileAnAcceptedGamesRoundComesInLeavesThatRoundToPlay) {
+    StartPastTheTutorial();
+    ASSERT_TRUE(journey->GoTo(Stop::VersusRound)) << journey->failure;
+    ASSERT_TRUE(journey->GoTo(Stop::Results)) << journey->failure;
+    ASSERT_TRUE(journey->GoTo(Stop::SocialMenu)) << journey->failure;
+    game->Wait(1);
+    auto& social = *Scene::FindFirst<SubMenu_Social>();
+    WindowGame& window = game->Game();
+    // A row that opens its match.
+    const Node* row = nullptr;
+    for (const auto& list : social.PlayerLists)
+        for (PlayerListButton* button :
+             list.Get() ? list->Buttons() : std::vector<PlayerListButton*>{})
+            if (window.scene.ButtonAt(button->ActiveButton()->WorldCenter()))
+                row = button->ActiveButton();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(journey->Tap(social.NewGameButton.Get()));
+    auto offer = [&] {
+        DialogScreen* top = window.dialogs.GetActiveDialog();
+        return top && top->Type == DialogScreenType::NewSocialGame && top->Shown() ? top : nullptr;
+    };
+    ASSERT_TRUE(game->RunUntil([&] { return offer() != nullptr; }, 30));
+    ASSERT_TRUE(journey->Tap(offer()->ButtonNode(KestrixButtonType::DialogAccept)));
+    // The round's screen is asked for; the menu is still there while it loads.
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return window.screens.CurrentScreenType() == KestrixScreenType::Game; }, 30));
+    game->Player().Click(*row);
+    ASSERT_TRUE(game->RunUntil([&] { return window.Controller().IsPlaying(); }, 30))
+        << journey->Where();
+    EXPECT_EQ(window.screens.CurrentScreenType(), KestrixScreenType::Game);
+    ASSERT_TRUE(journey->GoTo(Stop::Results)) << journey->failure;
+    ASSERT_TRUE(game->Settle());
+    EXPECT_EQ(Profile().HeldTurnFee(), 0) << "the round's score settles its fee";
 }
 
 TEST_F(PlayJourney, SwitchesChangedInTheSettingsAreKept) {

@@ -6,6 +6,7 @@
 #include "Offscreen.h"
 #include "backend/Global.h"
 #include "results/PostGame.h"
+#include "results/PostGameSocial.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameWidgets.h"
 #include "ui/CardSelection.h"
@@ -132,7 +133,8 @@ bool WindowPlayer::ActInRound() {
 bool WindowPlayer::ActOnResults() {
     if (DialogScreen* top = _game.dialogs.GetActiveDialog(); top && top->Shown()) {
         // Unopened chests are left behind; any other dialog is answered.
-        if (Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive)) {
+        Node* leave = top->ButtonNode(KestrixButtonType::DialogDestructive);
+        if (top->Type == DialogScreenType::MessageChests && leave) {
             Click(*leave);
             return true;
         }
@@ -147,6 +149,8 @@ bool WindowPlayer::ActOnResults() {
         ++chestsOpened;
     } else if (chests && chests->Chests() <= 0) {
         Click(*chests->OpenButton.Get());  // "continue": the panel's own way on
+    } else if (auto* versus = dynamic_cast<PostGameSocial*>(shown)) {
+        Click(*versus->HomeButton.Get());  // its way on; there is no dismiss button
     } else {
         Click(*results->DismissButton.Get());
     }

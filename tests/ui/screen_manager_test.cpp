@@ -126,6 +126,26 @@ TEST_F(ScreenManagerTest, ASwitchKeepsBothScreensUntilItEndsThenHidesTheOldOne) 
     EXPECT_NEAR(world.x, 0, 1e-3f) << "the slide ends with the new screen in place";
 }
 
+// A tap on the screen being left would act on what the player is leaving (a list row
+// switching elsewhere while a paid round comes in): the leaving screen takes none, and
+// takes taps again when it comes back.
+TEST_F(ScreenManagerTest, TheScreenBeingLeftTakesNoTapsUntilItComesBack) {
+    Switch(KestrixScreenType::MainMenu);
+    Node& row = menu->GetNode().CreateChild("Row");
+    row.size = {200, 100};
+    int presses = 0;
+    row.AddComponent<Button>().onClick = [&presses] { ++presses; };
+    const Vec2 at = row.WorldCenter();
+    ASSERT_TRUE(platform.scene.Tap(at));
+    screens.ShowScreen(KestrixScreenType::SocialVs);
+    platform.Step();
+    ASSERT_TRUE(screens.Transitioning());
+    EXPECT_FALSE(platform.scene.Tap(at)) << "during the switch away";
+    Switch(KestrixScreenType::MainMenu);
+    EXPECT_TRUE(platform.scene.Tap(at)) << "back on the menu";
+    EXPECT_EQ(presses, 2);
+}
+
 TEST_F(ScreenManagerTest, TheMainMenuSlidesInTheFirstTimeAndFadesInEveryTimeAfter) {
     EXPECT_EQ(menu->Transition, TransitionType::Slide);
     Switch(KestrixScreenType::MainMenu);
