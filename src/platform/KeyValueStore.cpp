@@ -81,8 +81,14 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::string& conte
 
 std::filesystem::path MoveAside(const std::filesystem::path& path) {
     for (int n = 1; n <= 100; ++n) {
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, a false alarm) on
+        // "-" + std::to_string(n), which inserts at the front of a temporary.
         std::filesystem::path aside = path;
-        aside += ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        aside += ".damaged";
+        if (n > 1) {
+            aside += "-";
+            aside += std::to_string(n);
+        }
         std::error_code ec;
         if (std::filesystem::exists(aside, ec)) continue;
         std::filesystem::rename(path, aside, ec);
