@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "platform/Device.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RemoteConfig.h"
@@ -52,6 +53,7 @@ AppSettings AppSettings::From(const CommandLine& cl) {
 StartupScene::Options AppSettings::StartupOptions() const {
     StartupScene::Options options;
     options.dataDirectory = dataDirectory;
+    options.fileSystem = &FileSystem::Posix();
     options.configFiles = configFiles;
     options.configOverrides = configOverrides;
     options.debugBuild = debugBuild;

@@ -72,7 +72,7 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
     const auto started = SteadyClock::now();
     FrameLoop loop;
     Scene scene;
-    FileKeyValueStore store(settings.dataDirectory / "preferences.json");
+    FileKeyValueStore store(settings.dataDirectory / "preferences.json", FileSystem::Posix());
     MemoryAssetStore assets(true);
     HeadlessAudioOutput audioOutput;
     Device device;

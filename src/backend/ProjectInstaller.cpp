@@ -9,9 +9,10 @@
 namespace Kestrix {
 
 void ProjectInstaller::InstallBindings(Container& container, const Settings& settings) {
-    container.BindSingle<AnonymousAuth>([dir = settings.dataDirectory](Container&) {
-        return dir.empty() ? nullptr : std::make_shared<AnonymousAuth>(dir);
-    });
+    container.BindSingle<AnonymousAuth>(
+        [dir = settings.dataDirectory, files = settings.fileSystem](Container&) {
+            return dir.empty() ? nullptr : std::make_shared<AnonymousAuth>(dir, *files);
+        });
     container.BindSingle<RemoteConfig>([settings](Container&) {
         return std::make_shared<RemoteConfig>(settings.configFiles, settings.configOverrides);
     });

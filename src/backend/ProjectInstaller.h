@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Container.h"
+#include "platform/FileSystem.h"
 
 namespace Kestrix {
 
@@ -22,6 +23,8 @@ class ProjectInstaller {
         // values over all of them.
         std::vector<std::filesystem::path> configFiles;
         std::map<std::string, std::string> configOverrides;
+        // The identity file's calls go through it; it must outlive the container.
+        FileSystem* fileSystem = &FileSystem::Posix();
     };
 
     static void InstallBindings(Container& container, const Settings& settings);

@@ -26,8 +26,8 @@
 namespace Kestrix {
 
 StartupScene::StartupScene(Options options)
-    : analytics(options.dataDirectory),
-      notifications(options.dataDirectory, std::move(options.presenter)) {
+    : analytics(options.dataDirectory, *options.fileSystem),
+      notifications(options.dataDirectory, std::move(options.presenter), *options.fileSystem) {
     _crashSink = CrashReporting::AddSink(
         [this](std::string_view message) { analytics.ReportCrash(std::string(message), false); });
     if (!options.dataDirectory.empty()) {
@@ -35,8 +35,8 @@ StartupScene::StartupScene(Options options)
             analytics.ReportCrash(*fatal, true);
         if (options.catchFatalSignals) FatalSignals::Install(options.dataDirectory);
     }
-    ProjectInstaller::InstallBindings(
-        container, {options.dataDirectory, options.configFiles, options.configOverrides});
+    ProjectInstaller::InstallBindings(container, {options.dataDirectory, options.configFiles,
+                                                  options.configOverrides, options.fileSystem});
     container.Start();
     main = std::make_unique<Main>(options.debugBuild || options.logLevel.has_value());
     initialization =

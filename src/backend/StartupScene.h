@@ -27,6 +27,7 @@
 #include "economy/StoreManager.h"
 #include "platform/AnalyticsService.h"
 #include "platform/Container.h"
+#include "platform/FileSystem.h"
 #include "platform/LinkInbox.h"
 #include "platform/LocalNotifications.h"
 
@@ -37,6 +38,8 @@ class StartupScene {
     struct Options {
         // The player's data folder; empty: nothing is kept on disk.
         std::filesystem::path dataDirectory;
+        // Every file call for what is kept there; it must outlive the scene.
+        FileSystem* fileSystem = &FileSystem::Posix();
         std::vector<std::filesystem::path> configFiles;
         std::map<std::string, std::string> configOverrides;
         std::unique_ptr<NotificationPresenter> presenter;  // none: log lines

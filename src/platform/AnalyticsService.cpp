@@ -4,10 +4,10 @@
 
 namespace Kestrix {
 
-AnalyticsService::AnalyticsService(std::filesystem::path dataDirectory) {
+AnalyticsService::AnalyticsService(std::filesystem::path dataDirectory, FileSystem& files) {
     if (dataDirectory.empty()) return;
-    _events = std::make_unique<JsonLinesLog>(dataDirectory / EVENTS_FILE);
-    _crashes = std::make_unique<JsonLinesLog>(dataDirectory / CRASH_FILE);
+    _events = std::make_unique<JsonLinesLog>(dataDirectory / EVENTS_FILE, files);
+    _crashes = std::make_unique<JsonLinesLog>(dataDirectory / CRASH_FILE, files);
 }
 
 void AnalyticsService::LogEvent(const std::string& name, nlohmann::json params) {

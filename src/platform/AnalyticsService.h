@@ -33,7 +33,9 @@ class AnalyticsService : public ProcessWide<AnalyticsService> {
     static constexpr const char* CRASH_FILE = "crash_reports.jsonl";
     static constexpr size_t MAX_MEMORY_RECORDS = 1000;
 
-    explicit AnalyticsService(std::filesystem::path dataDirectory = {});
+    // `files` must outlive the service.
+    explicit AnalyticsService(std::filesystem::path dataDirectory = {},
+                              FileSystem& files = FileSystem::Posix());
 
     // `params`: a JSON object of texts and numbers.
     void LogEvent(const std::string& name, nlohmann::json params);

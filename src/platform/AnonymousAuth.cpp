@@ -34,19 +34,16 @@ std::string AnonymousAuth::NewUserId() {
 }
 
 AnonymousAuth::Result AnonymousAuth::SignInAnonymously() {
-    std::error_code ec;
-    if (std::filesystem::exists(_file, ec)) {
-        const auto size = std::filesystem::file_size(_file, ec);
-        std::optional<std::string> text;
-        if (!ec && size <= MAX_FILE_BYTES) text = ReadWholeFile(_file);
-        if (text) {
-            auto json = nlohmann::json::parse(*text, nullptr, false);
+    const FileSystem::ReadResult read = _files->ReadFile(_file, MAX_FILE_BYTES);
+    if (read.status != FileSystem::ReadResult::Status::Missing) {
+        if (read.status == FileSystem::ReadResult::Status::Read) {
+            auto json = nlohmann::json::parse(read.contents, nullptr, false);
             if (json.is_object() && json.contains("user_id") && json["user_id"].is_string() &&
                 IsUserId(json["user_id"].get<std::string>())) {
                 return {true, json["user_id"].get<std::string>(), ""};
             }
         }
-        const auto aside = MoveAside(_file);
+        const auto aside = MoveAside(*_files, _file);
         if (aside.empty()) {
             return {
                 false, "",
@@ -59,7 +56,7 @@ AnonymousAuth::Result AnonymousAuth::SignInAnonymously() {
     Result result{true, NewUserId(), ""};
     const nlohmann::json json = {{"user_id", result.userId}};
     std::string error;
-    if (!WriteFileAtomic(_file, json.dump(2) + "\n", &error)) {
+    if (!WriteFileAtomic(*_files, _file, json.dump(2) + "\n", &error)) {
         return {false, "", "could not write " + _file.string() + " (" + error + ")"};
     }
     return result;

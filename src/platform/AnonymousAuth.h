@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace Kestrix {
 
 class AnonymousAuth {
@@ -26,8 +28,10 @@ class AnonymousAuth {
         std::string reason;  // when not
     };
 
-    explicit AnonymousAuth(std::filesystem::path dataDirectory)
-        : _file(std::move(dataDirectory) / FILE_NAME) {}
+    // `files` must outlive this object.
+    explicit AnonymousAuth(std::filesystem::path dataDirectory,
+                           FileSystem& files = FileSystem::Posix())
+        : _file(std::move(dataDirectory) / FILE_NAME), _files(&files) {}
     virtual ~AnonymousAuth() = default;
 
     virtual Result SignInAnonymously();
@@ -38,6 +42,7 @@ class AnonymousAuth {
 
   private:
     std::filesystem::path _file;
+    FileSystem* _files;
 };
 
 }  // namespace Kestrix

@@ -1,6 +1,6 @@
 #include "platform/JsonLinesLog.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "platform/KeyValueStore.h"
@@ -17,10 +17,8 @@ bool JsonLinesLog::Append(const nlohmann::json& record) {
             "Record of " + std::to_string(line.size()) + " bytes not kept in " + _file.string());
         return false;
     }
-    std::error_code ec;
-    const auto size =
-        std::filesystem::exists(_file, ec) ? std::filesystem::file_size(_file, ec) : 0;
-    if (!ec && size + line.size() > MAX_FILE_BYTES) {
+    const uintmax_t size = _files->FileSize(_file).value_or(0);
+    if (size + line.size() > MAX_FILE_BYTES) {
         if (!_fullLogged) {
             _fullLogged = true;
             Log::Tagged(LogLevel::Warning, LOG_TAG,
@@ -28,25 +26,34 @@ bool JsonLinesLog::Append(const nlohmann::json& record) {
         }
         return false;
     }
-    if (_file.has_parent_path()) std::filesystem::create_directories(_file.parent_path(), ec);
-    std::ofstream out(_file, std::ios::binary | std::ios::app);
-    out << line;
-    out.flush();
-    return static_cast<bool>(out);
+    if (_file.has_parent_path()) _files->CreateDirectories(_file.parent_path());
+    std::string error;
+    const bool written = _files->AppendFile(_file, line, &error);
+    Wrote(written, "add a record to", error);
+    return written;
+}
+
+void JsonLinesLog::Wrote(bool written, const std::string& what, const std::string& error) {
+    if (written) return _writeFailure.Succeeded();
+    _writeFailure.Failed(LogLevel::Warning, LOG_TAG,
+                         "Could not " + what + " " + _file.string() + ": " + error);
 }
 
 std::vector<std::string> JsonLinesLog::ReadLines() const {
     std::vector<std::string> lines;
-    std::error_code ec;
-    if (!std::filesystem::exists(_file, ec)) return lines;
     // Never read more than the file may hold.
-    if (std::filesystem::file_size(_file, ec) > MAX_FILE_BYTES + MAX_RECORD_BYTES) {
+    const FileSystem::ReadResult read = _files->ReadFile(_file, MAX_FILE_BYTES + MAX_RECORD_BYTES);
+    if (read.status == FileSystem::ReadResult::Status::TooLarge) {
         Log::Tagged(LogLevel::Error, LOG_TAG, "Oversized " + _file.string() + " left unread");
         return lines;
     }
-    std::ifstream in(_file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    if (read.status != FileSystem::ReadResult::Status::Read) return lines;
+    const std::string& text = read.contents;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
     return lines;
 }
 
@@ -74,12 +81,10 @@ void JsonLinesLog::DropFront(size_t count) {
         rest << line << "\n";
         ++kept;
     }
-    std::error_code ec;
-    if (kept == 0) {
-        std::filesystem::remove(_file, ec);
-    } else {
-        WriteFileAtomic(_file, rest.str());
-    }
+    std::string error;
+    const bool written = kept == 0 ? _files->Remove(_file, &error)
+                                   : WriteFileAtomic(*_files, _file, rest.str(), &error);
+    Wrote(written, "rewrite", error);
     _fullLogged = false;
 }
 

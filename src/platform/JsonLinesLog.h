@@ -7,7 +7,9 @@
 // Bounded: the file never grows beyond MAX_FILE_BYTES (a record that would pass it
 // is dropped, with one log line per run) and a record longer than MAX_RECORD_BYTES
 // is refused. Lines that are not JSON objects (a torn last line after a crash) are
-// skipped when read.
+// skipped when read. A record that cannot be added or a rewrite that fails is
+// reported once (one log line) until a write succeeds again; a failed rewrite leaves
+// the file as it was.
 //
 // Main thread only.
 #include <cstddef>
@@ -15,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace Kestrix {
 
@@ -24,7 +28,9 @@ class JsonLinesLog {
     static constexpr size_t MAX_FILE_BYTES = 2 * 1024 * 1024;
     static constexpr size_t MAX_RECORD_BYTES = 16 * 1024;
 
-    explicit JsonLinesLog(std::filesystem::path file) : _file(std::move(file)) {}
+    // `files` must outlive the log.
+    explicit JsonLinesLog(std::filesystem::path file, FileSystem& files = FileSystem::Posix())
+        : _file(std::move(file)), _files(&files) {}
 
     // False when the record was refused or could not be written.
     bool Append(const nlohmann::json& record);
@@ -38,8 +44,11 @@ class JsonLinesLog {
 
   private:
     std::vector<std::string> ReadLines() const;
+    void Wrote(bool written, const std::string& what, const std::string& error);
     std::filesystem::path _file;
+    FileSystem* _files;
     bool _fullLogged = false;
+    WriteFailureReport _writeFailure;
 };
 
 }  // namespace Kestrix

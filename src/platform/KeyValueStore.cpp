@@ -1,10 +1,6 @@
 #include "platform/KeyValueStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -34,84 +30,64 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& contents,
-                     std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
+bool WriteFileAtomic(FileSystem& files, const std::filesystem::path& path,
+                     const std::string& contents, std::string* error) {
+    const std::filesystem::path folder = path.parent_path();
+    // A folder that cannot be made shows as the write's failure.
+    if (!folder.empty()) files.CreateDirectories(folder);
+    const std::filesystem::path tmp = path.string() + ".tmp";
+    if (!files.WriteFile(tmp, contents, error) || !files.SyncFile(tmp, error) ||
+        !files.Rename(tmp, path, error)) {
+        files.Remove(tmp);
         return false;
-    };
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string tmp = path.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("open " + tmp);
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail("write " + tmp);
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail("fsync " + tmp);
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return fail("rename " + tmp);
     }
     // Make the rename itself durable.
-    if (path.has_parent_path()) {
-        int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    if (!folder.empty()) files.SyncDirectory(folder);
     return true;
 }
 
-std::filesystem::path MoveAside(const std::filesystem::path& path) {
+std::filesystem::path MoveAside(FileSystem& files, const std::filesystem::path& path) {
+    constexpr size_t MAX_NAMES = 4096;
+    const std::vector<std::string> taken = files.List(path.parent_path(), MAX_NAMES);
+    // Past the bound a free-looking name may be taken: move nothing rather than replace it.
+    if (taken.size() >= MAX_NAMES) return {};
     for (int n = 1; n <= 100; ++n) {
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, a false alarm) on
+        // "-" + std::to_string(n), which inserts at the front of a temporary.
         std::filesystem::path aside = path;
-        aside += ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        std::error_code ec;
-        if (std::filesystem::exists(aside, ec)) continue;
-        std::filesystem::rename(path, aside, ec);
-        return ec ? std::filesystem::path() : aside;
+        aside += ".damaged";
+        if (n > 1) {
+            aside += "-";
+            aside += std::to_string(n);
+        }
+        if (std::find(taken.begin(), taken.end(), aside.filename().string()) != taken.end())
+            continue;
+        return files.Rename(path, aside) ? aside : std::filesystem::path();
     }
     return {};
 }
 
-FileKeyValueStore::FileKeyValueStore(std::filesystem::path path) : _path(std::move(path)) {
+FileKeyValueStore::FileKeyValueStore(std::filesystem::path path, FileSystem& files)
+    : _path(std::move(path)), _files(&files) {
     Load();
 }
 
 void FileKeyValueStore::Load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(_path, ec)) return;  // first run: nothing stored yet
+    using Status = FileSystem::ReadResult::Status;
+    const FileSystem::ReadResult read = _files->ReadFile(_path, MAX_FILE_BYTES);
+    if (read.status == Status::Missing) return;  // first run: nothing stored yet
     auto damaged = [&](const std::string& why) {
         // Kept beside it for a look, never overwritten by the next save.
-        const std::filesystem::path aside = MoveAside(_path);
+        const std::filesystem::path aside = MoveAside(*_files, _path);
         Log::Tagged(LogLevel::Error, LOG_TAG,
                     "Damaged store " + _path.string() + " (" + why + "); starting from defaults" +
                         (aside.empty() ? "" : ", the damaged file kept as " + aside.string()));
         _values.clear();
     };
-    const auto size = std::filesystem::file_size(_path, ec);
-    if (ec || size > MAX_FILE_BYTES)
+    if (read.status == Status::TooLarge)
         return damaged("larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
-    auto text = ReadWholeFile(_path);
-    if (!text) return damaged("cannot be read");
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (read.status != Status::Read) return damaged("cannot be read");
+    auto json = nlohmann::json::parse(read.contents, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return damaged("not a JSON object");
     for (auto& [key, value] : json.items()) {
         if (value.is_number_integer()) {
@@ -131,10 +107,12 @@ bool FileKeyValueStore::Save() {
         std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);
     }
     std::string error;
-    if (!WriteFileAtomic(_path, json.dump(2) + "\n", &error)) {
-        Log::Tagged(LogLevel::Error, LOG_TAG, "Could not save " + _path.string() + ": " + error);
+    if (!WriteFileAtomic(*_files, _path, json.dump(2) + "\n", &error)) {
+        _saveFailure.Failed(LogLevel::Error, LOG_TAG,
+                            "Could not save " + _path.string() + ": " + error);
         return false;
     }
+    _saveFailure.Succeeded();
     return true;
 }
 

@@ -16,8 +16,10 @@ bool NotificationPresenter::Present(const std::string& title, const std::string&
 }
 
 LocalNotifications::LocalNotifications(std::filesystem::path dataDirectory,
-                                       std::unique_ptr<NotificationPresenter> presenter)
-    : _presenter(presenter ? std::move(presenter) : std::make_unique<NotificationPresenter>()) {
+                                       std::unique_ptr<NotificationPresenter> presenter,
+                                       FileSystem& files)
+    : _files(&files),
+      _presenter(presenter ? std::move(presenter) : std::make_unique<NotificationPresenter>()) {
     if (!dataDirectory.empty()) {
         _file = dataDirectory / FILE_NAME;
         Load();
@@ -63,10 +65,11 @@ int LocalNotifications::Deliver(int64_t now) {
 void LocalNotifications::Load() {
     bool missing = false;
     std::string damaged;
-    auto json = ReadJsonObjectFile(_file, MAX_SCHEDULED * 4 * MAX_TEXT_BYTES, missing, damaged);
+    auto json =
+        ReadJsonObjectFile(_file, MAX_SCHEDULED * 4 * MAX_TEXT_BYTES, missing, damaged, *_files);
     if (missing) return;
     auto refuse = [&](const std::string& why) {
-        const auto aside = MoveAside(_file);
+        const auto aside = MoveAside(*_files, _file);
         Log::Tagged(LogLevel::Error, LOG_TAG,
                     "Damaged notification file " + _file.string() + " (" + why +
                         "); starting with none scheduled" +
@@ -103,11 +106,14 @@ void LocalNotifications::Persist() {
     }
     std::string error;
     const nlohmann::json file = {{"scheduled", list}};
-    if (!WriteFileAtomic(_file,
+    if (!WriteFileAtomic(*_files, _file,
                          file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                          &error)) {
-        Log::Tagged(LogLevel::Warning, LOG_TAG, "Could not save " + _file.string() + ": " + error);
+        _saveFailure.Failed(LogLevel::Warning, LOG_TAG,
+                            "Could not save " + _file.string() + ": " + error);
+        return;
     }
+    _saveFailure.Succeeded();
 }
 
 }  // namespace Kestrix

@@ -7,7 +7,8 @@
 // notification, see platform/notify) and forgets it. The app calls it every second
 // while it runs, and once at start, which shows the ones that fell due while the game
 // was closed. A damaged file is moved aside with one log line; the game starts with
-// none scheduled.
+// none scheduled. A file that cannot be saved keeps its last saved contents and is
+// reported once, not on every change or delivery after it.
 //
 // One instance (Instance); main thread only.
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Singleton.h"
 
 namespace Kestrix {
@@ -47,9 +49,10 @@ class LocalNotifications : public ProcessWide<LocalNotifications> {
         int64_t fireTime = 0;  // UTC seconds
     };
 
-    // `dataDirectory` empty: kept in memory only.
+    // `dataDirectory` empty: kept in memory only. `files` must outlive this object.
     explicit LocalNotifications(std::filesystem::path dataDirectory = {},
-                                std::unique_ptr<NotificationPresenter> presenter = nullptr);
+                                std::unique_ptr<NotificationPresenter> presenter = nullptr,
+                                FileSystem& files = FileSystem::Posix());
 
     void RegisterChannel(Channel channel);
     const std::vector<Channel>& Channels() const { return _channels; }
@@ -65,6 +68,8 @@ class LocalNotifications : public ProcessWide<LocalNotifications> {
     void Persist();
 
     std::filesystem::path _file;
+    FileSystem* _files;
+    WriteFailureReport _saveFailure;
     std::unique_ptr<NotificationPresenter> _presenter;
     std::vector<Channel> _channels;
     std::vector<Scheduled> _pending;

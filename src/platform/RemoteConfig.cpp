@@ -6,25 +6,24 @@
 namespace Kestrix {
 
 nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes, bool& missing,
-                                  std::string& damaged) {
+                                  std::string& damaged, FileSystem& files) {
+    using Status = FileSystem::ReadResult::Status;
     missing = false;
     damaged.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const FileSystem::ReadResult read = files.ReadFile(path, maxBytes);
+    if (read.status == Status::Missing) {
         missing = true;
         return nlohmann::json::value_t::discarded;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) {
+    if (read.status == Status::TooLarge) {
         damaged = "larger than " + std::to_string(maxBytes) + " bytes";
         return nlohmann::json::value_t::discarded;
     }
-    auto text = ReadWholeFile(path);
-    if (!text) {
+    if (read.status != Status::Read) {
         damaged = "cannot be read";
         return nlohmann::json::value_t::discarded;
     }
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = nlohmann::json::parse(read.contents, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         damaged = "not a JSON object";
         return nlohmann::json::value_t::discarded;

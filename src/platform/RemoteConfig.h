@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Singleton.h"
 
 namespace Kestrix {
@@ -51,6 +52,6 @@ class RemoteConfig : public ProcessWide<RemoteConfig> {
 // Reads a small JSON object file. A discarded value when the file is missing (`missing`
 // set) or when it is not a JSON object or is too large (`damaged` set to the reason).
 nlohmann::json ReadJsonObjectFile(const std::filesystem::path& path, size_t maxBytes, bool& missing,
-                                  std::string& damaged);
+                                  std::string& damaged, FileSystem& files = FileSystem::Posix());
 
 }  // namespace Kestrix

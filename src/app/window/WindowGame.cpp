@@ -15,7 +15,8 @@ namespace Kestrix {
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
     : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
     if (options.startUp && !options.dataDirectory.empty()) {
-        store = std::make_unique<FileKeyValueStore>(options.dataDirectory / "preferences.json");
+        store = std::make_unique<FileKeyValueStore>(options.dataDirectory / "preferences.json",
+                                                    FileSystem::Posix());
     } else {
         store = std::make_unique<MemoryKeyValueStore>();
     }
