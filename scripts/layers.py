@@ -10,8 +10,8 @@ arrow runs up against LAYERS below:
   - a .cpp may also include a higher folder when the arrow is in CPP_EXCEPTIONS, with its
     reason;
   - server/ includes nothing of src/ (the game links the server, never the other way);
-  - the arrows of NOT_ASKED are refused whatever the order says, except those still in
-    PENDING.
+  - the arrows of NOT_ASKED are refused whatever the order says, except those in KEPT
+    or still in PENDING.
 
 Folders on one layer sit beside each other: neither includes the other.
 
@@ -64,11 +64,17 @@ CPP_EXCEPTIONS = {
     ("round", "economy"): "the shop is also open inside a round",
 }
 
-# Arrows the design does not ask for: refused whatever the order says, except while they
-# are listed in PENDING, with what would remove them.
+# Arrows the design does not ask for: refused whatever the order says, except those in
+# KEPT (found to be needed after all, with why) and those still in PENDING (with what
+# would remove them).
 NOT_ASKED = {
     ("backend", "ui"), ("backend", "economy"), ("round", "tutorial"), ("social", "economy"),
     ("round", "social"), ("backend", "social"), ("profile", "economy"), ("results", "economy"),
+}
+KEPT = {
+    ("round", "social"): "a social round is a turn of a social Game: NewGame takes the Game, "
+    "FinishGame records the score in its match; social/ lies below round/ (ui/'s headers "
+    "name the match list, round/'s headers the ui's screens), so this arrow points down",
 }
 PENDING = {
     ("backend", "ui"): "Login, Main, Initialization and StartupScene open menus, dialogs "
@@ -79,8 +85,6 @@ PENDING = {
     "that social/ fills would do",
     ("round", "tutorial"): "GameController makes the Tutorial, the widgets make the hint "
     "overlays; a factory owned by round/ would do",
-    ("round", "social"): "GameController records the score in the social Game; an "
-    "interface of round/ that Game implements would do",
     ("results", "economy"): "the results buy a key through StoreManager; a callback "
     "owned by results/ would do",
 }
@@ -141,6 +145,8 @@ def rank_of(folder):
 def verdict(source, target, kind):
     """'down', 'exception', 'pending' or a reason the arrow is refused."""
     if (source, target) in NOT_ASKED:
+        if (source, target) in KEPT:
+            return "kept"
         return "pending" if (source, target) in PENDING else f"{source} -> {target} is not asked for"
     if source in ISOLATED or target in ISOLATED:
         return "down" if source == "app" else f"{source} may not include {target}"
@@ -156,12 +162,15 @@ def verdict(source, target, kind):
 
 
 def mermaid(arrows):
-    lines = ["flowchart BT"]
+    """The subsystem graph: solid arrows follow the order, dotted ones are the listed .cpp
+    exceptions. Arrows into platform and base are left out: every folder has them."""
+    lines = ["flowchart BT", "    %% every folder also includes platform and base"]
     pairs = collections.Counter()
     for (source, target, _), where in arrows.items():
-        pairs[(source, target)] += len(where)
+        if target not in ("platform", "base"):
+            pairs[(source, target)] += len(where)
     for (source, target), count in sorted(pairs.items()):
-        style = "-.->" if verdict(source, target, "cpp") in ("exception", "pending") else "-->"
+        style = "-.->" if verdict(source, target, "cpp") in ("exception", "pending", "kept") else "-->"
         lines.append(f'    {source.replace("/", "_")}["{source}"] {style}|{count}| '
                      f'{target.replace("/", "_")}["{target}"]')
     return "\n".join(lines)
@@ -189,6 +198,9 @@ def main(argv):
             if v == "exception":
                 used.add((source, target))
                 marks.append("exception: " + CPP_EXCEPTIONS[(source, target)])
+            elif v == "kept":
+                used.add((source, target))
+                marks.append("KEPT: " + KEPT[(source, target)])
             elif v == "pending":
                 used.add((source, target))
                 marks.append("PENDING: " + PENDING[(source, target)])
@@ -197,7 +209,7 @@ def main(argv):
                 failures.append((v, sorted(set(where))))
         note = "  [" + "; ".join(marks) + "]" if marks else ""
         print(f"  {source:>16} -> {target:<16} {len(h):3} {len(cpp):4}{note}")
-    for stale in sorted((set(CPP_EXCEPTIONS) | set(PENDING)) - used):
+    for stale in sorted((set(CPP_EXCEPTIONS) | set(PENDING) | set(KEPT)) - used):
         print(f"\nnote: the exception {stale[0]} -> {stale[1]} is no longer used; remove it")
     if failures:
         print("\nArrows against the layer order:")
