@@ -11,6 +11,7 @@
 #                   players pressing whatever is there, on phone and tablet, in English,
 #                   Japanese and Russian; never part of `make test`
 #   make install    the desktop entry, which also opens kestrix: links in the game
+#   make layers     the folder graph of the includes, checked against the layer order
 JOBS      ?= $(shell nproc)
 # WERROR=ON|OFF: warnings as errors. Unset, a build folder keeps the setting it has (OFF in a
 # new one), so `make play` after `make test WERROR=ON` rebuilds nothing.
@@ -23,7 +24,7 @@ PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
 .PHONY: all bootstrap build play play-debug autoplay monkey test sanitize bench fuzz format clean \
-  install uninstall
+  install uninstall layers
 
 all: build
 
@@ -91,6 +92,10 @@ uninstall:
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The folder graph of src/ and server/ against the layer order of docs/ARCHITECTURE.md.
+layers:
+	@scripts/layers.py
 
 clean:
 	rm -rf build build-debug build-sanitize build-bench build-fuzz

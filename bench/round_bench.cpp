@@ -5,6 +5,7 @@
 #include "autoplay/Autoplayer.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 
 namespace Kestrix {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
 #include "profile/StaticObject.h"
-#include "profile/ValueJson.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/Renderer.h"
+#include "profile/UserData.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameWidgets.h"

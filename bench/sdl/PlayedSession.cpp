@@ -43,6 +43,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/Pictures.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
 #include "server/Backend.h"

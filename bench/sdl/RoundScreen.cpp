@@ -19,6 +19,7 @@
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/Renderer.h"
+#include "profile/UserData.h"
 
 namespace Kestrix {
 namespace {

@@ -17,6 +17,7 @@
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/Renderer.h"
+#include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
 
 namespace Kestrix {

@@ -41,6 +41,7 @@
 #include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/sdl/AudioOutput.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/ScreenManager.h"

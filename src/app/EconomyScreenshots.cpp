@@ -20,6 +20,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "profile/UserData.h"
 #include "ui/MainMenu.h"
 
 namespace Kestrix {

@@ -14,6 +14,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Audio.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "ui/CityCarousel.h"
 

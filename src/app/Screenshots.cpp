@@ -17,6 +17,7 @@
 #include "economy/AdController.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/ToastNotification.h"
 

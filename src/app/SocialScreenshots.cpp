@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "profile/AppUser.h"
 #include "profile/ObjectBase.h"
+#include "profile/UserData.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
 #include "social/Game.h"

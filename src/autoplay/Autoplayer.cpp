@@ -1,6 +1,7 @@
 #include "autoplay/Autoplayer.h"
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameWidgets.h"

@@ -40,7 +40,7 @@
 #include "economy/StoreManager.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
-#include "platform/net/HttpClient.h"
+#include "platform/HttpClient.h"
 
 namespace Kestrix {
 

@@ -6,6 +6,7 @@
 #include "economy/SpinForChipsDialogScreen.h"
 #include "economy/StoreManager.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
 
 namespace Kestrix {

@@ -3,6 +3,7 @@
 #include "backend/Global.h"
 #include "backend/Login.h"
 #include "gamedata/GameDataManager.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
 #include "ui/CardSelection.h"

@@ -3,7 +3,7 @@
 #include "backend/BuildSettings.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/net/HttpClient.h"
+#include "platform/HttpClient.h"
 
 namespace Kestrix {
 

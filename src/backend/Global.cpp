@@ -4,9 +4,16 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
 
 namespace Kestrix {
+
+std::shared_ptr<UserData> Global::_userData = std::make_shared<UserData>();
+
+UserData& Global::CurrentUserData() {
+    return *_userData;
+}
 
 void Global::SetUserData(std::shared_ptr<UserData> userData) {
     _userData = userData ? std::move(userData) : std::make_shared<UserData>();

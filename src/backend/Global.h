@@ -11,25 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "base/MainMenuSelect.h"
+#include "base/Value.h"
 #include "gamedata/Store.h"
 #include "platform/Event.h"
 #include "platform/Random.h"
 #include "profile/AppUser.h"
-#include "profile/UserData.h"
-#include "profile/Value.h"
 
 namespace Kestrix {
 
-// A main-menu selection.
-enum class MainMenuSelect : int32_t {
-    Social = 0,
-    Solo = 1,
-    Solo_SelectCard = 2,
-    Shop = 3,
-    Achievements = 4,
-    Collectables = 5,
-    Settings = 6,
-};
+class UserData;
 
 class Global {
   public:
@@ -38,7 +29,7 @@ class Global {
     static constexpr const char* VISIT_STORE_LINK = "visitstore";
 
     // The current profile: an empty one until login replaces it. Never null.
-    static UserData& CurrentUserData() { return *_userData; }
+    static UserData& CurrentUserData();
     static void SetUserData(std::shared_ptr<UserData> userData);
     static std::shared_ptr<UserData> SharedUserData() { return _userData; }
 
@@ -85,7 +76,7 @@ class Global {
     static void Reset();
 
   private:
-    static inline std::shared_ptr<UserData> _userData = std::make_shared<UserData>();
+    static std::shared_ptr<UserData> _userData;  // defined with UserData, in Global.cpp
     static inline std::shared_ptr<AppUser> _appUser;
     static inline std::unique_ptr<Event<>> _startGame = std::make_unique<Event<>>();
     static inline std::unique_ptr<Event<>> _itemPurchased = std::make_unique<Event<>>();

@@ -5,6 +5,7 @@
 #include "platform/Device.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreenManager.h"

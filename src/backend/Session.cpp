@@ -1,7 +1,7 @@
 #include "backend/Session.h"
 
 #include "backend/TransactionManager.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"

@@ -14,8 +14,8 @@
 
 #include "backend/ErrorCodes.h"
 #include "backend/TransServiceType.h"
-#include "backend/TransactionResponse.h"
-#include "profile/Value.h"
+#include "base/TransactionResponse.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

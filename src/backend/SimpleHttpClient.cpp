@@ -1,10 +1,10 @@
 #include "backend/SimpleHttpClient.h"
 
 #include "backend/BuildSettings.h"
+#include "base/ValueJson.h"
 #include "platform/Clock.h"
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "platform/net/HttpClient.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix {
 namespace {

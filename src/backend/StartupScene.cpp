@@ -11,6 +11,7 @@
 #include "backend/TransactionManager.h"
 #include "backend/Util.h"
 #include "economy/AdController.h"
+#include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/DeepLinks.h"
@@ -27,7 +28,8 @@ namespace Kestrix {
 
 StartupScene::StartupScene(Options options)
     : analytics(options.dataDirectory, *options.fileSystem),
-      notifications(options.dataDirectory, std::move(options.presenter), *options.fileSystem) {
+      notifications(options.dataDirectory, std::move(options.presenter), *options.fileSystem),
+      store(std::make_unique<StoreManager>()) {
     _crashSink = CrashReporting::AddSink(
         [this](std::string_view message) { analytics.ReportCrash(std::string(message), false); });
     if (!options.dataDirectory.empty()) {

@@ -24,7 +24,6 @@
 #include "backend/Main.h"
 #include "backend/ReportUploader.h"
 #include "backend/SimpleHttpClient.h"
-#include "economy/StoreManager.h"
 #include "platform/AnalyticsService.h"
 #include "platform/Container.h"
 #include "platform/FileSystem.h"
@@ -32,6 +31,8 @@
 #include "platform/LocalNotifications.h"
 
 namespace Kestrix {
+
+class StoreManager;  // economy/: owned here for its lifetime only
 
 class StartupScene {
   public:
@@ -70,7 +71,7 @@ class StartupScene {
     std::unique_ptr<Main> main;
     std::unique_ptr<Initialization> initialization;
     ReportUploader uploader;
-    StoreManager store;
+    std::unique_ptr<StoreManager> store;
     LinkInbox links;
 
   private:

@@ -3,9 +3,9 @@
 #include "backend/Api.h"
 #include "backend/SimpleHttpClient.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "platform/net/HttpClient.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix {
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "backend/TransServiceType.h"
-#include "backend/TransactionResponse.h"
-#include "profile/Value.h"
+#include "base/TransactionResponse.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

@@ -38,7 +38,7 @@
 #include "backend/ErrorCodes.h"
 #include "backend/TransServiceType.h"
 #include "backend/Transaction.h"
-#include "backend/TransactionResponse.h"
+#include "base/TransactionResponse.h"
 
 namespace Kestrix {
 

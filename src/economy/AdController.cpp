@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "ui/AudioEngine.h"
 #include "ui/LayoutHelpers.h"
 

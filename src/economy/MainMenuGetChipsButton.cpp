@@ -3,6 +3,7 @@
 #include "backend/Global.h"
 #include "economy/EconomyDialogs.h"
 #include "economy/SpinForChips.h"
+#include "profile/UserData.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
 #include "ui/DialogScreen.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "ui/AudioEngine.h"
 #include "ui/Localization.h"
 

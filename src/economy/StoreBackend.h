@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "backend/Global.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "economy/EconomyDialogs.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/FrameLoop.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ValueMap.h"
 #include "gamedata/Achievement.h"
 #include "gamedata/ChestItem.h"
 #include "gamedata/Collection.h"
@@ -17,7 +18,6 @@
 #include "gamedata/RecordReader.h"
 #include "gamedata/SimpleRecords.h"
 #include "gamedata/SlotMachine.h"
-#include "profile/ValueMap.h"
 
 namespace Kestrix::Net::Api::Model {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/ValueMap.h"
 #include "gamedata/RecordReader.h"
 #include "gamedata/RewardTypes.h"
-#include "profile/ValueMap.h"
 
 namespace Kestrix {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ValueJson.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "profile/UserData.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix {
 namespace {

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Value.h"
 #include "gamedata/Achievement.h"
 #include "gamedata/ChestItem.h"
 #include "gamedata/City.h"
@@ -33,7 +34,6 @@
 #include "gamedata/SimpleRecords.h"
 #include "gamedata/SlotMachine.h"
 #include "gamedata/Store.h"
-#include "profile/Value.h"
 
 namespace Kestrix {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "profile/Value.h"
-#include "profile/ValueMap.h"
+#include "base/Value.h"
+#include "base/ValueMap.h"
 
 namespace Kestrix {
 

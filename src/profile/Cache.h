@@ -18,7 +18,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 

@@ -100,6 +100,10 @@ void ObjectBase::Reset() {
     _recursiveCrawlFlag = -1;
 }
 
+ValueMap ObjectReferenceForm(const ObjectBase& object) {
+    return object.ToJSON();
+}
+
 ValueMap ObjectBase::ToJSON() const {
     ValueMap out;
     out.Set("id", Id ? Value(*Id) : Value());

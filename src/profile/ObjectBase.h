@@ -33,9 +33,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "backend/TransactionResponse.h"
+#include "base/TransactionResponse.h"
+#include "base/Value.h"
 #include "profile/Acl.h"
-#include "profile/Value.h"
 
 namespace Kestrix {
 

@@ -30,6 +30,7 @@ void Tagged(LogLevel level, const std::string& message) {
 }  // namespace
 
 UserData::UserData() : ObjectBase(CLASS_NAME) {}
+UserData::~UserData() = default;
 
 // ---- queries ---------------------------------------------------------------------
 

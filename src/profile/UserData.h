@@ -30,14 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "base/PowerUpType.h"
 #include "platform/Event.h"
 #include "profile/ObjectBase.h"
-#include "round/PowerUpType.h"
-#include "social/BotGame.h"
 
 namespace Kestrix {
 
 class AppUser;
+struct BotGame;  // social/BotGame.h: the profile only keeps the scheduled challenges
 class Game;
 struct Powerup;
 
@@ -69,6 +69,7 @@ class UserData : public ObjectBase {
     };
 
     UserData();
+    ~UserData() override;
 
     // Queries ---------------------------------------------------------------------
     int32_t GetCoins() const { return _coins; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"

@@ -6,6 +6,7 @@
 #include "backend/Global.h"
 #include "economy/StoreManager.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "round/GameTimer.h"
 #include "ui/AudioEngine.h"

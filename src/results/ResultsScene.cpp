@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "round/GameController.h"
 #include "social/Game.h"

@@ -10,6 +10,7 @@
 #include "platform/Shuffle.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"

@@ -5,12 +5,13 @@
 #include <limits>
 
 #include "backend/Global.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Shuffle.h"
 #include "platform/scene/Scene.h"
 #include "profile/Preferences.h"
+#include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameScreen.h"
 #include "round/GameTimer.h"

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ItemCounterSelect.h"
+#include "base/PowerUpType.h"
 #include "gamedata/City.h"
 #include "gamedata/Powerup.h"
 #include "platform/Event.h"
@@ -24,7 +26,6 @@
 #include "platform/scene/Node.h"
 #include "round/BingoBall.h"
 #include "round/BingoCard.h"
-#include "round/PowerUpType.h"
 
 namespace Kestrix {
 
@@ -45,7 +46,7 @@ class GameController : public Component, public ProcessWide<GameController> {
     using CardTemplate = std::function<std::shared_ptr<Node>()>;
 
     // Kinds of the header counters refreshed through UpdateUI.
-    enum class ItemCounterSelect { Chips = 0, Coins = 1, Powers = 2 };
+    using ItemCounterSelect = Kestrix::ItemCounterSelect;
 
     // How the last finished round ended, for its results; kept until the next round.
     struct RoundEnding {

@@ -4,6 +4,7 @@
 #include "platform/Assets.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/GameController.h"
 #include "round/GameTimer.h"

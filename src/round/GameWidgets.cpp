@@ -7,6 +7,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
 #include "ui/Localization.h"

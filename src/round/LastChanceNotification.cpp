@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "backend/Global.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "platform/Assets.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
 #include "ui/AudioEngine.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Value.h"
 #include "profile/ObjectBase.h"
-#include "profile/Value.h"
 
 namespace Kestrix {
 

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "profile/UserData.h"
 #include "social/SocialHost.h"
 #include "ui/Localization.h"
 

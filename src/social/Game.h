@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "profile/ObjectBase.h"
 #include "social/BotGame.h"
 #include "social/Match.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 #include "social/Round.h"
 
 namespace Kestrix {

@@ -1,6 +1,6 @@
 #include "social/SocialTurn.h"
 
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/UserData.h"
 #include "social/Game.h"

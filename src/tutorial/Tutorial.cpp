@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "backend/Global.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "platform/Device.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "round/BingoBall.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"

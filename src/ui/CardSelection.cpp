@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "backend/Global.h"
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
 #include "ui/ScreenManager.h"

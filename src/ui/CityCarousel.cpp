@@ -7,6 +7,7 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
 #include "ui/Localization.h"

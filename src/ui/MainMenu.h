@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "backend/Global.h"
+#include "base/ItemCounterSelect.h"
+#include "base/MainMenuSelect.h"
 #include "platform/Event.h"
 #include "platform/scene/Components.h"
 #include "platform/scene/Node.h"
-#include "round/GameController.h"
 #include "ui/KestrixScreen.h"
 #include "ui/UIAnimator.h"
 #include "ui/UITransitionController.h"
@@ -180,6 +180,6 @@ class MainMenuScreen : public KestrixScreen {
 // ChipsCoins otherwise). Elsewhere (in a round, which leaving would forfeit), or while
 // the menu has no shop of its own, the shop dialog of the counter's own items: the
 // power-ups, the chip packs or the coin packs.
-void OpenShop(GameController::ItemCounterSelect counter);
+void OpenShop(ItemCounterSelect counter);
 
 }  // namespace Kestrix

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 
 namespace Kestrix {
 namespace {

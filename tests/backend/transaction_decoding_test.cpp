@@ -5,7 +5,7 @@
 
 #include "backend/CrashReporting.h"
 #include "backend/TransactionManager.h"
-#include "profile/ValueJson.h"
+#include "base/ValueJson.h"
 #include "support/BackendWorld.h"
 
 namespace Kestrix {

@@ -8,8 +8,8 @@
 #include "backend/CrashReporting.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "profile/Config.h"
-#include "profile/ValueJson.h"
 #include "support/BackendWorld.h"
 
 namespace Kestrix {

@@ -12,6 +12,7 @@
 #include "economy/StoreManager.h"
 #include "economy/SubMenu_Shop.h"
 #include "platform/Paths.h"
+#include "profile/UserData.h"
 #include "round/LastChanceNotification.h"
 #include "support/RoundWorld.h"
 #include "tutorial/HintArrowOverlay.h"

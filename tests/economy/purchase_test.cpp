@@ -7,6 +7,7 @@
 #include "EconomyWorld.h"
 #include "economy/PendingPurchases.h"
 #include "economy/StoreManager.h"
+#include "profile/UserData.h"
 
 namespace Kestrix::Testing {
 namespace {

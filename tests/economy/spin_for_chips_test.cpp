@@ -9,6 +9,7 @@
 #include "economy/SpinForChips.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Random.h"
+#include "profile/UserData.h"
 #include "ui/Localization.h"
 
 namespace Kestrix::Testing {

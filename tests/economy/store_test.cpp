@@ -3,6 +3,7 @@
 // player short of chips is offered.
 #include "EconomyWorld.h"
 #include "economy/StoreManager.h"
+#include "profile/UserData.h"
 
 namespace Kestrix::Testing {
 namespace {

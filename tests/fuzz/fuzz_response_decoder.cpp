@@ -11,12 +11,12 @@
 
 #include "backend/Api.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
-#include "profile/ValueJson.h"
 
 namespace {
 

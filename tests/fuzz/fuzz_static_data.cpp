@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
-#include "profile/ValueJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Kestrix;

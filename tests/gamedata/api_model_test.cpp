@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/ValueJson.h"
 #include "gamedata/ApiModel.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix::Net::Api::Model {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "backend/Api.h"
 #include "backend/BuildSettings.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/Config.h"
 #include "profile/StaticObject.h"
-#include "profile/ValueJson.h"
 #include "support/BackendWorld.h"
 
 namespace Kestrix {

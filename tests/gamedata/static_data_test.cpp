@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "backend/BuildSettings.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
-#include "profile/ValueJson.h"
 #include "support/HeadlessWorld.h"
 
 namespace Kestrix {

@@ -8,6 +8,7 @@
 #include "backend/Global.h"
 #include "economy/MainMenuGetChipsButton.h"
 #include "economy/SubMenu_Shop.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"

@@ -21,6 +21,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "profile/Preferences.h"
+#include "profile/UserData.h"
 #include "round/GameController.h"
 #include "server/Backend.h"
 #include "tutorial/Tutorial.h"

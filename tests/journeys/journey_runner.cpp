@@ -24,6 +24,7 @@
 #include "JourneyGame.h"
 #include "app/window/WindowGame.h"
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "ui/MainMenu.h"
 #include "ui/SubMenu_Settings.h"
 

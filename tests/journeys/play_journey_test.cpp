@@ -12,6 +12,7 @@
 #include "economy/SpinForChipsDialogScreen.h"
 #include "economy/SubMenu_Shop.h"
 #include "gamedata/GameDataManager.h"
+#include "profile/UserData.h"
 #include "ui/CardSelection.h"
 #include "ui/SocialMenu.h"
 #include "ui/SubMenu_Settings.h"

@@ -10,11 +10,11 @@
 
 #include "LiveBackend.h"
 #include "backend/Global.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix {
 namespace {

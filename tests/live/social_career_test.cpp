@@ -9,10 +9,10 @@
 #include "LiveBackend.h"
 #include "autoplay/SocialCareer.h"
 #include "backend/Global.h"
+#include "base/ValueJson.h"
 #include "platform/Log.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
-#include "profile/ValueJson.h"
 #include "social/Game.h"
 
 namespace Kestrix {

@@ -11,8 +11,8 @@
 #include "backend/Api.h"
 #include "backend/BuildSettings.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix {
 namespace {

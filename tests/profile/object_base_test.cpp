@@ -6,10 +6,10 @@
 #include "backend/Api.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "profile/Cache.h"
 #include "profile/ClassMap.h"
 #include "profile/ObjectBase.h"
-#include "profile/ValueJson.h"
 #include "support/BackendWorld.h"
 
 namespace Kestrix {

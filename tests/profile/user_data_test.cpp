@@ -5,11 +5,11 @@
 #include <ostream>
 
 #include "backend/Global.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
-#include "profile/ValueJson.h"
 #include "social/Game.h"
 #include "support/BackendWorld.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "profile/Value.h"
-#include "profile/ValueJson.h"
+#include "base/Value.h"
+#include "base/ValueJson.h"
 
 namespace Kestrix {
 namespace {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "support/RoundWorld.h"
 
 namespace Kestrix::Testing {

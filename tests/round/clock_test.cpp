@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/GameScreen.h"
 #include "round/GameTimer.h"
 #include "round/LastChanceNotification.h"

@@ -7,6 +7,7 @@
 
 #include "backend/Global.h"
 #include "platform/scene/Animation.h"
+#include "profile/UserData.h"
 #include "round/Pickup.h"
 #include "support/RoundWorld.h"
 #include "ui/Localization.h"

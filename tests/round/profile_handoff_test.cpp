@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/GameWidgets.h"
 #include "support/RoundWorld.h"
 #include "ui/PopupManager.h"

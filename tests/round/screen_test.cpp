@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/GameScreen.h"
 #include "support/RoundWorld.h"

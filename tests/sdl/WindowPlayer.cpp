@@ -5,6 +5,7 @@
 
 #include "Offscreen.h"
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
 #include "round/BingoCardSlot.h"

@@ -10,6 +10,7 @@
 #include "backend/Global.h"
 #include "platform/Log.h"
 #include "platform/sdl/Renderer.h"
+#include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameTimer.h"
 #include "round/GameWidgets.h"

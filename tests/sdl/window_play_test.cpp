@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/scene/Controls.h"
 #include "platform/sdl/AudioOutput.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "round/BingoCardSlot.h"
 #include "ui/CardSelection.h"

@@ -7,6 +7,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "round/BingoCardControls.h"
 #include "social/Game.h"

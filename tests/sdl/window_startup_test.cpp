@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
+#include "profile/UserData.h"
 #include "server/Backend.h"
 
 namespace Kestrix {

@@ -2,7 +2,7 @@
 // storage and read back by the game to the same game.
 #include <gtest/gtest.h>
 
-#include "profile/ValueJson.h"
+#include "base/ValueJson.h"
 #include "social/Game.h"
 #include "support/LocalBackend.h"
 

@@ -10,8 +10,8 @@
 
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
-#include "profile/ValueJson.h"
 #include "social/Game.h"
 #include "social/SocialHost.h"
 #include "support/BackendWorld.h"

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "social/SocialBot.h"
 #include "social/SocialWorld.h"
 

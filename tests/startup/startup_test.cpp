@@ -18,6 +18,7 @@
 #include "platform/FatalSignals.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "profile/UserData.h"
 #include "support/ScriptedHttpPeer.h"
 
 namespace Kestrix::Testing {

@@ -4,11 +4,11 @@
 #include "backend/CrashReporting.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
-#include "profile/ValueJson.h"
 
 namespace Kestrix::Testing {
 

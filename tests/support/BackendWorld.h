@@ -8,7 +8,7 @@
 #include <string>
 
 #include "backend/SimpleHttpClient.h"
-#include "profile/Value.h"
+#include "base/Value.h"
 #include "support/FakeHttpClient.h"
 #include "support/HeadlessWorld.h"
 

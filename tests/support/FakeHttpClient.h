@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Event.h"
-#include "platform/net/HttpClient.h"
+#include "platform/HttpClient.h"
 
 namespace Kestrix::Testing {
 

@@ -1,8 +1,9 @@
 #include "support/MenuWorld.h"
 
 #include "backend/Global.h"
+#include "base/Value.h"
 #include "gamedata/GameDataManager.h"
-#include "profile/Value.h"
+#include "profile/UserData.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix::Testing {

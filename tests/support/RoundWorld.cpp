@@ -3,6 +3,7 @@
 #include <map>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
 #include "round/Pickup.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend/Global.h"
+#include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"

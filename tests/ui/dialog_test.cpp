@@ -9,6 +9,7 @@
 #include "backend/Global.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Paths.h"
+#include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"

@@ -10,6 +10,7 @@
 #include "economy/ShopDialogScreen.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/scene/Controls.h"
+#include "profile/UserData.h"
 #include "round/GameWidgets.h"
 #include "round/RoundTemplates.h"
 #include "support/MenuWorld.h"

@@ -4,6 +4,7 @@
 
 #include "backend/Global.h"
 #include "platform/KeyValueStore.h"
+#include "profile/UserData.h"
 #include "support/RoundWorld.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/PopupManager.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/Global.h"
+#include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
-#include "profile/ValueJson.h"
 #include "round/GameController.h"
 #include "social/SocialBot.h"
 #include "support/BackendWorld.h"

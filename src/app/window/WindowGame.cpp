@@ -1,9 +1,10 @@
 #include "app/window/WindowGame.h"
 
 #include "backend/Global.h"
+#include "base/Value.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Random.h"
-#include "profile/Value.h"
+#include "profile/UserData.h"
 #include "round/BingoCard.h"
 #include "round/RoundTemplates.h"
 #include "ui/PopupManager.h"

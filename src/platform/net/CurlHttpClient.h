@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/Event.h"
-#include "platform/net/HttpClient.h"
+#include "platform/HttpClient.h"
 
 namespace Kestrix {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "profile/ValueJson.h"
+#include "base/ValueJson.h"
 
 namespace Kestrix {
 namespace {

@@ -3,7 +3,7 @@
 // time-out, answered through a callback — and the network reachability query.
 //
 // This header is the interface only (no third-party code): the game reaches the
-// network through it, CurlHttpClient (this folder, libcurl) implements it for real,
+// network through it, CurlHttpClient (platform/net, libcurl) implements it for real,
 // and tests install a scripted fake.
 //
 // Contract:

@@ -1,4 +1,4 @@
-#include "profile/Value.h"
+#include "base/Value.h"
 
 #include <algorithm>
 #include <charconv>

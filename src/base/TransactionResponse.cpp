@@ -1,8 +1,8 @@
-#include "backend/TransactionResponse.h"
+#include "base/TransactionResponse.h"
 
 #include <algorithm>
 
-#include "profile/ValueJson.h"
+#include "base/ValueJson.h"
 
 namespace Kestrix {
 namespace {

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "profile/ValueMap.h"
+#include "base/ValueMap.h"
 
 namespace Kestrix {
 

@@ -1,10 +1,8 @@
-#include "profile/ValueJson.h"
+#include "base/ValueJson.h"
 
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "profile/ObjectBase.h"
 
 namespace Kestrix {
 
@@ -149,7 +147,7 @@ void AppendJsonText(std::string& out, const Value& value) {
             break;
         }
         case Value::Kind::Object:
-            AppendJsonText(out, Value(value.AsObject()->ToJSON()));
+            AppendJsonText(out, Value(ObjectReferenceForm(*value.AsObject())));
             break;
     }
 }
@@ -183,7 +181,7 @@ nlohmann::ordered_json ToJson(const Value& value) {
             return out;
         }
         case Value::Kind::Object:
-            return ToJson(Value(value.AsObject()->ToJSON()));
+            return ToJson(Value(ObjectReferenceForm(*value.AsObject())));
     }
     return nullptr;
 }

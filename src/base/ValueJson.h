@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "profile/Value.h"
+#include "base/Value.h"
 
 namespace Kestrix {
 
@@ -26,6 +26,9 @@ constexpr int MAX_JSON_DEPTH = 256;
 std::optional<Value> ParseJson(std::string_view text, std::string* error = nullptr);
 
 std::string ToJsonText(const Value& value);
+// The reference form of a persistent object, which is how the writers here write an object
+// Value. ObjectBase (profile/) owns that form and defines this; base/ only names it.
+ValueMap ObjectReferenceForm(const ObjectBase& object);
 void AppendJsonText(std::string& out, const Value& value);
 void AppendJsonString(std::string& out, std::string_view text);
 

@@ -1,4 +1,4 @@
-#include "economy/AppEvent.h"
+#include "base/AppEvent.h"
 
 #include <nlohmann/json.hpp>
 
