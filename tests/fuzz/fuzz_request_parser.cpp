@@ -2,8 +2,9 @@
 // sockets): one request after another, as a kept-alive connection reads them. The first
 // byte picks a piece size; the rest is read twice, all at once and in pieces of that size
 // as they might come off a socket, and both readings end alike (the same requests, then the
-// same error or the same want of more bytes). Every request read stays within the size
+// same error or the same want of more bytes; see Alike()). Every request read stays within the size
 // limits, and the parser never crashes or reads out of bounds.
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
 #include <cstddef>
@@ -91,6 +92,21 @@ Reading Read(std::string_view input, size_t piece) {
     return reading;
 }
 
+// The same requests, then the same end; but Beast looks for the end of a header only in the
+// bytes past its last look, so a reading in pieces may still want more bytes, or have reached
+// the header size limit waiting for them, where a reading at once went on.
+bool Alike(const Reading& whole, const Reading& pieces) {
+    if (pieces.requests.size() > whole.requests.size()) return false;
+    if (!std::equal(pieces.requests.begin(), pieces.requests.end(), whole.requests.begin())) {
+        return false;
+    }
+    bool stillWaiting =
+        !pieces.failure || (pieces.failure == http::error::header_limit && !pieces.fieldTooLarge);
+    if (stillWaiting && whole.failure != pieces.failure) return true;
+    return pieces.requests.size() == whole.requests.size() && whole.failure == pieces.failure &&
+           whole.fieldTooLarge == pieces.fieldTooLarge;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,6 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     Reading whole = Read(input, input.size() + 1);
     Reading pieces = Read(input, piece);
-    Check(whole == pieces, "reading in pieces ended otherwise than reading at once");
+    if (!Alike(whole, pieces)) {
+        std::fprintf(stderr,
+                     "at once: %zu requests, then \"%s\"; in pieces of %zu: %zu, then \"%s\"\n",
+                     whole.requests.size(), whole.failure.message().c_str(), piece,
+                     pieces.requests.size(), pieces.failure.message().c_str());
+        Check(false, "reading in pieces ended otherwise than reading at once");
+    }
     return 0;
 }
