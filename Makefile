@@ -24,7 +24,7 @@ PLAY_ARGS ?=
 AUTOPLAY_ARGS ?= --headless --autoplay --cards 4 --json
 
 .PHONY: all bootstrap build play play-debug autoplay monkey test sanitize bench fuzz format clean \
-  install uninstall layers
+  install uninstall tsan fuzz-build fuzz-smoke format-check layers
 
 all: build
 
@@ -67,20 +67,44 @@ sanitize: bootstrap
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --timeout 900
 
+# `make tsan`: the server and its tests under ThreadSanitizer (build-tsan/), and the server's
+# tests run there; never part of `make test`. A race fails its test. The PostgreSQL tests run
+# when KESTRIX_TEST_PG names a database (as .ci/run sets it), and skip otherwise.
+tsan: bootstrap
+	$(call configure,build-tsan,-DKESTRIX_TSAN=ON $(WERROR_ARG))
+	cmake --build build-tsan -j $(JOBS) --target kestrix_server_tests kestrix-server
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir build-tsan -R '^server[.]' --output-on-failure -j $(JOBS) --timeout 900
+
 bench: bootstrap
 	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_BENCH=ON -DKESTRIX_BUILD_TESTS=OFF)
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" --benchmark_min_time=0.5 || exit 1; }; done
 
 FUZZ_SECONDS ?= 60
-fuzz: bootstrap
+fuzz-build: bootstrap
 	$(call configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_TESTS=OFF)
 	cmake --build build-fuzz -j $(JOBS)
+
+# Runs every fuzz target for $(1) seconds on the shipped corpus and the one in $(2)/NAME.
+define run_fuzzers
 	@found=0; for f in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$$f" ] || continue; found=1; \
-	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; done; \
+	  name=$$(basename $$f); mkdir -p $(2)/$$name; \
+	  echo "== $$name ($(1) s)"; \
+	  "$$f" -max_total_time=$(1) $(2)/$$name tests/fuzz/corpus/$$name || exit 1; done; \
 	  [ $$found = 1 ] || echo "no fuzz targets yet"
+endef
+
+# The corpus in build-fuzz/corpus grows from run to run.
+fuzz: fuzz-build
+	$(call run_fuzzers,$(FUZZ_SECONDS),build-fuzz/corpus)
+
+# `make fuzz-smoke`: a minute of every fuzz target from the shipped corpus alone (what a
+# run finds is dropped afterwards); never part of `make test`.
+fuzz-smoke: fuzz-build
+	@rm -rf build-fuzz/smoke-corpus
+	$(call run_fuzzers,60,build-fuzz/smoke-corpus)
+	@rm -rf build-fuzz/smoke-corpus
 
 # The desktop entry under the XDG applications folder: it starts this build of the game and
 # makes it the handler of kestrix: links (scripts/install-desktop.sh).
@@ -97,5 +121,9 @@ format:
 layers:
 	@scripts/layers.py
 
+# Fails on any C++ file that `make format` would change (.ci/run runs it before the tests).
+format-check:
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 -n 32 -P $(JOBS) clang-format --dry-run -Werror
+
 clean:
-	rm -rf build build-debug build-sanitize build-bench build-fuzz
+	rm -rf build build-debug build-sanitize build-tsan build-bench build-fuzz
