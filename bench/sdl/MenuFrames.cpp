@@ -29,6 +29,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/Value.h"
 #include "results/PostGame.h"
@@ -67,7 +68,7 @@ class MenuBench {
         game.screens.ShowScreen(KestrixScreenType::MainMenu);
         for (int i = 0; i < 90; ++i) Frame();
     }
-    ~MenuBench() { Log::Reset(); }
+    ~MenuBench() { ProcessState::ResetAll(); }
     static HeadlessGame::Options Options(bool tablet) {
         HeadlessGame::Options options = InterfaceBench::GameOptions(tablet);
         options.installRound = false;

@@ -7,6 +7,7 @@
 
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "profile/ValueJson.h"
 
@@ -237,5 +238,10 @@ void GameDataManager::Reset() {
     _citiesDisplayOrder.clear();
     UserData::ResetClassState();  // the XP cap follows the cities and levels
 }
+
+namespace {
+const ProcessState::Registration registration{"GameDataManager", ProcessState::RANK_GAMEDATA,
+                                              &GameDataManager::Reset};
+}  // namespace
 
 }  // namespace Kestrix

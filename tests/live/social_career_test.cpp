@@ -10,6 +10,7 @@
 #include "autoplay/SocialCareer.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
 #include "profile/ValueJson.h"
@@ -27,7 +28,7 @@ class SocialCareerTest : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // A career whose menus read the English string tables.

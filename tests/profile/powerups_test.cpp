@@ -18,7 +18,7 @@ class ProfilePowerups : public Testing::HeadlessWorldTest {
         const std::string path = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
         EXPECT_TRUE(GameDataManager::LoadFromFile(path, nullptr));
     }
-    ~ProfilePowerups() override { GameDataManager::Reset(); }
+    ~ProfilePowerups() override { ProcessState::ResetAll(); }
     UserData profile;
 };
 

@@ -94,7 +94,7 @@ class Progression : public Testing::HeadlessWorldTest {
     ~Progression() override {
         if (HasFailure())
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
-        GameDataManager::Reset();
+        ProcessState::ResetAll();
     }
     UserData profile;
 };

@@ -2,13 +2,16 @@
 
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "profile/Value.h"
+#include "support/HeadlessWorld.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix::Testing {
 
 MenuTest::MenuTest(bool tablet) {
     Log::SetSink(&log);
+    ResetProcessState();
     HeadlessGame::Options options;
     options.platform.tablet = tablet;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
@@ -26,8 +29,7 @@ MenuTest::MenuTest(bool tablet) {
 
 MenuTest::~MenuTest() {
     game.reset();
-    GameDataManager::Reset();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 UserData& MenuTest::Profile() const {

@@ -3,9 +3,11 @@
 #include <map>
 
 #include "backend/Global.h"
+#include "platform/ProcessState.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
 #include "round/Pickup.h"
+#include "support/HeadlessWorld.h"
 
 namespace Kestrix::Testing {
 
@@ -44,6 +46,7 @@ Json DefaultGlobals() {
 
 RoundTest::RoundTest(const HeadlessPlatform::Options& platform) : _globals(DefaultGlobals()) {
     Log::SetSink(&log);
+    ResetProcessState();
     HeadlessGame::Options options;
     options.platform = platform;
     game = std::make_unique<HeadlessGame>(options);
@@ -55,8 +58,7 @@ RoundTest::RoundTest(const HeadlessPlatform::Options& platform) : _globals(Defau
 
 RoundTest::~RoundTest() {
     game.reset();
-    GameDataManager::Reset();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 // The content is parsed afresh each time, so a set given again replaces the old one.

@@ -165,7 +165,6 @@ TEST_F(ScreenManagerTest, ArrivingAtTheMainMenuReleasesItsPopupGroupAndStartsIts
     PopupManager::Queue(PopupManager::PopupGroup::MAIN_MENU, 1, [&] { ++shown; });
     Switch(KestrixScreenType::MainMenu);
     EXPECT_EQ(shown, 1);
-    PopupManager::Reset();
 }
 
 TEST_F(ScreenManagerTest, AnInterstitialHoldsTheMenuEntryUntilItCloses) {
@@ -246,7 +245,7 @@ class ShellTest : public ::testing::Test {
     ShellTest() : game(Options()) {
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ShellTest() override { Log::Reset(); }
+    ~ShellTest() override { ProcessState::ResetAll(); }
     HeadlessGame::Options Options() {
         Log::SetSink(&log);
         return {};
