@@ -163,7 +163,6 @@ bool JourneyGame::Quit() {
     _renderer.reset();
     _backend->Stop();
     _backend.reset();
-    BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
     ProcessState::ResetAll();
     return answered;
 }

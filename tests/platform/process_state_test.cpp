@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/BuildSettings.h"
 #include "backend/Global.h"
 #include "backend/Session.h"
 #include "gamedata/GameDataManager.h"
@@ -101,6 +102,8 @@ TEST(ProcessStateRegistry, OneResetAllEmptiesEveryHolder) {
          }},
         {"GameDataManager", [] { GameDataManager::NotifyLoaded(GameDataLoadedFlag::CitiesLoaded); },
          [] { return !GameDataManager::IsDataLoaded(GameDataLoadedFlag::CitiesLoaded); }},
+        {"BuildSettings", [] { BuildSettings::BaseUrl = "http://127.0.0.1:1/"; },
+         [] { return BuildSettings::BaseUrl == BuildSettings::DEFAULT_BASE_URL; }},
         {"Log", [] { Log::SetMinimumLevel(LogLevel::Error); },
          [] { return Log::MinimumLevel() == LogLevel::Verbose; }},
     };

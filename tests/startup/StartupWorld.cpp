@@ -71,7 +71,6 @@ StartupWorld::StartupWorld(const std::filesystem::path& dataDirectory, const std
 StartupWorld::~StartupWorld() {
     startup.reset();
     Testing::ResetProcessState();
-    BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
 }
 
 bool StartupWorld::RunUntil(const std::function<bool()>& done, double seconds) {
