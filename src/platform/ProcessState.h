@@ -16,7 +16,13 @@
 // Registration: Register() may be called at any time, from static initialisation in any
 // translation unit included (the registry is made on first use, so it exists before the
 // first registration) or later. The order of registrations never matters, only ranks
-// do. A reset function registered again is kept once (its first name and rank).
+// do. A reset function registered again is kept once (its first name and rank). The
+// registration object lives in the source file that defines the state (or a function
+// every user of it calls), so the linker keeps it in every program that has the state.
+//
+// Not here: process-wide instances (ProcessWide, registered by construction and gone with
+// their owner), and the clock and the random generator, which whoever builds a world
+// installs and seeds.
 //
 // Thread safety: main thread only (static initialisation included); ResetAll() must not
 // be called from inside a reset.

@@ -16,8 +16,6 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "profile/AppUser.h"
-#include "profile/Cache.h"
-#include "social/Game.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix {

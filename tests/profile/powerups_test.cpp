@@ -4,6 +4,7 @@
 #include <map>
 
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "profile/Preferences.h"
 #include "profile/UserData.h"

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "support/HeadlessWorld.h"
 #include "ui/Localization.h"

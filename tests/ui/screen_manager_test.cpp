@@ -4,6 +4,7 @@
 
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
+#include "platform/ProcessState.h"
 #include "support/HeadlessWorld.h"
 #include "ui/IntroScreen.h"
 #include "ui/PopupManager.h"
