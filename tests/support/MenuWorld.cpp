@@ -24,7 +24,6 @@ MenuTest::MenuTest(bool tablet) {
     profile.SetSeenFlag("card_wheel_tutorial_dialog");
     profile.SetSeenFlag("blackout_tutorial_dialog");
     game->InstallRound();
-    PopupManager::Reset();
 }
 
 MenuTest::~MenuTest() {

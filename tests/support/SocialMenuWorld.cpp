@@ -87,7 +87,6 @@ SocialMenuTest::SocialMenuTest(bool tablet) {
     profile.SetSeenFlag("card_wheel_tutorial_dialog");
     profile.SetSeenFlag("blackout_tutorial_dialog");
     game->InstallRound();
-    PopupManager::Reset();
     game->screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromLeft);
     Advance(1);
     Settle();
