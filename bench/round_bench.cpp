@@ -5,6 +5,7 @@
 #include "autoplay/Autoplayer.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 
 namespace Kestrix {
@@ -36,7 +37,7 @@ void BM_RoundFrame8Cards(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 BENCHMARK(BM_RoundFrame8Cards)
     ->Unit(benchmark::kMicrosecond)
@@ -75,7 +76,7 @@ void BM_RoundFrame8CardsSpotlight(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 BENCHMARK(BM_RoundFrame8CardsSpotlight)
     ->Unit(benchmark::kMicrosecond)
@@ -96,7 +97,7 @@ void BM_AutoplayedRound8Cards(benchmark::State& state) {
         benchmark::DoNotOptimize(player.PlayRound());
         quiet.Clear();
     }
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 BENCHMARK(BM_AutoplayedRound8Cards)
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
 #include "profile/StaticObject.h"
@@ -71,7 +72,7 @@ void BM_DecodeAndParseStaticData(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
     state.counters["answer_bytes"] = static_cast<double>(answer.size());
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 BENCHMARK(BM_DecodeAndParseStaticData)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "platform/FrameLoop.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/net/CurlHttpClient.h"
 #include "support/ScriptedHttpPeer.h"
 
@@ -82,9 +83,7 @@ void BM_TransactionRoundTrip(benchmark::State& state) {
         }
         if (!answered) state.SkipWithError("no answer");
     }
-    TransactionManager::DestroyInstance();
-    Api::DestroyInstance();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 BENCHMARK(BM_TransactionRoundTrip)->Unit(benchmark::kMicrosecond);
 

@@ -30,6 +30,7 @@
 #include "base/Value.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 #include "results/PostGame.h"
@@ -68,7 +69,7 @@ class MenuBench {
         game.screens.ShowScreen(KestrixScreenType::MainMenu);
         for (int i = 0; i < 90; ++i) Frame();
     }
-    ~MenuBench() { Log::Reset(); }
+    ~MenuBench() { ProcessState::ResetAll(); }
     static HeadlessGame::Options Options(bool tablet) {
         HeadlessGame::Options options = InterfaceBench::GameOptions(tablet);
         options.installRound = false;

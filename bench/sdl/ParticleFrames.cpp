@@ -13,6 +13,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 #include "round/BingoCard.h"
@@ -30,7 +31,7 @@ class ParticleBench {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ParticleBench() { Log::Reset(); }
+    ~ParticleBench() { ProcessState::ResetAll(); }
     void Frame() {
         game.platform.Step();
         canvas.Draw(game.platform.scene);

@@ -18,6 +18,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 
@@ -32,7 +33,7 @@ class Bench {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~Bench() { Log::Reset(); }
+    ~Bench() { ProcessState::ResetAll(); }
 
     void Draw() { canvas.Draw(game.platform.scene); }
 

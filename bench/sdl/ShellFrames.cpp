@@ -16,6 +16,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
@@ -29,7 +30,7 @@ class ShellBench {
         Global::CurrentUserData().SetSeenFlag("finishedFTUI");
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ShellBench() { Log::Reset(); }
+    ~ShellBench() { ProcessState::ResetAll(); }
     void Frame() {
         game.platform.Step();
         canvas.Draw(game.platform.scene);

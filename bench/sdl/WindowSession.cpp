@@ -40,6 +40,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/AudioOutput.h"
 #include "profile/UserData.h"
 #include "results/PostGame.h"
@@ -119,7 +120,7 @@ class Session {
         game.reset();
         renderer.reset();
         window.reset();
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // The window resized to the other shape and the game and renderer built anew for

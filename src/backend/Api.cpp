@@ -5,6 +5,7 @@
 #include "backend/TransactionManager.h"
 #include "base/AppEvent.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 
 namespace Kestrix {
@@ -52,5 +53,10 @@ void Api::OnError(ErrorNotification notification) {
                 std::string("Api Notification ") + ToString(notification));
     ErrorEvent.Raise(notification);
 }
+
+namespace {
+const ProcessState::Registration registration{"Api", ProcessState::RANK_BACKEND,
+                                              &Api::DestroyInstance};
+}  // namespace
 
 }  // namespace Kestrix

@@ -32,10 +32,13 @@ struct BuildSettings {
     static constexpr const char* URL_SCHEME = "kestrix";
     static constexpr const char* DEEP_LINK_BASE_URL = "kestrix://";
 
-    static inline std::string BaseUrl = DEFAULT_BASE_URL;
+    // The run-time overrides are class-level state, main thread only (registered with
+    // ProcessState; Reset() gives back the build's values).
+    static std::string BaseUrl;  // DEFAULT_BASE_URL unless overridden
     // Largest answer body the backend client accepts (16 MiB, far above the largest
     // static data); a longer answer fails like any transport failure.
-    static inline size_t MaxAnswerBytes = HttpRequest::DEFAULT_MAX_BODY_BYTES;
+    static size_t MaxAnswerBytes;
+    static void Reset();
 };
 
 }  // namespace Kestrix

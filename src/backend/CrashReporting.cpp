@@ -1,5 +1,7 @@
 #include "backend/CrashReporting.h"
 
+#include "platform/ProcessState.h"
+
 namespace Kestrix {
 
 Event<std::string_view>& CrashReporting::Sinks() {
@@ -21,5 +23,10 @@ void CrashReporting::Reset() {
     _userId.clear();
     _reportCount = 0;
 }
+
+namespace {
+const ProcessState::Registration registration{"CrashReporting", ProcessState::RANK_BACKEND,
+                                              &CrashReporting::Reset};
+}  // namespace
 
 }  // namespace Kestrix

@@ -4,6 +4,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "ui/DialogScreenManager.h"
 
@@ -56,5 +57,9 @@ void Global::Reset() {
     _mainMenuSelect = std::make_unique<Event<MainMenuSelect>>();
     _shopSelect = std::make_unique<Event<Store::ShopSelectEnum>>();
 }
+
+namespace {
+const ProcessState::Registration registration{"Global", ProcessState::RANK_BACKEND, &Global::Reset};
+}  // namespace
 
 }  // namespace Kestrix

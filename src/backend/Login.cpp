@@ -17,6 +17,7 @@
 #include "platform/Device.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "profile/UserData.h"
 #include "round/GameController.h"
@@ -34,11 +35,6 @@ constexpr int64_t WEEK_SECONDS = 604799;
 // The update prompt comes at most once every three days.
 constexpr int64_t UPGRADE_POPUP_INTERVAL = 259200;
 constexpr const char* UPGRADE_DIALOG_IMAGE = "dialog_chip_20";
-
-Subscription& InventorySubscription() {
-    static Subscription subscription;
-    return subscription;
-}
 
 // A dialog whose accept and close buttons do the same; `data` as ShowDialog takes it.
 void ShowDialog(DialogScreenType type, const std::function<void()>& action, std::any data = {}) {
@@ -91,7 +87,7 @@ void Login::OnUserChanged() {
     ConditionallyScheduleInstallNotifs();
     UserData& userData = Global::CurrentUserData();
     userData.ConditionallyAddFirstTimeItems();
-    InventorySubscription() = userData.InventoryChanged.Subscribe([] { UpdateUserProperties(); });
+    _inventoryChanged = userData.InventoryChanged.Subscribe([] { UpdateUserProperties(); });
     UpdateUserProperties();
     DeepLinks::SetHandler([](const std::string& link) { Global::DeepLinkCallback(link); });
 
@@ -230,8 +226,14 @@ void Login::TutorialCallback() {
 }
 
 void Login::Reset() {
-    InventorySubscription().Reset();
+    _inventoryChanged.Reset();
     MainMenuUnavailable = nullptr;
 }
+
+namespace {
+// Above Global and Session: its listener is on the profile they hand over.
+const ProcessState::Registration registration{"Login", ProcessState::RANK_BACKEND + 1,
+                                              &Login::Reset};
+}  // namespace
 
 }  // namespace Kestrix

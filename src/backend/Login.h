@@ -3,9 +3,11 @@
 // reminder notifications, the first-time items, the upgrade bonus, the consent
 // dialog and then the tutorial or the main menu.
 //
-// Class-level, main thread only.
+// Class-level state (registered with ProcessState; Reset() empties it), main thread only.
 #include <functional>
 #include <memory>
+
+#include "platform/Event.h"
 
 namespace Kestrix {
 
@@ -33,6 +35,10 @@ class Login {
 
   private:
     static void UpdateUserProperties();
+
+    // The signed-in profile's inventory kept in the user properties; replaced at each
+    // sign-in.
+    static inline Subscription _inventoryChanged;
 };
 
 }  // namespace Kestrix

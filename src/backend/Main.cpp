@@ -5,6 +5,7 @@
 #include "platform/Device.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "round/GameController.h"
 #include "ui/AudioEngine.h"
@@ -120,5 +121,9 @@ void Main::Reset() {
     _startGameSent = false;
     PostGameDismiss = nullptr;
 }
+
+namespace {
+const ProcessState::Registration registration{"Main", ProcessState::RANK_BACKEND, &Main::Reset};
+}  // namespace
 
 }  // namespace Kestrix

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Preferences.h"
 
 namespace Kestrix {
@@ -48,5 +49,10 @@ void NotificationService::CancelPendingMessages() {
     if (LocalNotifications* notifications = LocalNotifications::TryInstance())
         notifications->CancelAll();
 }
+
+namespace {
+const ProcessState::Registration registration{"NotificationService", ProcessState::RANK_BACKEND,
+                                              &NotificationService::DestroyInstance};
+}  // namespace
 
 }  // namespace Kestrix

@@ -5,6 +5,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ObjectBase.h"
@@ -194,5 +195,10 @@ void Session::Reset() {
     _appUserId.clear();
     _userDataId.clear();
 }
+
+namespace {
+const ProcessState::Registration registration{"Session", ProcessState::RANK_BACKEND,
+                                              &Session::Reset};
+}  // namespace
 
 }  // namespace Kestrix

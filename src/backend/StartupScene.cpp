@@ -80,22 +80,4 @@ StartupScene::~StartupScene() {
     NotificationService::DestroyInstance();
 }
 
-void ResetStartupState() {
-    TransactionManager::DestroyInstance();
-    Api::DestroyInstance();
-    Cache::Clear();
-    ObjectBase::ResetClassState();
-    Config::SharedInstance.reset();
-    Session::Reset();
-    CrashReporting::Reset();
-    GameDataManager::Reset();
-    Global::Reset();
-    Main::Reset();
-    Login::Reset();
-    DeepLinks::Reset();
-    NotificationService::DestroyInstance();
-    Util::ResetEnvironmentInfo();
-    PopupManager::Reset();  // queued popups and the last one's time live for one run
-}
-
 }  // namespace Kestrix

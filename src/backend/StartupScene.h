@@ -79,8 +79,4 @@ class StartupScene {
     float _sinceDelivery = 0;
 };
 
-// Empties the class-level state of the start-up (session, API, transactions, game
-// data, profile holders, queue, popups): a fresh world for the next test or run.
-void ResetStartupState();
-
 }  // namespace Kestrix

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Config.h"
 
 namespace Kestrix {
@@ -361,5 +362,10 @@ void TransactionManager::ValidateConfigurationWithBlock(ConfigurationBlock block
                 Api::Instance().OnError(notification);
             });
 }
+
+namespace {
+const ProcessState::Registration registration{"TransactionManager", ProcessState::RANK_BACKEND,
+                                              &TransactionManager::DestroyInstance};
+}  // namespace
 
 }  // namespace Kestrix

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Device.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -72,5 +73,10 @@ int Util::CompareVersions(const std::optional<std::string>& a,
     if (left.size() == right.size()) return 0;
     return left.size() > right.size() ? 1 : -1;
 }
+
+namespace {
+const ProcessState::Registration registration{"Util", ProcessState::RANK_BACKEND,
+                                              &Util::ResetEnvironmentInfo};
+}  // namespace
 
 }  // namespace Kestrix

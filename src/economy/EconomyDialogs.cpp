@@ -3,6 +3,7 @@
 #include <any>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "ui/DialogCatalogue.h"
 
 namespace Kestrix {
@@ -68,5 +69,10 @@ void EconomyDialogs::Close(DialogScreenType type) {
     if (!dialogs) return;
     dialogs->CloseDialog(dialogs->FindOpen(type));
 }
+
+namespace {
+const ProcessState::Registration registration{"EconomyDialogs", ProcessState::RANK_ECONOMY,
+                                              [] { EconomyDialogs::SetPresenter(nullptr); }};
+}  // namespace
 
 }  // namespace Kestrix

@@ -8,6 +8,7 @@
 #include "base/ValueJson.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 
 namespace Kestrix {
@@ -237,5 +238,10 @@ void GameDataManager::Reset() {
     _citiesDisplayOrder.clear();
     UserData::ResetClassState();  // the XP cap follows the cities and levels
 }
+
+namespace {
+const ProcessState::Registration registration{"GameDataManager", ProcessState::RANK_GAMEDATA,
+                                              &GameDataManager::Reset};
+}  // namespace
 
 }  // namespace Kestrix

@@ -3,7 +3,7 @@
 // line's --link URL) and go to the handler the game registers at login; links that
 // arrive before there is a handler wait for it (at most MAX_PENDING of them).
 //
-// Class-level state, main thread only; Reset() empties it.
+// Class-level state (registered with ProcessState), main thread only; Reset() empties it.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -43,10 +43,7 @@ class DeepLinks {
         Handler handler;
         std::deque<std::string> pending;
     };
-    static Data& State() {
-        static Data data;
-        return data;
-    }
+    static Data& State();
 };
 
 }  // namespace Kestrix

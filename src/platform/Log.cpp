@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/ProcessState.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -67,6 +69,10 @@ void Log::RemoveErrorListener(int id) {
     State().errorListeners.erase(id);
 }
 
+LogSink* Log::Sink() {
+    return State().sink;
+}
+
 void Log::Reset() {
     State().minimum = LogLevel::Verbose;
     State().enabled = true;
@@ -119,5 +125,9 @@ int MemoryLogSink::Count(std::string_view fragment) const {
     }
     return n;
 }
+
+namespace {
+const ProcessState::Registration registration{"Log", ProcessState::RANK_PLATFORM, &Log::Reset};
+}  // namespace
 
 }  // namespace Kestrix

@@ -35,6 +35,7 @@ class Log {
 
     // Replaces the output sink; nullptr restores stderr. The sink is not owned.
     static void SetSink(LogSink* sink);
+    static LogSink* Sink();
     // Error lines go to every listener (also when output is disabled or the
     // level filters them out of the sink). Returns an id for RemoveErrorListener.
     static int AddErrorListener(ErrorListener listener);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/ObjectBase.h"
 
 namespace Kestrix {
@@ -105,5 +106,15 @@ void Cache::ReleaseObjectsHeldOnlyByTheCache() {
     }
     for (const ObjectPtr& object : unreachable) object->ReleaseHeldObjects();
 }
+
+namespace {
+// After the holders of objects (rank above): the cache then frees objects in cycles too.
+// An empty cache is left alone: clearing it would only log.
+void ClearUnlessEmpty() {
+    if (Cache::Count() > 0) Cache::Clear();
+}
+const ProcessState::Registration registration{"Cache", ProcessState::RANK_PROFILE + 1,
+                                              &ClearUnlessEmpty};
+}  // namespace
 
 }  // namespace Kestrix

@@ -1,6 +1,7 @@
 #include "profile/Config.h"
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/StaticObject.h"
 
 namespace Kestrix {
@@ -23,5 +24,10 @@ std::shared_ptr<StaticObject> Config::CreateStaticData() const {
     if (!object) Log::Error("Config: Unable to convert static data to dictionary ");
     return object;
 }
+
+namespace {
+const ProcessState::Registration registration{"Config", ProcessState::RANK_PROFILE + 2,
+                                              [] { Config::SharedInstance.reset(); }};
+}  // namespace
 
 }  // namespace Kestrix

@@ -5,6 +5,7 @@
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/AppUser.h"
 #include "profile/Cache.h"
 #include "profile/ClassMap.h"
@@ -526,5 +527,11 @@ void ObjectBase::ReleaseHeldObjects() {
     Internal.clear();
     _savedObjectStack.clear();
 }
+
+namespace {
+// The class map goes after the cache, whose objects were made through it.
+const ProcessState::Registration registration{"ObjectBase", ProcessState::RANK_PROFILE,
+                                              &ObjectBase::ResetClassState};
+}  // namespace
 
 }  // namespace Kestrix

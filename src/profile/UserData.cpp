@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "profile/AppUser.h"
 #include "round/GameController.h"
@@ -306,5 +307,10 @@ std::optional<std::string> UserData::GetRewardString(const std::string& type, in
     if (!context.empty()) result = replace(result, "{context}", context);
     return result;
 }
+
+namespace {
+const ProcessState::Registration registration{"UserData", ProcessState::RANK_PROFILE + 2,
+                                              &UserData::ResetClassState};
+}  // namespace
 
 }  // namespace Kestrix

@@ -6,6 +6,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Assets.h"
 #include "platform/Device.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "platform/Shuffle.h"
 #include "platform/scene/Animation.h"
@@ -324,5 +325,10 @@ void BingoCard::LandSpotlightParticles() {
 void BingoCard::DaubRandom(int count) {
     if (GameController* controller = Controller()) controller->DaubRandom(count);
 }
+
+namespace {
+const ProcessState::Registration registration{"BingoCard", ProcessState::RANK_ROUND,
+                                              &BingoCard::ResetRNGSeed};
+}  // namespace
 
 }  // namespace Kestrix

@@ -8,6 +8,7 @@
 #include "base/AppEvent.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
+#include "platform/ProcessState.h"
 #include "platform/Shuffle.h"
 #include "platform/scene/Scene.h"
 #include "profile/Preferences.h"
@@ -695,5 +696,10 @@ void GameController::OnApplicationPause(bool paused) {
     }
     if (_tutorial) _paused = false;
 }
+
+namespace {
+const ProcessState::Registration registration{"GameController", ProcessState::RANK_ROUND,
+                                              &GameController::ResetClassState};
+}  // namespace
 
 }  // namespace Kestrix

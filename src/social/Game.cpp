@@ -10,6 +10,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "profile/UserData.h"
 #include "social/SocialHost.h"
@@ -541,5 +542,10 @@ void Game::NormalizeRounds(Match& match) {
         match.Rounds.push_back(MakeNewRound(city, 2, 0, id));
     }
 }
+
+namespace {
+const ProcessState::Registration registration{"Game", ProcessState::RANK_SOCIAL,
+                                              &Game::ResetClassState};
+}  // namespace
 
 }  // namespace Kestrix

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 
 namespace Kestrix {
@@ -122,5 +123,10 @@ void PopupManager::Reset() {
     _queue.clear();
     _lastPopup = 0;
 }
+
+namespace {
+const ProcessState::Registration registration{"PopupManager", ProcessState::RANK_UI,
+                                              &PopupManager::Reset};
+}  // namespace
 
 }  // namespace Kestrix

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "ui/KXMath.h"
 
 namespace Kestrix {
@@ -330,5 +331,10 @@ void UIParticleMagnet::SetIsOn(bool on) {
     emitter->RandomizeParticleDirection();
     emitter->ResetSpeedMofifier();
 }
+
+namespace {
+const ProcessState::Registration registration{"UIParticleEmitter", ProcessState::RANK_UI,
+                                              &UIParticleEmitter::ResetSeeds};
+}  // namespace
 
 }  // namespace Kestrix

@@ -11,6 +11,7 @@
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -83,7 +84,7 @@ class AppSettingsTest : public ::testing::Test {
         Log::SetSink(&log);
     }
     ~AppSettingsTest() override {
-        Log::Reset();
+        ProcessState::ResetAll();
         for (const auto& [name, value] : saved) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);

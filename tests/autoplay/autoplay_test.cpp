@@ -7,6 +7,7 @@
 
 #include "autoplay/Autoplayer.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -20,9 +21,8 @@ Autoplayer::Result Play(int cards, Autoplayer::Skill skill, uint32_t seed, bool 
     options.seed = seed;
     options.tablet = tablet;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
-    Autoplayer player(options);
-    Autoplayer::Result result = player.PlayRound();
-    Log::Reset();
+    Autoplayer::Result result = Autoplayer(options).PlayRound();
+    ProcessState::ResetAll();
     return result;
 }
 
@@ -111,11 +111,13 @@ TEST(Autoplay, RoundIsPlayedInTheFirstCityWithItsMusic) {
     Autoplayer::Options options;
     options.cards = 1;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
-    Autoplayer player(options);
-    const Autoplayer::Result r = player.PlayRound();
-    EXPECT_EQ(r.city, "san_francisco");
-    EXPECT_EQ(player.Game().platform.audio.Track(), "san_francisco");
-    Log::Reset();
+    {
+        Autoplayer player(options);
+        const Autoplayer::Result r = player.PlayRound();
+        EXPECT_EQ(r.city, "san_francisco");
+        EXPECT_EQ(player.Game().platform.audio.Track(), "san_francisco");
+    }
+    ProcessState::ResetAll();
 }
 
 TEST(Autoplay, ReportHasEveryMember) {

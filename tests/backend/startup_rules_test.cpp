@@ -44,7 +44,6 @@ using Flag = GameDataLoadedFlag;
 class StartupRules : public BackendWorldTest {
   protected:
     StartupRules() {
-        ResetStartupState();
         // The catalogue's dialogs, without the rest of the shell.
         rootCanvas = &platform.scene.Root().CreateChild(RootCanvas::NODE_NAME);
         rootCanvas->pivot = {0, 0};
@@ -55,7 +54,6 @@ class StartupRules : public BackendWorldTest {
                 {kind, [kind] { return ShellTemplates::BuildDialog(kind, false); }});
         }
     }
-    ~StartupRules() override { ResetStartupState(); }
 
     ScreenManager screens;
     DialogScreenManager dialogs;
@@ -83,7 +81,7 @@ TEST_F(StartupRules, StartGameIsRaisedOnceOnTheFirstFrameWithEverythingLoaded) {
                                      Flag::GlobalsLoaded};
     // The profile first, last, or in the middle: the order of the answers does not matter.
     for (size_t profileAt : {size_t{0}, parts.size() / 2, parts.size() - 1}) {
-        ResetStartupState();
+        Testing::ResetProcessState();
         std::vector<Flag> order = parts;
         std::erase(order, Flag::UserDataLoaded);
         order.insert(order.begin() + static_cast<long>(profileAt), Flag::UserDataLoaded);

@@ -284,7 +284,7 @@ TEST_F(ConfigurationCheck, Outcomes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Testing::ResetBackendState();
+        Testing::ResetProcessState();
         ObjectBase::RegisterClasses();
         auto sub = Api::Instance().ErrorEvent.Subscribe(
             [this](Notification n) { notifications.push_back(n); });

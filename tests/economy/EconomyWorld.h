@@ -70,10 +70,6 @@ class EconomyWorld : public HeadlessWorldTest {
     ~EconomyWorld() override {
         if (HasFailure())
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
-        EconomyDialogs::SetPresenter(nullptr);
-        NotificationService::DestroyInstance();
-        Global::Reset();
-        GameDataManager::Reset();
     }
 
     // Loads `data` as the game data and a fresh profile (chips and coins as given).

@@ -8,18 +8,14 @@
 #include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Kestrix;
-    static const bool quiet = [] {
-        Log::SetEnabled(false);
-        return true;
-    }();
-    (void)quiet;
+    ProcessState::ResetAll();  // each input a fresh process
+    Log::SetEnabled(false);
     auto parsed = ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!parsed || !parsed->IsMap()) return 0;
-
-    GameDataManager::Reset();
     GameDataManager::SetData(std::move(parsed->AsMap()));
     bool called = false;
     GameDataManager::GetData([&] { called = true; });

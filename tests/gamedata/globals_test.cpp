@@ -5,6 +5,7 @@
 
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -12,10 +13,7 @@ namespace {
 class Globals : public ::testing::Test {
   protected:
     Globals() { Log::SetSink(&log); }
-    ~Globals() override {
-        GameDataManager::Reset();
-        Log::Reset();
-    }
+    ~Globals() override { ProcessState::ResetAll(); }
     void Load(Json globals) {
         GameDataManager::SetData(Json{{"Globals", std::move(globals)}});
         GameDataManager::GetGlobalsData();

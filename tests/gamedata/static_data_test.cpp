@@ -69,8 +69,7 @@ const char* const FULL_DATA = R"({
 
 class StaticData : public Testing::HeadlessWorldTest {
   protected:
-    StaticData() : data(ParseJson(FULL_DATA)->AsMap()) { GameDataManager::Reset(); }
-    ~StaticData() override { GameDataManager::Reset(); }
+    StaticData() : data(ParseJson(FULL_DATA)->AsMap()) {}
 
     // Parses `data`; true when the callback ran.
     bool Parse() {

@@ -15,6 +15,7 @@
 #include "backend/StartupScene.h"
 #include "backend/TransactionManager.h"
 #include "economy/SpinForChips.h"
+#include "platform/ProcessState.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/Fonts.h"
@@ -105,9 +106,10 @@ JourneyGame::~JourneyGame() {
 }
 
 bool JourneyGame::Start(std::string& error) {
+    Log::SetSink(&_log);  // what the resets log goes to the journey's capture too
+    ProcessState::ResetAll();
     Log::SetSink(&_log);
     _log.Clear();
-    ResetStartupState();
     std::filesystem::create_directories(_options.dataDirectory);
     try {
         _backend = Server::Backend::StartLocal((_options.dataDirectory / "kestrix.db").string(),
@@ -160,11 +162,9 @@ bool JourneyGame::Quit() {
     _session.reset();
     _game.reset();
     _renderer.reset();
-    ResetStartupState();
     _backend->Stop();
     _backend.reset();
-    BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
-    Log::Reset();
+    ProcessState::ResetAll();
     return answered;
 }
 

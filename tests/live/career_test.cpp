@@ -13,6 +13,7 @@
 #include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
 
@@ -29,7 +30,7 @@ class CareerTest : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // The profile as stored on the server now: fetched by id past every cache.

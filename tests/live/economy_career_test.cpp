@@ -9,6 +9,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "tutorial/Tutorial.h"
 
@@ -24,7 +25,7 @@ class EconomyCareerTest : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
     // The logged-in player, past the tutorial, with `chips` chips, `coins` coins and no
     // spins, saved.

@@ -13,6 +13,7 @@
 #include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
 
@@ -28,7 +29,7 @@ class SandboxPurchaseTest : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
     MemoryLogSink log;
 };

@@ -11,6 +11,7 @@
 #include "backend/Global.h"
 #include "base/ValueJson.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
 #include "social/Game.h"
@@ -27,7 +28,7 @@ class SocialCareerTest : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // A career whose menus read the English string tables.

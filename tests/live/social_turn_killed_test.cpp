@@ -15,6 +15,7 @@
 #include "autoplay/SocialDriver.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/UserData.h"
 #include "social/Game.h"
@@ -40,7 +41,7 @@ class SocialTurnKilled : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // Plays `turn` as `player` in a process of its own and kills it once everything

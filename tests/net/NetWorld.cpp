@@ -2,18 +2,18 @@
 
 #include "backend/Api.h"
 #include "backend/TransactionManager.h"
+#include "platform/ProcessState.h"
 #include "profile/ObjectBase.h"
 
 namespace Kestrix::Testing {
 
 NetWorldTest::NetWorldTest() {
-    ResetBackendState();
     ObjectBase::RegisterClasses();
     Api::ApplicationId = "123456789012345678";
 }
 
 NetWorldTest::~NetWorldTest() {
-    ResetBackendState();
+    ProcessState::ResetAll();
 }
 
 void NetWorldTest::UsePeer() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/notify/LibnotifyPresenter.h"
 
 extern char** environ;
@@ -242,7 +243,7 @@ class SessionBusAddress {
 class LibnotifyTest : public ::testing::Test {
   protected:
     LibnotifyTest() { Log::SetSink(&log); }
-    ~LibnotifyTest() override { Log::Reset(); }
+    ~LibnotifyTest() override { ProcessState::ResetAll(); }
     MemoryLogSink log;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Assets.h"
 #include "platform/FrameLoop.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(FolderAssets, ALoadAnswersOnALaterFrameAndLogsAMissingPicture) {
     EXPECT_EQ(found, 1);
     EXPECT_EQ(missing, 1);
     EXPECT_TRUE(log.Contains("[AssetStore] Picture not found: rome_background"));
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 
 namespace Kestrix {
 namespace {
@@ -20,7 +21,7 @@ class FileStore : public ::testing::Test {
         Log::SetSink(&log);
     }
     ~FileStore() override {
-        Log::Reset();
+        ProcessState::ResetAll();
         std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir, path;

@@ -16,6 +16,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/RemoteConfig.h"
 
 namespace Kestrix {
@@ -34,7 +35,7 @@ class PlatformFiles : public ::testing::Test {
         Log::SetSink(&log);
     }
     ~PlatformFiles() override {
-        Log::Reset();
+        ProcessState::ResetAll();
         fs::remove_all(dir);
     }
     void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
@@ -83,7 +84,7 @@ TEST(ContainerTest, UnboundAndSelfNeedingTypesResolveToNothing) {
     EXPECT_NE(c.Resolve<Second>(), nullptr);
     EXPECT_TRUE(log.Contains("No binding for"));
     EXPECT_TRUE(log.Contains("Binding needs itself"));
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 // ---- anonymous identity -----------------------------------------------------------

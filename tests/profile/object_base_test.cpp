@@ -7,6 +7,7 @@
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "base/ValueJson.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/ClassMap.h"
 #include "profile/ObjectBase.h"
@@ -386,7 +387,7 @@ TEST_F(ObjectStore, SavingWithoutWriteAccessIsLoggedAndGoesOn) {
 }
 
 TEST(AclAccess, EverybodyOrTheUserInThisApplication) {
-    Testing::ResetBackendState();
+    ProcessState::ResetAll();
     Api::ApplicationId = "app";
     Acl acl;
     acl.Acls["app"]["u1"] = 3;
@@ -403,7 +404,7 @@ TEST(AclAccess, EverybodyOrTheUserInThisApplication) {
     untouched.Add(std::nullopt, 15);
     EXPECT_FALSE(untouched.Dirty);
     EXPECT_TRUE(untouched.Acls.empty());
-    Testing::ResetBackendState();
+    ProcessState::ResetAll();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "profile/Preferences.h"
 #include "profile/UserData.h"
@@ -18,7 +19,7 @@ class ProfilePowerups : public Testing::HeadlessWorldTest {
         const std::string path = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
         EXPECT_TRUE(GameDataManager::LoadFromFile(path, nullptr));
     }
-    ~ProfilePowerups() override { GameDataManager::Reset(); }
+    ~ProfilePowerups() override { ProcessState::ResetAll(); }
     UserData profile;
 };
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "support/HeadlessWorld.h"
 #include "ui/Localization.h"
@@ -94,7 +95,7 @@ class Progression : public Testing::HeadlessWorldTest {
     ~Progression() override {
         if (HasFailure())
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
-        GameDataManager::Reset();
+        ProcessState::ResetAll();
     }
     UserData profile;
 };

@@ -287,7 +287,6 @@ TEST_F(ProfileObjects, PowerUpCountsArePublishedOnTheApplicationUser) {
     EXPECT_EQ(user->NumNormalPowerups, 3);
     EXPECT_EQ(user->NumElitePowerups, 1);
     EXPECT_EQ(user->ObjectData.Find("numNormalPowerups")->AsInt(), 3);
-    Global::Reset();
 }
 
 // The spender mark set as a purchase starts, and the power-up counts, reach the

@@ -5,6 +5,7 @@
 #include "backend/Global.h"
 #include "backend/Main.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "platform/Random.h"
 #include "results/PostGame.h"
 #include "results/ResultsScene.h"
@@ -432,7 +433,7 @@ class ChestDraw : public ::testing::Test {
         GameDataManager::SetData(data);
         GameDataManager::GetTypedData("ChestItems", GameDataManager::SetChestItemData);
     }
-    ~ChestDraw() override { GameDataManager::Reset(); }
+    ~ChestDraw() override { ProcessState::ResetAll(); }
     static std::string Pick(float r, bool skip) {
         const ChestItem* item = ResultsScene::PickChestItem(r, "weight", skip);
         return item ? item->Id : "none";

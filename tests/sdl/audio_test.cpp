@@ -11,6 +11,7 @@
 #include "Offscreen.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/AudioOutput.h"
 #include "ui/AudioEngine.h"
 #include "ui/Localization.h"
@@ -31,7 +32,7 @@ class AudioTest : public ::testing::Test {
     }
     void TearDown() override {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // The loudest 16-bit sample the device was given.
@@ -148,7 +149,6 @@ TEST_F(AudioTest, TheAnnouncerCallsABallInTheInterfaceLanguage) {
         audio.PauseMusic();
         audio.PlayBallCall(12);
         Play(0.8f);
-        Global::Reset();
     }
     EXPECT_GT(Loudest(), 2000);
     EXPECT_EQ(log.Count("Sound not found"), 0);

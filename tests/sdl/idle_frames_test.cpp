@@ -6,6 +6,7 @@
 #include "Offscreen.h"
 #include "autoplay/HeadlessGame.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "ui/DialogScreenManager.h"
 
@@ -23,7 +24,7 @@ struct DialogCase {
 class IdleFrames : public ::testing::TestWithParam<DialogCase> {
   protected:
     IdleFrames() : game(Options()), target(1136, 640), renderer(target.Renderer(), Look()) {}
-    ~IdleFrames() override { Log::Reset(); }
+    ~IdleFrames() override { ProcessState::ResetAll(); }
 
     HeadlessGame::Options Options() {
         Log::SetSink(&log);

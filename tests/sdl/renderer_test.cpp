@@ -8,6 +8,7 @@
 
 #include "Offscreen.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/scene/Scene.h"
 #include "platform/sdl/Renderer.h"
 
@@ -26,7 +27,7 @@ class RendererTest : public ::testing::Test {
         Log::SetSink(&log);
         scene.Root().size = {400, 300};
     }
-    ~RendererTest() override { Log::Reset(); }
+    ~RendererTest() override { ProcessState::ResetAll(); }
 
     static SdlRenderer::Options Look() {
         SdlRenderer::Options options;

@@ -9,6 +9,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
@@ -55,7 +56,7 @@ class RoundScreenRender : public ::testing::TestWithParam<ScreenCase> {
         options.stringsDir = KESTRIX_SOURCE_DIR "/content/strings";
         return options;
     }
-    ~RoundScreenRender() override { Log::Reset(); }
+    ~RoundScreenRender() override { ProcessState::ResetAll(); }
 
     Vec2 Canvas() const { return GetParam().tablet ? Vec2{1136, 852} : Vec2{1136, 640}; }
 

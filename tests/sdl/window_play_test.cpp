@@ -18,6 +18,7 @@
 #include "backend/Global.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/scene/Controls.h"
 #include "platform/sdl/AudioOutput.h"
 #include "profile/UserData.h"
@@ -62,7 +63,7 @@ class WindowPlay : public ::testing::Test {
         renderer.reset();
         game.reset();
         window.reset();
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // The game in the window, built for the tablet layout or the phone's.

@@ -7,6 +7,7 @@
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "results/PostGame.h"
 #include "round/BingoCardControls.h"
@@ -25,7 +26,7 @@ class WindowRoundTest : public ::testing::Test {
             game.Controller().TimePenalized.Subscribe([this](int n) { penalized.push_back(n); });
         balls = game.Controller().NumberChanged.Subscribe([this](int) { ++called; });
     }
-    ~WindowRoundTest() override { Log::Reset(); }
+    ~WindowRoundTest() override { ProcessState::ResetAll(); }
 
     HeadlessGame::Options Options(bool tablet) {
         Log::SetSink(&log);

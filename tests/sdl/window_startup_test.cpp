@@ -13,10 +13,12 @@
 #include "backend/BuildSettings.h"
 #include "backend/StartupScene.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/AudioOutput.h"
 #include "profile/UserData.h"
 #include "server/Backend.h"
+#include "support/HeadlessWorld.h"
 
 namespace Kestrix {
 namespace {
@@ -68,12 +70,12 @@ class WindowStartup : public ::testing::Test {
         BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     // One start of the game over the player's files, as the window app makes it.
     void Start() {
-        ResetStartupState();
+        Testing::ResetProcessState();
         BuildSettings::BaseUrl = backend->BaseUrl();
         WindowGame::Options options;
         options.contentDir = KESTRIX_SOURCE_DIR "/content";
@@ -104,7 +106,7 @@ class WindowStartup : public ::testing::Test {
         http.reset();
         session.reset();
         game.reset();
-        ResetStartupState();
+        Testing::ResetProcessState();
     }
     // Frames (the network's answers arriving in between) until `done`. Each frame waits a
     // little for answers in flight, so that a busy machine's slower backend does not run

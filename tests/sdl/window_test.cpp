@@ -7,6 +7,7 @@
 
 #include "Offscreen.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/scene/Scene.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
@@ -32,7 +33,7 @@ class WindowTest : public ::testing::Test {
     }
     void TearDown() override {
         window.reset();
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     MemoryLogSink log;

@@ -51,7 +51,6 @@ class SocialWorldTest : public BackendWorldTest {
   protected:
     SocialWorldTest() {
         UseEndpoint();
-        Game::ResetClassState();
         const std::string root = KESTRIX_SOURCE_DIR;
         GameDataManager::LoadFromFile(root + "/content/static_data.json", nullptr);
         localization.Load(root + "/content/strings", "en");

@@ -13,7 +13,6 @@ namespace {
 class SocialRound : public Testing::RoundTest {
   protected:
     SocialRound() {
-        Game::ResetClassState();
         auto city = [](const char* name) {
             return Json{{"asset_version", 1},   {"card_cost", 2},     {"cards_number", 4},
                         {"city", name},         {"description", "d"}, {"friendly_name", name},

@@ -5,6 +5,7 @@
 
 #include "backend/BuildSettings.h"
 #include "round/RoundTemplates.h"
+#include "support/HeadlessWorld.h"
 #include "ui/ShellTemplates.h"
 
 namespace Kestrix::Testing {
@@ -55,7 +56,7 @@ int BackendServer::Count(const std::string& service) const {
 StartupWorld::StartupWorld(const std::filesystem::path& dataDirectory, const std::string& baseUrl,
                            std::unique_ptr<NotificationPresenter> presenter)
     : store(dataDirectory / "preferences.json") {
-    ResetStartupState();
+    Testing::ResetProcessState();
     BuildSettings::BaseUrl = baseUrl;
     device.SetDebugBuild(true);
     scene.Root().size = {1136, 640};
@@ -69,8 +70,7 @@ StartupWorld::StartupWorld(const std::filesystem::path& dataDirectory, const std
 
 StartupWorld::~StartupWorld() {
     startup.reset();
-    ResetStartupState();
-    BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
+    Testing::ResetProcessState();
 }
 
 bool StartupWorld::RunUntil(const std::function<bool()>& done, double seconds) {

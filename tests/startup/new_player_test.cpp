@@ -8,6 +8,7 @@
 #include "backend/Global.h"
 #include "backend/Main.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
@@ -32,7 +33,7 @@ class NewPlayer : public ::testing::Test {
         if (HasFailure()) {
             for (const auto& line : log.Lines()) std::cerr << line.text << "\n";
         }
-        Log::Reset();
+        ProcessState::ResetAll();
     }
 
     std::unique_ptr<StartupWorld> Start() {

@@ -18,6 +18,7 @@
 #include "platform/FatalSignals.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "support/ScriptedHttpPeer.h"
 
@@ -30,7 +31,7 @@ using DT = DialogScreenType;
 class StartupTest : public ::testing::Test {
   protected:
     StartupTest() : server(serverFolder.Path()) { Log::SetSink(&log); }
-    ~StartupTest() override { Log::Reset(); }
+    ~StartupTest() override { ProcessState::ResetAll(); }
 
     std::filesystem::path Data() const { return player.Path() / "kestrix"; }
     std::unique_ptr<StartupWorld> NewStart() {

@@ -1,37 +1,24 @@
 #include "support/BackendWorld.h"
 
 #include "backend/Api.h"
-#include "backend/CrashReporting.h"
-#include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "base/ValueJson.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
 
 namespace Kestrix::Testing {
 
-void ResetBackendState() {
-    TransactionManager::DestroyInstance();
-    Api::DestroyInstance();
-    Config::SharedInstance.reset();
-    Session::Reset();
-    CrashReporting::Reset();
-    GameDataManager::Reset();
-    // After the holders above let go: the cache then frees objects in cycles too.
-    Cache::Clear();
-    ObjectBase::ResetClassState();
-}
-
 BackendWorldTest::BackendWorldTest() {
-    ResetBackendState();
     ObjectBase::RegisterClasses();
     Api::ApplicationId = APP_ID;
 }
 
+// Before the HTTP clients go: the transaction manager may still hold their requests.
 BackendWorldTest::~BackendWorldTest() {
-    ResetBackendState();
+    ProcessState::ResetAll();
 }
 
 void BackendWorldTest::UseEndpoint() {

@@ -1,9 +1,8 @@
 #pragma once
 // BackendWorld: a headless world with the backend client on a scripted transport —
 // the fake HTTP client, the start-up scene's SimpleHttpClient, the registered
-// persistent classes and an application id. Every class-level state of the backend
-// client (transaction manager, Api, object cache, class map, shared configuration,
-// session, crash reports, game data) is emptied when the test ends.
+// persistent classes and an application id. Every class-level state of the process
+// (ProcessState) is emptied when the world begins and ends.
 #include <functional>
 #include <string>
 
@@ -13,9 +12,6 @@
 #include "support/HeadlessWorld.h"
 
 namespace Kestrix::Testing {
-
-// Empties every class-level state of the backend client.
-void ResetBackendState();
 
 class BackendWorldTest : public HeadlessWorldTest {
   protected:

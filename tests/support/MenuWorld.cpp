@@ -3,13 +3,16 @@
 #include "backend/Global.h"
 #include "base/Value.h"
 #include "gamedata/GameDataManager.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
+#include "support/HeadlessWorld.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix::Testing {
 
 MenuTest::MenuTest(bool tablet) {
     Log::SetSink(&log);
+    ResetProcessState();
     HeadlessGame::Options options;
     options.platform.tablet = tablet;
     options.contentFile = std::string(KESTRIX_SOURCE_DIR) + "/content/static_data.json";
@@ -22,13 +25,11 @@ MenuTest::MenuTest(bool tablet) {
     profile.SetSeenFlag("card_wheel_tutorial_dialog");
     profile.SetSeenFlag("blackout_tutorial_dialog");
     game->InstallRound();
-    PopupManager::Reset();
 }
 
 MenuTest::~MenuTest() {
     game.reset();
-    GameDataManager::Reset();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 UserData& MenuTest::Profile() const {

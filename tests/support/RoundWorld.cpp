@@ -3,10 +3,12 @@
 #include <map>
 
 #include "backend/Global.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "round/GameScreen.h"
 #include "round/GameWidgets.h"
 #include "round/Pickup.h"
+#include "support/HeadlessWorld.h"
 
 namespace Kestrix::Testing {
 
@@ -45,6 +47,7 @@ Json DefaultGlobals() {
 
 RoundTest::RoundTest(const HeadlessPlatform::Options& platform) : _globals(DefaultGlobals()) {
     Log::SetSink(&log);
+    ResetProcessState();
     HeadlessGame::Options options;
     options.platform = platform;
     game = std::make_unique<HeadlessGame>(options);
@@ -56,8 +59,7 @@ RoundTest::RoundTest(const HeadlessPlatform::Options& platform) : _globals(Defau
 
 RoundTest::~RoundTest() {
     game.reset();
-    GameDataManager::Reset();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 // The content is parsed afresh each time, so a set given again replaces the old one.

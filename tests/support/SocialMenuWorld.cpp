@@ -8,10 +8,12 @@
 #include "backend/TransactionManager.h"
 #include "base/ValueJson.h"
 #include "platform/Clock.h"
+#include "platform/ProcessState.h"
 #include "profile/AppUser.h"
 #include "profile/ObjectBase.h"
 #include "profile/UserData.h"
 #include "support/BackendWorld.h"
+#include "support/HeadlessWorld.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/MainMenu.h"
 #include "ui/PopupManager.h"
@@ -37,7 +39,7 @@ bool Has(const HttpRequest& request, const char* service) {
 
 SocialMenuTest::SocialMenuTest(bool tablet) {
     Log::SetSink(&log);
-    ResetBackendState();
+    ResetProcessState();
     game = std::make_unique<HeadlessGame>(GameOptions(tablet));
     game->platform.clock.Set(2'000'000'000);
     http = std::make_unique<FakeHttpClient>();
@@ -85,9 +87,7 @@ SocialMenuTest::SocialMenuTest(bool tablet) {
     profile.SetSeenFlag("finishedFTUI");
     profile.SetSeenFlag("card_wheel_tutorial_dialog");
     profile.SetSeenFlag("blackout_tutorial_dialog");
-    Game::ResetClassState();
     game->InstallRound();
-    PopupManager::Reset();
     game->screens.ShowScreen(KestrixScreenType::MainMenu, TransitionSlideDirection::FromLeft);
     Advance(1);
     Settle();
@@ -106,9 +106,8 @@ SocialMenuTest::~SocialMenuTest() {
     }
     simpleHttp.reset();
     http.reset();
-    ResetBackendState();
     game.reset();
-    Log::Reset();
+    ProcessState::ResetAll();
 }
 
 UserData& SocialMenuTest::Profile() const {

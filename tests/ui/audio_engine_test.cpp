@@ -4,6 +4,7 @@
 
 #include "backend/Global.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "profile/Preferences.h"
 #include "ui/AudioEngine.h"
@@ -15,10 +16,7 @@ namespace {
 class AudioEngineTest : public ::testing::Test {
   protected:
     void SetUp() override { Log::SetSink(&log); }
-    void TearDown() override {
-        Global::Reset();
-        Log::Reset();
-    }
+    void TearDown() override { ProcessState::ResetAll(); }
 
     void Start() { Global::StartGame().Raise(); }
     // Lets the running fade finish.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "ui/Localization.h"
 
 namespace Kestrix {
@@ -22,7 +23,7 @@ Localization::Table Parse(const char* json) {
 class LocalizationTest : public ::testing::Test {
   protected:
     void SetUp() override { Log::SetSink(&log); }
-    void TearDown() override { Log::Reset(); }
+    void TearDown() override { ProcessState::ResetAll(); }
 
     // German table over the English fallback.
     void InstallGermanOverEnglish() {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/scene/Scene.h"
 #include "ui/DebugOutput.h"
@@ -21,7 +22,7 @@ using Range = UIParticleEmitter::Range;
 class Particles : public ::testing::Test {
   protected:
     Particles() { Log::SetSink(&log); }
-    ~Particles() override { Log::Reset(); }
+    ~Particles() override { ProcessState::ResetAll(); }
 
     // An emitter of `count` particles over a 200 x 100 rectangle at the origin.
     UIParticleEmitter& MakeEmitter(int count, Range spawn) {

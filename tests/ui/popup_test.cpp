@@ -19,10 +19,9 @@ const char* MENU = P::PopupGroup::MAIN_MENU;
 class PopupTest : public RoundTest {
   protected:
     PopupTest() {
-        P::Reset();
+        P::Reset();  // what the world's set-up queued
         SetGlobal("popup_manager_suppression_time", 300);
     }
-    ~PopupTest() override { P::Reset(); }
     P::CreateCallback Count(int& n) {
         return [&n] { ++n; };
     }

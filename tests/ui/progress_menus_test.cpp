@@ -12,6 +12,7 @@
 #include "gamedata/GameDataManager.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "ui/InventoryPanel.h"
 #include "ui/ProgressMenus.h"
@@ -88,7 +89,7 @@ class ProgressMenus : public ::testing::Test, protected LogInMemory {
         GameDataManager::GetTypedData("Collections", GameDataManager::SetCollectionData);
         GameDataManager::GetTypedData("CollectionItems", GameDataManager::SetCollectionItemData);
     }
-    ~ProgressMenus() override { Log::Reset(); }
+    ~ProgressMenus() override { ProcessState::ResetAll(); }
 
     template <class T>
     T& Open(std::shared_ptr<Node> (*build)(bool)) {

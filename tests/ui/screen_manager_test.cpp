@@ -4,6 +4,7 @@
 
 #include "autoplay/HeadlessGame.h"
 #include "backend/Global.h"
+#include "platform/ProcessState.h"
 #include "profile/UserData.h"
 #include "support/HeadlessWorld.h"
 #include "ui/IntroScreen.h"
@@ -166,7 +167,6 @@ TEST_F(ScreenManagerTest, ArrivingAtTheMainMenuReleasesItsPopupGroupAndStartsIts
     PopupManager::Queue(PopupManager::PopupGroup::MAIN_MENU, 1, [&] { ++shown; });
     Switch(KestrixScreenType::MainMenu);
     EXPECT_EQ(shown, 1);
-    PopupManager::Reset();
 }
 
 TEST_F(ScreenManagerTest, AnInterstitialHoldsTheMenuEntryUntilItCloses) {
@@ -247,7 +247,7 @@ class ShellTest : public ::testing::Test {
     ShellTest() : game(Options()) {
         Global::CurrentUserData().SetSeenFlag("card_wheel_tutorial_dialog");
     }
-    ~ShellTest() override { Log::Reset(); }
+    ~ShellTest() override { ProcessState::ResetAll(); }
     HeadlessGame::Options Options() {
         Log::SetSink(&log);
         return {};

@@ -12,6 +12,7 @@
 #include "platform/LocalNotifications.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ProcessState.h"
 #include "profile/Preferences.h"
 #include "profile/UserData.h"
 #include "ui/SubMenuTemplates.h"
@@ -33,10 +34,7 @@ class Settings : public ::testing::Test, protected LogInMemory {
         game.localization.Load(Paths::ContentDirectory() / "strings", "en");
         menu = &Build();
     }
-    ~Settings() override {
-        NotificationService::DestroyInstance();
-        Log::Reset();
-    }
+    ~Settings() override { ProcessState::ResetAll(); }
     static HeadlessGame::Options Options(bool debugBuild) {
         HeadlessGame::Options options;
         options.platform.debugBuild = debugBuild;
