@@ -16,7 +16,6 @@
 #include "platform/sdl/Renderer.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
-#include "round/GameWidgets.h"
 #include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {

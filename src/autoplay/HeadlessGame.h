@@ -51,6 +51,17 @@ class HeadlessGame {
     // Prepares the new-player start's tutorial round and switches to the game screen.
     void StartTutorialRound();
 
+    // The first component of type T in the game's scene, or nullptr.
+    template <class T>
+    T* FindFirst() {
+        auto found = platform.scene.Root().GetComponentsInChildren<T>();
+        return found.empty() ? nullptr : found.front();
+    }
+    // Taps `node` where a person would; false when it is missing, hidden or takes no tap.
+    bool Tap(const Node* node) {
+        return node && node->ActiveInHierarchy() && platform.scene.TapNode(*node);
+    }
+
     HeadlessPlatform platform;
     ScreenManager screens;
     DialogScreenManager dialogs;

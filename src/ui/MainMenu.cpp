@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
-#include "round/GameWidgets.h"
+#include "round/ItemCounterButton.h"
 #include "social/Game.h"
 #include "ui/AudioEngine.h"
 #include "ui/CityCarousel.h"

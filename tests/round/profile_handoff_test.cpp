@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Global.h"
-#include "round/GameWidgets.h"
+#include "round/ItemCounterButton.h"
 #include "support/RoundWorld.h"
 #include "ui/PopupManager.h"
 

@@ -11,8 +11,8 @@
 #include "platform/Log.h"
 #include "platform/sdl/Renderer.h"
 #include "round/BingoCardSlot.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/GameTimer.h"
-#include "round/GameWidgets.h"
 #include "tutorial/HintArrowOverlay.h"
 
 namespace Kestrix {

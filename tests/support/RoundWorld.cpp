@@ -3,8 +3,8 @@
 #include <map>
 
 #include "backend/Global.h"
+#include "round/GameBingoButton.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "round/Pickup.h"
 
 namespace Kestrix::Testing {

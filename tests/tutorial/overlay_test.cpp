@@ -8,8 +8,8 @@
 
 #include "backend/Global.h"
 #include "round/BingoCardControls.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "support/RoundWorld.h"
 #include "tutorial/HighlighterOverlay.h"
 #include "tutorial/HintArrowOverlay.h"

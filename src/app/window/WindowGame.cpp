@@ -23,7 +23,7 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     UIParticleEmitter::ResetSeeds();  // the same decoration for the same seed, game after game
     device.SetDebugBuild(options.debugBuild);
     device.ForceTablet(options.tablet);
-    scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
+    scene.Root().size = ScreenManager::ReferenceCanvas(options.tablet);
     GameDataManager::ClearSessionData();
     if (!options.startUp && !options.contentFile.empty()) {
         _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
