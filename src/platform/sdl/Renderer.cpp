@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/sdl/Backdrop.h"
 #include "platform/sdl/FontSet.h"
 #include "platform/sdl/FrameDiff.h"
 #include "platform/sdl/Pictures.h"
@@ -23,9 +24,10 @@ using SdlDrawing::Length;
 using SdlDrawing::Texture;
 using SdlDrawing::Unrotated;
 
-// The coordinator: each frame it puts the backdrop or a cleared output down, then draws
-// every item in order with its clip: flat fills and pictures itself (textures from the
-// cache), texts through the text painter; the frame diff remembers what it drew.
+// The coordinator: each frame the backdrop puts down what lies under a full-canvas fill
+// (or a cleared output), then every item is drawn in order with its clip: flat fills and
+// pictures here (their textures from the cache), texts through the text painter; the
+// frame diff remembers what was drawn.
 class SdlRenderer::Impl {
   public:
     using Change = SdlRenderer::Change;
@@ -39,9 +41,12 @@ class SdlRenderer::Impl {
           _textures(renderer, _pictures, _fonts, _options),
           _text(renderer, _textures, _pictures, _fonts,
                 [this](const std::string& sprite, Vec2 lo, Vec2 hi, const Affine& m, Color tint,
-                       Stats& stats) { DrawPicture(sprite, lo, hi, m, tint, stats); }) {}
-
-    ~Impl() { _backdrop.Release(); }
+                       Stats& stats) { DrawPicture(sprite, lo, hi, m, tint, stats); }),
+          _backdrop(
+              renderer,
+              [this](const DrawList& list, size_t from, size_t to, const CanvasView& view,
+                     Stats& stats) { DrawItems(list, from, to, view, stats); },
+              [this] { ClearOutput(); }) {}
 
     bool FontLoaded() { return _fonts.Available(); }
 
@@ -51,7 +56,7 @@ class SdlRenderer::Impl {
         _textures.BeginFrame(_frame);
         _text.BeginFrame(_frame);
         stats = {};
-        const size_t first = DrawBackdrop(list, view, stats);
+        const size_t first = _backdrop.Draw(list, view, _diff, _frame, stats);
         DrawItems(list, first, list.size(), view, stats);
         SDL_RenderSetClipRect(_renderer, nullptr);
         Sweep();
@@ -109,146 +114,6 @@ class SdlRenderer::Impl {
             }
             ++stats.items;
         }
-    }
-
-    // ---- the backdrop -------------------------------------------------------------
-    //
-    // A flat colour over the whole canvas (a dialog's dim) hides what lies under it
-    // behind one colour. While the items under it stay as they were, their picture is
-    // kept in a texture and copied; a black fill is then applied by the copy itself,
-    // and once the fill too stays as it was, the texture keeps it as well.
-
-    struct Backdrop {
-        SDL_Texture* texture = nullptr;
-        SDL_Texture* black = nullptr;  // for darkening copies, made on first use
-        int width = 0, height = 0;
-        DrawList items;  // what the texture shows, drawn in `view`
-        CanvasView view;
-        int64_t lastFrame = 0;
-        size_t Bytes() const {
-            const size_t one = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-            return (texture ? one : 0) + (black ? one : 0);
-        }
-        bool Holds(const DrawList& list, size_t end, const CanvasView& v) const {
-            return texture && items.size() == end && FrameDiff::SameView(v, view) &&
-                   FrameDiff::SamePrefix(list, items, end);
-        }
-        void Release() {
-            if (texture) SDL_DestroyTexture(texture);
-            if (black) SDL_DestroyTexture(black);
-            *this = {};
-        }
-    };
-    // Fewer items than this under the fill are cheaper to draw than to copy.
-    static constexpr size_t MIN_BACKDROP_ITEMS = 16;
-    // Frames without a fill after which the backdrop's texture is freed.
-    static constexpr int64_t BACKDROP_MAX_AGE = 120;
-
-    // Puts on the output what lies under the topmost full-canvas fill, from the
-    // backdrop where it can; the index of the first item still to draw.
-    size_t DrawBackdrop(const DrawList& list, const CanvasView& view, Stats& stats) {
-        const size_t fill = TopmostFullCanvasFill(list, view);
-        if (fill == 0) {
-            ClearOutput();
-            return 0;
-        }
-        const bool underAsBefore = _diff.SameStart(list, fill, view);
-        const bool fillAsBefore = underAsBefore && _diff.SameStart(list, fill + 1, view);
-        size_t first = 0;
-        if (_backdrop.Holds(list, fill + 1, view)) {
-            first = CopyBackdrop(fill + 1, 255);
-        } else if (fillAsBefore && CaptureBackdrop(list, fill + 1, view, stats)) {
-            first = CopyBackdrop(fill + 1, 255);
-        } else if (_backdrop.Holds(list, fill, view)) {
-            Color tint = list[fill].tint;
-            tint.a *= list[fill].opacity;
-            const std::optional<Uint8> keep = Darkening(tint);
-            first = keep ? CopyBackdrop(fill + 1, *keep) : CopyBackdrop(fill, 255);
-        } else if (underAsBefore && CaptureBackdrop(list, fill, view, stats)) {
-            first = CopyBackdrop(fill, 255);
-        } else {
-            ClearOutput();
-        }
-        _backdrop.lastFrame = _frame;
-        stats.backdropItems = static_cast<int>(first);
-        return first;
-    }
-
-    // The index of the topmost flat fill over the whole canvas, when enough lies under
-    // it; 0 otherwise.
-    static size_t TopmostFullCanvasFill(const DrawList& list, const CanvasView& view) {
-        const Affine toPixels = view.Transform();
-        const Vec2 lo = view.ToPixels({0, 0}), hi = view.ToPixels(view.canvas);
-        for (size_t i = list.size(); i-- > MIN_BACKDROP_ITEMS;) {
-            const DrawItem& item = list[i];
-            if (item.kind != DrawItem::Kind::Image || item.sprite != Image::FLAT_COLOR) continue;
-            if (item.clipped) continue;
-            const Affine m = toPixels * item.transform;
-            if (!Unrotated(m)) continue;
-            const Vec2 p0 = m.Apply(item.rectMin), p1 = m.Apply(item.rectMax);
-            if (std::min(p0.x, p1.x) <= lo.x + 0.5f && std::min(p0.y, p1.y) <= lo.y + 0.5f &&
-                std::max(p0.x, p1.x) >= hi.x - 0.5f && std::max(p0.y, p1.y) >= hi.y - 0.5f)
-                return i;
-        }
-        return 0;
-    }
-
-    // Brings the backdrop's texture to the items [0, end) of `list`, drawing only those
-    // it does not show yet; false (nothing drawn) where the renderer cannot draw into
-    // textures.
-    bool CaptureBackdrop(const DrawList& list, size_t end, const CanvasView& view, Stats& stats) {
-        int w = 0, h = 0;
-        if (!SDL_RenderTargetSupported(_renderer) ||
-            SDL_GetRendererOutputSize(_renderer, &w, &h) != 0)
-            return false;
-        if (!_backdrop.texture || _backdrop.width != w || _backdrop.height != h) {
-            _backdrop.Release();
-            _backdrop.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_TARGET, w, h);
-            if (!_backdrop.texture) return false;
-            _backdrop.width = w;
-            _backdrop.height = h;
-            SDL_SetTextureBlendMode(_backdrop.texture, SDL_BLENDMODE_NONE);
-        }
-        const size_t from = _backdrop.Holds(list, end - 1, view) ? end - 1 : 0;
-        if (SDL_SetRenderTarget(_renderer, _backdrop.texture) != 0) return false;
-        const int standIns = stats.standIns;
-        if (from == 0) ClearOutput();
-        DrawItems(list, from, end, view, stats);
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        SDL_SetRenderTarget(_renderer, nullptr);
-        _backdrop.items.assign(list.begin(), list.begin() + static_cast<ptrdiff_t>(end));
-        for (DrawItem& item : _backdrop.items) item.node = nullptr;
-        _backdrop.view = view;
-        // A picture that stood in for one still to be drawn at its size is not kept.
-        if (stats.standIns != standIns) _backdrop.items.clear();
-        return true;
-    }
-
-    // Copies the backdrop onto the whole output, each channel scaled by keep / 255;
-    // returns `first`. The darkening is black blended at an opacity, from a texture
-    // without an alpha channel: the software renderer's fast path.
-    size_t CopyBackdrop(size_t first, Uint8 keep) {
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        SDL_RenderCopy(_renderer, _backdrop.texture, nullptr, nullptr);
-        if (keep < 255 && Black()) {
-            SDL_SetTextureAlphaMod(_backdrop.black, static_cast<Uint8>(255 - keep));
-            SDL_RenderCopy(_renderer, _backdrop.black, nullptr, nullptr);
-        }
-        return first;
-    }
-
-    // An opaque black texture of the backdrop's size, made on first use.
-    bool Black() {
-        if (_backdrop.black) return true;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, _backdrop.width, _backdrop.height,
-                                                              32, SDL_PIXELFORMAT_RGB888);
-        if (!surface) return false;
-        SDL_FillRect(surface, nullptr, 0);
-        _backdrop.black = SDL_CreateTextureFromSurface(_renderer, surface);
-        SDL_FreeSurface(surface);
-        if (_backdrop.black) SDL_SetTextureBlendMode(_backdrop.black, SDL_BLENDMODE_BLEND);
-        return _backdrop.black != nullptr;
     }
 
     // The pixel rectangle of canvas rectangle [lo, hi], cut to `within` if given.
@@ -349,8 +214,7 @@ class SdlRenderer::Impl {
     }
 
     void Sweep() {
-        if (_backdrop.texture && _frame - _backdrop.lastFrame > BACKDROP_MAX_AGE)
-            _backdrop.Release();
+        _backdrop.Sweep(_frame);
         _text.Sweep();
         _textures.Sweep();
     }
