@@ -1,13 +1,14 @@
 #pragma once
 // WindowGame: the game world behind the window — the platform services with real
 // pictures, sound and time, then the game world (its process-wide components, the
-// content, the string table and the round's scene) — ready for a round. It has no window itself:
-// the window app draws its scene and feeds it input, so all of this runs in tests
-// too. Destroying it resets every class-level store.
+// content, the string table and the round's scene) — ready for a round. It has no
+// window itself: the window app draws its scene and feeds it input, so all of this runs
+// in tests too. Destroying it resets every class-level store.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Audio.h"
