@@ -18,7 +18,6 @@
 #include "profile/UserData.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardSlot.h"
-#include "round/GameWidgets.h"
 #include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {

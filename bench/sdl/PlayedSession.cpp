@@ -30,9 +30,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
+#include "GameInWindow.h"
 #include "Offscreen.h"
 #include "WindowPlayer.h"
 #include "backend/BuildSettings.h"
@@ -40,8 +40,6 @@
 #include "backend/StartupScene.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
-#include "platform/net/CurlHttpClient.h"
-#include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/Pictures.h"
 #include "profile/UserData.h"
 #include "results/PostGame.h"
@@ -110,11 +108,8 @@ class PlayedSession {
         Log::SetEnabled(false);
         Pictures::UseOneFilterThread();  // as the window app does
         Memory::KeepLargeBuffersOffTheHeap();
-        std::random_device entropy;
-        _folder = std::filesystem::temp_directory_path() /
-                  ("kestrix-session-" + std::to_string(entropy()) + std::to_string(entropy()));
-        std::filesystem::create_directories(_folder / "data");
-        _backend = Server::Backend::StartLocal((_folder / "data" / "kestrix.db").string(),
+        std::filesystem::create_directories(_folder.path / "data");
+        _backend = Server::Backend::StartLocal((_folder.path / "data" / "kestrix.db").string(),
                                                KESTRIX_SOURCE_DIR "/content/static_data.json");
         BuildSettings::BaseUrl = _backend->BaseUrl();
         SdlWindow::Options shape;
@@ -131,35 +126,17 @@ class PlayedSession {
         look.artDir = KESTRIX_SOURCE_DIR "/content/art";
         look.fontFile = KESTRIX_FONT_FILE;
         _renderer = std::make_unique<SdlRenderer>(_window->Renderer(), look);
-        WindowGame::Options options;
+        Testing::GameInWindow::Options options;
+        options.dataDirectory = _folder.path / "data";
         options.tablet = tablet;
-        options.contentDir = KESTRIX_SOURCE_DIR "/content";
-        options.startUp = true;
-        options.dataDirectory = _folder / "data";
-        options.language = "en";
         options.debugBuild = false;
-        _game = std::make_unique<WindowGame>(options,
-                                             std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-        _game->device.SetScreen(_window->Screen());
-        _session = std::make_unique<WindowSession>(*_window, *_game, *_renderer, false);
-        _player = std::make_unique<Testing::WindowPlayer>(*_window, *_session, *_game);
-        _http = std::make_unique<CurlHttpClient>();
-        StartupScene::Options startup;
-        startup.dataDirectory = _folder / "data";
-        _scene = std::make_unique<StartupScene>(std::move(startup));
-        _scene->Start();
+        _run = std::make_unique<Testing::GameInWindow>(*_window, *_renderer, std::move(options));
     }
     ~PlayedSession() {
-        _player.reset();
-        _scene.reset();
-        _http.reset();
-        _session.reset();
-        _game.reset();
+        _run.reset();
         _renderer.reset();
         _window.reset();
         _backend->Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(_folder, ec);
     }
 
     Figures Play(int rounds) {
@@ -171,7 +148,7 @@ class PlayedSession {
             const bool versus = round % 3 == 0;
             const int cards = versus ? 2 : 1 + round % 4;
             if (!(versus ? PlayVersus() : PlaySolo(cards))) {
-                std::fprintf(stderr, "round %d: %s\n", round, _player->failure.c_str());
+                std::fprintf(stderr, "round %d: %s\n", round, Player().failure.c_str());
                 return figures;
             }
             Report(round, versus ? "versus" : "solo", cards, figures);
@@ -184,78 +161,71 @@ class PlayedSession {
   private:
     // Frames until `done`, each waiting a little for the backend's answers in flight.
     bool Until(const std::function<bool()>& done, float seconds = 30) {
-        return _player->RunUntil(
-            [&] {
-                _http->WaitForActivity(1);
-                return done();
-            },
-            seconds);
+        return _run->RunUntil(done, seconds, 1);
     }
-    DialogScreenType OpenDialog() const {
-        DialogScreen* top = _game->dialogs.GetActiveDialog();
-        return top && top->Shown() ? top->Type : DialogScreenType::None;
-    }
+    DialogScreenType OpenDialog() const { return _run->OpenDialog(); }
+    Testing::WindowPlayer& Player() { return _run->Player(); }
 
     bool FirstRound() {
         if (!Until([&] { return OpenDialog() == DialogScreenType::AnalyticsConsent; }))
             return Fail("no consent dialog");
-        _player->AnswerDialog();
+        Player().AnswerDialog();
         if (!Until([&] { return OpenDialog() == DialogScreenType::TutorialWelcome; }))
             return Fail("no tutorial welcome");
-        _player->AnswerDialog();
-        if (!Until([&] { return _player->On(KestrixScreenType::Game); }))
+        Player().AnswerDialog();
+        if (!Until([&] { return Player().On(KestrixScreenType::Game); }))
             return Fail("no tutorial round");
-        return _player->PlayRoundAndResults();
+        return Player().PlayRoundAndResults();
     }
 
     bool PlaySolo(int cards) {
         KeepChipsFor(cards);
-        if (!Until([&] { return _player->On(KestrixScreenType::MainMenu); }))
+        if (!Until([&] { return Player().On(KestrixScreenType::MainMenu); }))
             return Fail("the main menu did not come");
         AnswerDialogs();
         // After a versus round the menu comes back on the social tab.
-        MainMenu* main = Find<MainMenu>(*_game);
+        MainMenu* main = Find<MainMenu>(_run->Game());
         if (main->ActiveSubMenu() == MainMenuSelect::Social &&
-            !_player->ClickAndSettle(main->GetNode().Find("Tabs/Tab_solo")))
+            !Player().ClickAndSettle(main->GetNode().Find("Tabs/Tab_solo")))
             return Fail("no solo tab");
-        return _player->EnterRound(cards, Shot()) && _player->PlayRoundAndResults();
+        return Player().EnterRound(cards, Shot()) && Player().PlayRoundAndResults();
     }
 
     // A versus turn from the social menu: a new game while none waits for the player,
     // else the game waiting longest; the round played, its results to the main menu.
     bool PlayVersus() {
         KeepChipsFor(2);
-        if (!Until([&] { return _player->On(KestrixScreenType::MainMenu); }))
+        if (!Until([&] { return Player().On(KestrixScreenType::MainMenu); }))
             return Fail("the main menu did not come");
         AnswerDialogs();
-        MainMenu* main = Find<MainMenu>(*_game);
-        SubMenu_Social* menu = Find<SubMenu_Social>(*_game);
-        if (!_player->ClickAndSettle(main->GetNode().Find("Tabs/Tab_social")) ||
-            !Until([&] { return !_game->dialogs.GetActiveDialog(); }))
+        MainMenu* main = Find<MainMenu>(_run->Game());
+        SubMenu_Social* menu = Find<SubMenu_Social>(_run->Game());
+        if (!Player().ClickAndSettle(main->GetNode().Find("Tabs/Tab_social")) ||
+            !Until([&] { return !_run->Game().dialogs.GetActiveDialog(); }))
             return Fail("the social menu did not open");
         PlayerList* mine = menu->ListOf(PlayerListType::YourTurn);
         auto rows = mine ? mine->Buttons() : std::vector<PlayerListButton*>{};
         if (rows.empty()) {
-            if (!_player->ClickAndSettle(menu->NewGameButton.Get()) ||
+            if (!Player().ClickAndSettle(menu->NewGameButton.Get()) ||
                 !Until([&] { return OpenDialog() == DialogScreenType::NewSocialGame; }))
                 return Fail("no opponent for a new game");
-            _player->AnswerDialog();
+            Player().AnswerDialog();
         } else {
-            if (!_player->ClickAndSettle(rows.back()->ActiveButton()) ||
-                !Until([&] { return _player->On(KestrixScreenType::SocialVs); }))
+            if (!Player().ClickAndSettle(rows.back()->ActiveButton()) ||
+                !Until([&] { return Player().On(KestrixScreenType::SocialVs); }))
                 return Fail("no head-to-head screen");
-            SocialStatsPanel* stats = Find<SocialVsScreen>(*_game)->SocialStats.Get();
-            if (!_player->ClickAndSettle(stats->PlayNowButton.Get()) &&
-                !_player->ClickAndSettle(stats->PlayNowButtonComplete.Get()))
+            SocialStatsPanel* stats = Find<SocialVsScreen>(_run->Game())->SocialStats.Get();
+            if (!Player().ClickAndSettle(stats->PlayNowButton.Get()) &&
+                !Player().ClickAndSettle(stats->PlayNowButtonComplete.Get()))
                 return Fail("the head-to-head screen offers no turn");
         }
         // The one-time reminders before a turn: "play anyway".
         if (!Until([&] {
                 const DialogScreenType open = OpenDialog();
                 if (open == DialogScreenType::NoPowerups || open == DialogScreenType::NoKeys)
-                    _player->Click(*_game->dialogs.GetActiveDialog()->ButtonNode(
+                    Player().Click(*_run->Game().dialogs.GetActiveDialog()->ButtonNode(
                         KestrixButtonType::DialogCancel));
-                return _player->On(KestrixScreenType::Game);
+                return Player().On(KestrixScreenType::Game);
             }))
             return Fail("the versus round did not start");
         return PlayVersusRoundAndResults();
@@ -271,8 +241,8 @@ class PlayedSession {
         };
         if (!Until(
                 [&] {
-                    paced([&] { return _player->ActInRound(); });
-                    return _game->screens.CurrentScreenType() == KestrixScreenType::PostGame;
+                    paced([&] { return Player().ActInRound(); });
+                    return _run->Game().screens.CurrentScreenType() == KestrixScreenType::PostGame;
                 },
                 300))
             return Fail("the versus round did not end in its results");
@@ -280,7 +250,7 @@ class PlayedSession {
         if (!Until(
                 [&] {
                     paced([&] { return ActOnVersusResults(); });
-                    return _player->On(KestrixScreenType::MainMenu);
+                    return Player().On(KestrixScreenType::MainMenu);
                 },
                 180))
             return Fail("the versus results did not lead back to the main menu");
@@ -288,18 +258,18 @@ class PlayedSession {
     }
 
     bool ActOnVersusResults() {
-        PostGame* results = Find<PostGame>(*_game);
+        PostGame* results = Find<PostGame>(_run->Game());
         auto* social = results ? dynamic_cast<PostGameSocial*>(results->ShownContent()) : nullptr;
-        if (!social || _game->dialogs.GetActiveDialog()) return _player->ActOnResults();
+        if (!social || _run->Game().dialogs.GetActiveDialog()) return Player().ActOnResults();
         if (!social->IntroFinished()) return false;
-        _player->Click(*social->HomeButton.Get());
+        Player().Click(*social->HomeButton.Get());
         return true;
     }
 
     void AnswerDialogs() {
-        for (int i = 0; i < 5 && _game->dialogs.GetActiveDialog(); ++i) {
+        for (int i = 0; i < 5 && _run->Game().dialogs.GetActiveDialog(); ++i) {
             Until([] { return false; }, 0.5f);
-            _player->AnswerDialog();
+            Player().AnswerDialog();
             Until([] { return false; }, 0.5f);
         }
     }
@@ -313,7 +283,7 @@ class PlayedSession {
     std::string Shot() const { return _tablet ? "session_tablet" : "session_phone"; }
 
     bool Fail(const std::string& what) {
-        _player->failure = what;
+        Player().failure = what;
         return false;
     }
 
@@ -336,15 +306,11 @@ class PlayedSession {
     }
 
     bool _tablet;
-    std::filesystem::path _folder;
+    Testing::TemporaryFolder _folder{"kestrix-session"};
     std::unique_ptr<Server::Backend> _backend;
     std::unique_ptr<SdlWindow> _window;
     std::unique_ptr<SdlRenderer> _renderer;
-    std::unique_ptr<WindowGame> _game;
-    std::unique_ptr<WindowSession> _session;
-    std::unique_ptr<CurlHttpClient> _http;
-    std::unique_ptr<StartupScene> _scene;
-    std::unique_ptr<Testing::WindowPlayer> _player;
+    std::unique_ptr<Testing::GameInWindow> _run;
 };
 
 int Rounds() {

@@ -18,7 +18,7 @@
 #include "platform/Audio.h"
 #include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
-#include "round/GameWidgets.h"
+#include "round/GamePowerUpMeter.h"
 #include "tutorial/Tutorial.h"
 
 namespace Kestrix {

@@ -4,7 +4,8 @@
 #include "profile/UserData.h"
 #include "round/BingoCardControls.h"
 #include "round/BingoCardSlot.h"
-#include "round/GameWidgets.h"
+#include "round/GameBingoButton.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/LastChanceNotification.h"
 
 namespace Kestrix {

@@ -1,23 +1,22 @@
 #pragma once
-// The game's round on the headless platform: the platform services, the game's
-// process-wide components, the content and the round's scene (game screen and
-// controller), ready for a round to be started. Autoplay, benchmarks and tests
-// build one per run; destroying it resets every class-level store.
-#include <memory>
+// The game's round on the headless platform: the platform services, then the game world
+// (its process-wide components, the content and the round's scene: game screen and
+// controller), ready for a round to be started. Autoplay, benchmarks and tests build one
+// per run; destroying it resets every class-level store.
 #include <string>
 
+#include "autoplay/GameWorld.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "round/GameController.h"
-#include "round/GameScreen.h"
-#include "social/ProfileSocialHost.h"
-#include "ui/AudioEngine.h"
-#include "ui/DialogScreenManager.h"
-#include "ui/Localization.h"
-#include "ui/ScreenManager.h"
 
 namespace Kestrix {
 
-class HeadlessGame {
+// The headless platform, made before the game world's components and gone after them.
+struct HeadlessServices {
+    explicit HeadlessServices(const HeadlessPlatform::Options& options) : platform(options) {}
+    HeadlessPlatform platform;
+};
+
+class HeadlessGame : public HeadlessServices, public GameWorld {
   public:
     struct Options {
         HeadlessPlatform::Options platform;
@@ -33,37 +32,23 @@ class HeadlessGame {
 
     explicit HeadlessGame(const Options& options);
     ~HeadlessGame();
-    HeadlessGame(const HeadlessGame&) = delete;
-    HeadlessGame& operator=(const HeadlessGame&) = delete;
-
-    // True when the content file (if any) was read.
-    bool ContentLoaded() const { return _contentLoaded; }
-
-    GameController& Controller() const { return *_controller; }
-    GameScreen& Screen() const { return *_screen; }
 
     // Builds the round's scene and lets its components start. Once.
     void InstallRound();
-    bool RoundInstalled() const { return _controller != nullptr; }
 
-    // Prepares a solo round and switches to the game screen, as the solo menu does.
-    void StartSoloRound(int numCards);
     // Prepares the new-player start's tutorial round and switches to the game screen.
     void StartTutorialRound();
 
-    HeadlessPlatform platform;
-    ScreenManager screens;
-    DialogScreenManager dialogs;
-    AudioEngine audio;
-    Localization localization;
-    ProfileSocialHost social;  // the social rules reach the profile through it
-
-  private:
-    void ShowRound();
-    bool _tablet = false;
-    bool _contentLoaded = true;
-    GameController* _controller = nullptr;
-    GameScreen* _screen = nullptr;
+    // The first component of type T in the game's scene, or nullptr.
+    template <class T>
+    T* FindFirst() {
+        auto found = platform.scene.Root().GetComponentsInChildren<T>();
+        return found.empty() ? nullptr : found.front();
+    }
+    // Taps `node` where a person would; false when it is missing, hidden or takes no tap.
+    bool Tap(const Node* node) {
+        return node && node->ActiveInHierarchy() && platform.scene.TapNode(*node);
+    }
 };
 
 }  // namespace Kestrix

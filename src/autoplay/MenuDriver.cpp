@@ -10,20 +10,6 @@
 #include "ui/CityCarousel.h"
 
 namespace Kestrix {
-namespace {
-
-template <class T>
-T* FindFirst(HeadlessGame& game) {
-    auto found = game.platform.scene.Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
-}  // namespace
-
-bool MenuDriver::Tap(const Node* node) {
-    return node && node->ActiveInHierarchy() && _game.platform.scene.TapNode(*node);
-}
-
 bool MenuDriver::WaitFor(KestrixScreenType screen) {
     for (float t = 0; t < MAX_WAIT_SECONDS; t += HeadlessPlatform::FRAME_TIME) {
         if (_game.screens.CurrentScreenType() == screen && !_game.screens.Transitioning())
@@ -40,7 +26,7 @@ bool MenuDriver::AnswerDialog() {
     _game.platform.Advance(0.4f);  // its panel pops in
     for (auto type : {KestrixButtonType::DialogDestructive, KestrixButtonType::DialogAccept,
                       KestrixButtonType::DialogClose, KestrixButtonType::DialogCancel}) {
-        if (Tap(top->ButtonNode(type))) return true;
+        if (_game.Tap(top->ButtonNode(type))) return true;
     }
     _game.dialogs.CloseDialog();
     return true;
@@ -54,12 +40,12 @@ bool MenuDriver::EnterRound(const std::string& city, int cards, std::string& err
         return false;
     }
     while (AnswerDialog()) _game.platform.Advance(0.5f);
-    SubMenu_Solo* carousel = FindFirst<SubMenu_Solo>(_game);
+    SubMenu_Solo* carousel = _game.FindFirst<SubMenu_Solo>();
     if (!carousel || !carousel->CurrentCity()) {
         error = "the main menu has no city carousel";
         return false;
     }
-    if (MainMenu* menu = FindFirst<MainMenu>(_game);
+    if (MainMenu* menu = _game.FindFirst<MainMenu>();
         menu && menu->ActiveSubMenu() != MainMenuSelect::Solo) {
         Global::MainMenuSelectEvent().Raise(MainMenuSelect::Solo);
         _game.platform.Advance(1);
@@ -68,20 +54,20 @@ bool MenuDriver::EnterRound(const std::string& city, int cards, std::string& err
     for (int steps = 0; carousel->CurrentCity()->DisplayIndex != target; ++steps) {
         const bool forward = carousel->CurrentCity()->DisplayIndex < target;
         Node* arrow = forward ? carousel->NextCityButton.Get() : carousel->PreviousCityButton.Get();
-        if (steps > 64 || !Tap(arrow)) {
+        if (steps > 64 || !_game.Tap(arrow)) {
             error = "the carousel did not reach " + city;
             return false;
         }
         _game.platform.Advance(0.8f);  // the slide and the input re-arm
     }
-    if (!Tap(carousel->IncomingContainer()->Find("Card"))) {
+    if (!_game.Tap(carousel->IncomingContainer()->Find("Card"))) {
         error = "the city card of " + city + " did not answer";
         return false;
     }
     _game.platform.Advance(1);
-    SubMenu_Solo_SelectCard* selection = FindFirst<SubMenu_Solo_SelectCard>(_game);
+    SubMenu_Solo_SelectCard* selection = _game.FindFirst<SubMenu_Solo_SelectCard>();
     SelectCardButton* button = selection ? selection->CardButton(cards - 1) : nullptr;
-    if (!button || !button->IsEnabled() || !Tap(&button->GetNode())) {
+    if (!button || !button->IsEnabled() || !_game.Tap(&button->GetNode())) {
         error = "no card-count button for " + std::to_string(cards) + " cards";
         return false;
     }
@@ -108,16 +94,16 @@ bool MenuDriver::FinishResults(std::string& error) {
         const KestrixScreenType screen = _game.screens.CurrentScreenType();
         if (screen == KestrixScreenType::MainMenu && !_game.screens.Transitioning()) return true;
         if (AnswerDialog()) continue;
-        PostGame* results = FindFirst<PostGame>(_game);
+        PostGame* results = _game.FindFirst<PostGame>();
         if (screen == KestrixScreenType::PostGame && results && results->ShownContent()) {
             PostGameContent* shown = results->ShownContent();
             auto* chests = dynamic_cast<PostGameChests*>(shown);
             if (chests && (chests->Chests() <= 0 || Global::CurrentUserData().HasItem("key"))) {
-                Tap(chests->OpenButton.Get());  // a chest opened, or "continue" once all are
+                _game.Tap(chests->OpenButton.Get());  // a chest opened, or "continue" once all are
             } else if (auto* social = dynamic_cast<PostGameSocial*>(shown)) {
-                Tap(social->HomeButton.Get());  // the social results have no dismiss button
+                _game.Tap(social->HomeButton.Get());  // the social results have no dismiss button
             } else if (shown->IntroFinished()) {
-                Tap(results->DismissButton.Get());
+                _game.Tap(results->DismissButton.Get());
             }
         }
         _game.platform.Advance(0.25f);

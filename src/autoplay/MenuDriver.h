@@ -27,7 +27,6 @@ class MenuDriver {
     bool FinishResults(std::string& error);
 
   private:
-    bool Tap(const Node* node);
     bool WaitFor(KestrixScreenType screen);
     bool AnswerDialog();
 

@@ -10,20 +10,6 @@
 #include "ui/SocialVsScreen.h"
 
 namespace Kestrix {
-namespace {
-
-template <class T>
-T* FindFirst(HeadlessGame& game) {
-    auto found = game.platform.scene.Root().GetComponentsInChildren<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
-}  // namespace
-
-bool SocialDriver::Tap(const Node* node) {
-    return node && node->ActiveInHierarchy() && _game.platform.scene.TapNode(*node);
-}
-
 SocialDriver::SocialDriver(Career& career) : _career(career), _game(career.Game()) {}
 
 bool SocialDriver::WaitFor(KestrixScreenType screen) {
@@ -64,7 +50,7 @@ void SocialDriver::AnswerReminders() {
         (top->Type != DialogScreenType::NoPowerups && top->Type != DialogScreenType::NoKeys))
         return;
     _game.platform.Advance(0.5f);
-    Tap(top->ButtonNode(KestrixButtonType::DialogCancel));
+    _game.Tap(top->ButtonNode(KestrixButtonType::DialogCancel));
 }
 
 bool SocialDriver::AnswerDialog() {
@@ -74,7 +60,7 @@ bool SocialDriver::AnswerDialog() {
     // Dismissed rather than followed: a popup's offer leads away from the social menu.
     for (auto type : {KestrixButtonType::DialogClose, KestrixButtonType::DialogCancel,
                       KestrixButtonType::DialogAccept}) {
-        if (Tap(top->ButtonNode(type))) return true;
+        if (_game.Tap(top->ButtonNode(type))) return true;
     }
     _game.dialogs.CloseDialog();
     return true;
@@ -88,16 +74,16 @@ SubMenu_Social* SocialDriver::OpenSocialMenu(std::string& error) {
         return nullptr;
     }
     while (AnswerDialog()) _game.platform.Advance(0.5f);  // the menu's popups
-    MainMenu* main = FindFirst<MainMenu>(_game);
-    SubMenu_Social* menu = FindFirst<SubMenu_Social>(_game);
+    MainMenu* main = _game.FindFirst<MainMenu>();
+    SubMenu_Social* menu = _game.FindFirst<SubMenu_Social>();
     if (!main || !menu) {
         error = "the main menu has no social sub-menu";
         return nullptr;
     }
     if (main->ActiveSubMenu() != MainMenuSelect::Social) {
-        Tap(main->GetNode().Find("Tabs/Tab_social"));  // activating it refreshes it
+        _game.Tap(main->GetNode().Find("Tabs/Tab_social"));  // activating it refreshes it
     } else {
-        Tap(menu->GetNode().FindDescendant("RefreshButton"));
+        _game.Tap(menu->GetNode().FindDescendant("RefreshButton"));
     }
     _game.platform.Advance(1);  // the sub-menus slide
     if (!WaitUntilSettled() || !menu->Active()) {
@@ -108,22 +94,23 @@ SubMenu_Social* SocialDriver::OpenSocialMenu(std::string& error) {
 }
 
 std::shared_ptr<Game> SocialDriver::EnterTurn(bool newGame, std::string& error) {
-    SubMenu_Social* menu = FindFirst<SubMenu_Social>(_game);
+    SubMenu_Social* menu = _game.FindFirst<SubMenu_Social>();
     if (!menu || !menu->GetNode().ActiveInHierarchy()) {
         error = "the social menu is not open";
         return nullptr;
     }
     if (newGame) {
-        if (!Tap(menu->NewGameButton.Get()) || !WaitForDialog(DialogScreenType::NewSocialGame)) {
+        if (!_game.Tap(menu->NewGameButton.Get()) ||
+            !WaitForDialog(DialogScreenType::NewSocialGame)) {
             error = "no opponent was found for a new game";
             return nullptr;
         }
-        Tap(_game.dialogs.GetActiveDialog()->ButtonNode(KestrixButtonType::DialogAccept));
+        _game.Tap(_game.dialogs.GetActiveDialog()->ButtonNode(KestrixButtonType::DialogAccept));
     } else {
         PlayerList* mine = menu->ListOf(PlayerListType::YourTurn);
         auto rows = mine ? mine->Buttons() : std::vector<PlayerListButton*>{};
         // The game waiting longest: the list shows the newest first.
-        if (rows.empty() || !Tap(rows.back()->ActiveButton())) {
+        if (rows.empty() || !_game.Tap(rows.back()->ActiveButton())) {
             error = "no game is waiting for the player";
             return nullptr;
         }
@@ -131,10 +118,10 @@ std::shared_ptr<Game> SocialDriver::EnterTurn(bool newGame, std::string& error) 
             error = "the head-to-head screen did not come";
             return nullptr;
         }
-        SocialVsScreen* vs = FindFirst<SocialVsScreen>(_game);
+        SocialVsScreen* vs = _game.FindFirst<SocialVsScreen>();
         SocialStatsPanel* stats = vs ? vs->SocialStats.Get() : nullptr;
-        const bool tapped =
-            stats && (Tap(stats->PlayNowButton.Get()) || Tap(stats->PlayNowButtonComplete.Get()));
+        const bool tapped = stats && (_game.Tap(stats->PlayNowButton.Get()) ||
+                                      _game.Tap(stats->PlayNowButtonComplete.Get()));
         if (!tapped) {
             error = "the head-to-head screen offers no turn";
             return nullptr;

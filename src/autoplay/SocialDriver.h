@@ -34,7 +34,6 @@ class SocialDriver {
     bool FinishTurn(std::string& error);
 
   private:
-    bool Tap(const Node* node);
     bool WaitFor(KestrixScreenType screen);
     bool WaitForDialog(DialogScreenType type);
     // No dialog open (popups answered on the way) and nothing under way with the

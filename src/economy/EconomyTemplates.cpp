@@ -8,18 +8,18 @@
 #include "economy/SubMenu_Shop.h"
 #include "platform/scene/Components.h"
 #include "ui/LayoutHelpers.h"
+#include "ui/ScreenManager.h"
 #include "ui/ShellTemplates.h"
 
 namespace Kestrix {
 namespace {
 
 using Layout::Child;
+using Layout::GOLD;
 using Layout::Label;
+using Layout::LILAC;
+using Layout::PAPER;
 using Layout::Picture;
-
-const Color GOLD{1, 0.84f, 0.32f, 1};
-const Color PAPER{1, 0.97f, 0.92f, 1};
-const Color LILAC{0.78f, 0.74f, 0.96f, 1};
 
 // A pill button with a sprite pair and a label.
 Button& PillButton(Node& node, const std::string& sprite, Text*& label, float fontSize) {
@@ -140,7 +140,7 @@ std::shared_ptr<Node> EconomyTemplates::BuildShopDialog(bool tablet) {
 }
 
 std::shared_ptr<Node> EconomyTemplates::BuildShopSubMenu(bool tablet) {
-    const Vec2 canvas = ShellTemplates::CanvasSize(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     const float top = tablet ? 150 : 110;  // below the main menu's header
     auto menu = Node::Create("SubMenu_Shop");
     menu->pivot = {0, 0};

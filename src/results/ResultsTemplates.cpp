@@ -13,11 +13,6 @@ namespace {
 
 using namespace Layout;
 
-Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
-
 // The panel's own frame: a full-canvas node with an opacity group, and the paper
 // card in the middle (below the header) that holds the panel's content.
 struct PanelFrame {
@@ -27,7 +22,7 @@ struct PanelFrame {
 };
 
 PanelFrame MakePanel(const std::string& name, bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     PanelFrame f;
     f.root = Node::Create(name);
     f.root->pivot = {0, 0};
@@ -212,7 +207,7 @@ std::shared_ptr<Node> ResultsTemplates::BuildCollectablesPanel(bool tablet) {
 }
 
 std::shared_ptr<Node> ResultsTemplates::BuildSocialPanel(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto root = Node::Create("PostGameSocial");
     root->pivot = {0, 0};
     root->size = canvas;
@@ -242,7 +237,7 @@ std::shared_ptr<Node> ResultsTemplates::BuildSocialPanel(bool tablet) {
 }
 
 std::shared_ptr<Node> ResultsTemplates::BuildPostGameScreen(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto screen = Node::Create("PostGameScreen");
     screen->pivot = {0, 0};
     screen->size = canvas;

@@ -12,8 +12,8 @@
 #include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
 #include "round/GameController.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {

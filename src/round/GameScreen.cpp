@@ -8,7 +8,6 @@
 #include "round/BingoCardControls.h"
 #include "round/GameController.h"
 #include "round/GameTimer.h"
-#include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "tutorial/HighlighterOverlay.h"
 #include "ui/AudioEngine.h"

@@ -21,15 +21,10 @@ constexpr float GAP = 8;  // between the arrow's tip and the control it points a
 // which holds the frame's soft rim and the outline's rounded corners.
 constexpr float FRAME_BORDER = 32;
 
-Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
-
 std::shared_ptr<Node> FullCanvas(const std::string& name, bool tablet) {
     auto node = Node::Create(name);
     node->pivot = {0, 0};
-    node->size = Canvas(tablet);
+    node->size = ScreenManager::ReferenceCanvas(tablet);
     return node;
 }
 
@@ -66,7 +61,7 @@ std::vector<Place> PlacesFor(bool tablet) {
     const Hint bingo = tablet ? Hint::TutorialBingoButtonTablet : Hint::TutorialBingoButton;
     const Hint power = tablet ? Hint::PowerUpTablet : Hint::PowerUp;
     const Hint chips = tablet ? Hint::ChipsTablet : Hint::Chips;
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     std::vector<Place> places = {
         {firstBall, Dir::Right, Beside(round.ball, round.ballSize, Dir::Right, 1)},
         {next, Dir::Right, Beside(round.nextBall, round.nextBallSize.x, Dir::Right, 1)},

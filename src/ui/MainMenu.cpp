@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/scene/Scene.h"
 #include "profile/UserData.h"
-#include "round/GameWidgets.h"
+#include "round/ItemCounterButton.h"
 #include "social/Game.h"
 #include "ui/AudioEngine.h"
 #include "ui/CityCarousel.h"

@@ -2,7 +2,8 @@
 
 #include "backend/Global.h"
 #include "economy/EconomyTemplates.h"
-#include "round/GameWidgets.h"
+#include "round/ItemCounterButton.h"
+#include "round/LevelMeter.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 #include "ui/LayoutHelpers.h"
@@ -15,11 +16,6 @@ namespace Kestrix {
 namespace {
 
 using namespace Layout;
-
-Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
 
 Node& FullCanvas(Node& parent, const std::string& name, Vec2 canvas) {
     Node& node = Child(parent, name, {0, 0}, canvas);
@@ -195,7 +191,7 @@ void BuildSelectCard(Node& foreground, Vec2 canvas, bool tablet) {
 }  // namespace
 
 std::shared_ptr<Node> MainMenuTemplates::BuildMainMenuScreen(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto screen = Node::Create(tablet ? "MainMenuRootTablet" : "MainMenuRoot");
     screen->pivot = {0, 0};
     screen->size = canvas;

@@ -29,9 +29,7 @@ void RootCanvas::ApplySafeArea() {
     // The canvas is the scene root; a pixel of the screen is canvas / screen units.
     const Vec2 canvas = scene->Root().size;
     const Vec2 perPixel{canvas.x / sw, canvas.y / sh};
-    const Vec2 reference{ScreenManager::REFERENCE_WIDTH,
-                         device->IsTablet() ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                            : ScreenManager::PHONE_REFERENCE_HEIGHT};
+    const Vec2 reference = ScreenManager::ReferenceCanvas(device->IsTablet());
     Node& node = GetNode();
     node.pivot = {0, 0};
     node.size = reference;

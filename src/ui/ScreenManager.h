@@ -29,6 +29,11 @@ class ScreenManager : public ProcessWide<ScreenManager> {
     static constexpr float PHONE_REFERENCE_HEIGHT = 640;
     static constexpr float TABLET_REFERENCE_HEIGHT = 852;
     static constexpr float REFERENCE_WIDTH = 1136;
+    // The canvas the templates lay a layout out on: 1136 x 640 on phones, 1136 x 852 on
+    // tablets.
+    static Vec2 ReferenceCanvas(bool tablet) {
+        return {REFERENCE_WIDTH, tablet ? TABLET_REFERENCE_HEIGHT : PHONE_REFERENCE_HEIGHT};
+    }
     using TemplateBuilder = std::function<std::shared_ptr<Node>()>;
 
     // The game screen's two layouts; the tablet one is used on a tablet.

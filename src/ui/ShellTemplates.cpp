@@ -24,16 +24,11 @@ namespace Kestrix {
 namespace {
 
 using Layout::Child;
+using Layout::GOLD;
 using Layout::Label;
+using Layout::LILAC;
+using Layout::PAPER;
 using Layout::Picture;
-
-const Color GOLD{1, 0.84f, 0.32f, 1};
-const Color PAPER{1, 0.97f, 0.92f, 1};
-const Color LILAC{0.78f, 0.74f, 0.96f, 1};
-
-Vec2 Canvas(bool tablet) {
-    return ShellTemplates::CanvasSize(tablet);
-}
 
 UIAnimator& Animator(Node& node, std::shared_ptr<const UIAnimatorCurves> curves) {
     auto& animator = node.AddComponent<UIAnimator>();
@@ -228,7 +223,7 @@ std::shared_ptr<Node> BuildItemTypes(bool tablet) {
 }
 
 std::shared_ptr<Node> BuildLoading(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto root = Node::Create("Dialog");
     root->pivot = {0, 0};
     root->size = canvas;
@@ -291,14 +286,9 @@ void BuildDebugOutput(Node& rootCanvas, Vec2 canvas) {
 
 }  // namespace
 
-Vec2 ShellTemplates::CanvasSize(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
-
 ShellTemplates::DialogFrame ShellTemplates::MakeDialogFrame(bool tablet, Vec2 panel,
                                                             bool closeControl, bool buttonRow) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     DialogFrame f;
     f.root = Node::Create("Dialog");
     f.root->pivot = {0, 0};
@@ -383,7 +373,7 @@ std::shared_ptr<Node> ShellTemplates::BuildDialog(DialogKind kind, bool tablet) 
 }
 
 std::shared_ptr<Node> ShellTemplates::BuildIntroScreen(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto screen = Node::Create("IntroScreen");
     screen->pivot = {0, 0};
     screen->size = canvas;
@@ -425,7 +415,7 @@ std::shared_ptr<Node> ShellTemplates::BuildToast(bool tablet) {
 }
 
 void ShellTemplates::Install(Node& root, bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     Node& rootCanvas = Child(root, RootCanvas::NODE_NAME, {0, 0}, canvas);
     rootCanvas.pivot = {0, 0};
     Node& background = Child(rootCanvas, "IntroBackground", canvas * 0.5f, canvas);

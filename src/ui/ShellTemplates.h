@@ -29,9 +29,6 @@ class ShellTemplates {
     static std::shared_ptr<Node> BuildDialogButton();
     static std::shared_ptr<Node> BuildItemRow();
 
-    // The layout's canvas: 1136 x 640 on phones, 1136 x 852 on tablets.
-    static Vec2 CanvasSize(bool tablet);
-
     // The parts every dialog has: the full-screen dimming that takes the taps (background),
     // the centred panel (window) and, if asked, the close control in the panel's corner and
     // the row the catalogue's buttons go in. The nodes belong to `root`.

@@ -12,18 +12,14 @@ namespace Kestrix {
 namespace {
 
 using Layout::Child;
+using Layout::GOLD;
 using Layout::Label;
+using Layout::LILAC;
+using Layout::PAPER;
 using Layout::Picture;
 
-const Color GOLD{1, 0.84f, 0.32f, 1};
-const Color PAPER{1, 0.97f, 0.92f, 1};
-const Color LILAC{0.78f, 0.74f, 0.96f, 1};
-const Color INK{0.14f, 0.11f, 0.29f, 1};
-
-Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
+// The tabs' labels: an ink a shade lighter than Layout::INK.
+const Color TAB_INK{0.14f, 0.11f, 0.29f, 1};
 
 // A pressable picture with its pressed twin; `onClick` is set by the caller.
 Button& PushButton(Node& node, const std::string& sprite) {
@@ -55,7 +51,7 @@ PlayerList& BuildList(Node& content, PlayerListType type, const std::string& nam
     Node& tab =
         Child(node, "Tab", {-LIST_WIDTH / 2 + 150, PlayerList::TAB_HEIGHT / 2 - 2}, {300, 48});
     Picture(tab, "social/list_tab");
-    Label(Child(tab, "TabText", {0, -1}, {280, 40}), "", 26, INK);
+    Label(Child(tab, "TabText", {0, -1}, {280, 40}), "", 26, TAB_INK);
     Node& rows = Child(node, "Rows", {0, PlayerList::TAB_HEIGHT}, {LIST_WIDTH, 0});
     rows.pivot = {0.5f, 0};
     auto& list = node.AddComponentWith<PlayerList>([&](PlayerList& l) {
@@ -101,7 +97,7 @@ std::shared_ptr<Node> SocialTemplates::BuildPlayerRow() {
 }
 
 std::shared_ptr<Node> SocialTemplates::BuildSocialSubMenu(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto node = Node::Create("SubMenu_Social");
     node->pivot = {0, 0};
     node->size = canvas;
@@ -300,7 +296,7 @@ SocialHeader& SocialTemplates::BuildSocialHeader(Node& parent, Vec2 position) {
 }
 
 std::shared_ptr<Node> SocialTemplates::BuildSocialVsScreen(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     auto screen = Node::Create("SocialVsScreen");
     screen->pivot = {0, 0};
     screen->size = canvas;

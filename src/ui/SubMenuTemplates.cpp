@@ -17,17 +17,11 @@ namespace Kestrix {
 namespace {
 
 using Layout::Child;
+using Layout::GOLD;
 using Layout::Label;
+using Layout::LILAC;
+using Layout::PAPER;
 using Layout::Picture;
-
-const Color GOLD{1, 0.84f, 0.32f, 1};
-const Color PAPER{1, 0.97f, 0.92f, 1};
-const Color LILAC{0.78f, 0.74f, 0.96f, 1};
-
-Vec2 Canvas(bool tablet) {
-    return {ScreenManager::REFERENCE_WIDTH, tablet ? ScreenManager::TABLET_REFERENCE_HEIGHT
-                                                   : ScreenManager::PHONE_REFERENCE_HEIGHT};
-}
 
 // Between the main menu's header and its tab bar.
 struct Area {
@@ -145,7 +139,7 @@ std::shared_ptr<Node> SubMenuTemplates::BuildSettingsEntry() {
 }
 
 std::shared_ptr<Node> SubMenuTemplates::BuildSettings(bool tablet) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     const Area area = ContentArea(tablet);
     auto root = Node::Create("SubMenu_Settings");
     Node& menu = FullCanvas(root, canvas);
@@ -286,7 +280,7 @@ std::shared_ptr<Node> SubMenuTemplates::BuildCollectionRow() {
 template <class Menu>
 std::shared_ptr<Node> BuildList(const char* name, bool tablet,
                                 std::shared_ptr<Node> (*rowTemplate)()) {
-    const Vec2 canvas = Canvas(tablet);
+    const Vec2 canvas = ScreenManager::ReferenceCanvas(tablet);
     const Area area = ContentArea(tablet);
     auto root = Node::Create(name);
     Node& menu = FullCanvas(root, canvas);

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <random>
 
 #include "app/WindowSession.h"
-#include "app/window/WindowGame.h"
 #include "backend/BuildSettings.h"
 #include "backend/Global.h"
 #include "backend/NotificationService.h"
@@ -17,7 +15,6 @@
 #include "economy/SpinForChips.h"
 #include "platform/ProcessState.h"
 #include "platform/net/CurlHttpClient.h"
-#include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/Fonts.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
@@ -124,43 +121,26 @@ bool JourneyGame::Start(std::string& error) {
     look.artDir = KESTRIX_SOURCE_DIR "/content/art";
     look.fontFile = FontFileFor(_options.language);
     _renderer = std::make_unique<SdlRenderer>(_window->Renderer(), look);
-    WindowGame::Options options;
+    GameInWindow::Options options;
+    options.dataDirectory = _options.dataDirectory;
     options.tablet = _options.tablet;
+    options.language = _options.language;
     options.seed = _options.seed;
     options.debugBuild = false;  // as players have it: no developer options
-    options.contentDir = KESTRIX_SOURCE_DIR "/content";
-    options.startUp = true;
-    options.dataDirectory = _options.dataDirectory;
-    options.language = _options.language;
-    _game =
-        std::make_unique<WindowGame>(options, std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-    _game->device.SetScreen(_window->Screen());
-    _session = std::make_unique<WindowSession>(*_window, *_game, *_renderer, false);
-    _player = std::make_unique<WindowPlayer>(*_window, *_session, *_game);
-    _player->drawFrames = false;
-    _http = std::make_unique<CurlHttpClient>();
-    StartupScene::Options startup;
-    startup.dataDirectory = _options.dataDirectory;
-    startup.debugBuild = false;
-    startup.logLevel = LogLevel::Info;  // a release build's logger, kept on for the checks
-    _scene = std::make_unique<StartupScene>(std::move(startup));
-    _scene->Start();
+    options.startup.debugBuild = false;
+    options.startup.logLevel = LogLevel::Info;  // a release build's logger, kept on for the checks
+    _run = std::make_unique<GameInWindow>(*_window, *_renderer, std::move(options));
+    Player().drawFrames = false;
     return true;
 }
 
 bool JourneyGame::Quit() {
-    if (!_game) return true;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    _session->Update(WindowPlayer::FRAME);
-    _scene->SaveBeforeQuit();
-    const bool answered = _session->FinishPendingRequests(QUIT_WAIT_SECONDS);
-    _player.reset();
-    _scene.reset();
-    _http.reset();
-    _session.reset();
-    _game.reset();
+    if (!_run) return true;
+    GameInWindow::CloseWindow();
+    Session().Update(WindowPlayer::FRAME);
+    _run->Startup().SaveBeforeQuit();
+    const bool answered = Session().FinishPendingRequests(QUIT_WAIT_SECONDS);
+    _run.reset();
     _renderer.reset();
     _backend->Stop();
     _backend.reset();
@@ -169,7 +149,7 @@ bool JourneyGame::Quit() {
 }
 
 bool JourneyGame::RunUntil(const std::function<bool()>& done, float seconds) {
-    return _player->RunUntil(
+    return Player().RunUntil(
         [&] {
             AwaitAnswers();
             return done();
@@ -180,16 +160,17 @@ bool JourneyGame::RunUntil(const std::function<bool()>& done, float seconds) {
 void JourneyGame::AwaitAnswers() {
     using Wall = std::chrono::steady_clock;
     const auto deadline = Wall::now() + std::chrono::duration<double>(MAX_ANSWER_SECONDS);
-    while (_http->InFlight() > 0 && Wall::now() < deadline) {
-        _http->WaitForActivity(WAIT_SLICE_MS);
-        _http->Poll();
+    CurlHttpClient& http = _run->Http();
+    while (http.InFlight() > 0 && Wall::now() < deadline) {
+        http.WaitForActivity(WAIT_SLICE_MS);
+        http.Poll();
     }
 }
 
 bool JourneyGame::Frame() {
     AwaitAnswers();
-    return _player->drawFrames ? _session->Frame(WindowPlayer::FRAME)
-                               : _session->Update(WindowPlayer::FRAME);
+    return Player().drawFrames ? Session().Frame(WindowPlayer::FRAME)
+                               : Session().Update(WindowPlayer::FRAME);
 }
 
 void JourneyGame::Wait(float seconds) {
@@ -203,18 +184,6 @@ bool JourneyGame::Settle(float seconds) {
 bool JourneyGame::TransactionsIdle() {
     const TransactionManager* manager = TransactionManager::TryInstance();
     return !manager || (manager->QueueLength() == 0 && !manager->CurrentTransaction());
-}
-
-TemporaryFolder::TemporaryFolder(const std::string& prefix) {
-    std::random_device entropy;
-    path = std::filesystem::temp_directory_path() /
-           (prefix + "-" + std::to_string(entropy()) + std::to_string(entropy()));
-    std::filesystem::create_directories(path);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace Kestrix::Testing

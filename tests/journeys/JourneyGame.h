@@ -19,16 +19,13 @@
 #include <memory>
 #include <string>
 
+#include "GameInWindow.h"
 #include "WindowPlayer.h"
 #include "platform/Log.h"
 
 namespace Kestrix {
-class CurlHttpClient;
 class SdlRenderer;
 class SdlWindow;
-class StartupScene;
-class WindowGame;
-class WindowSession;
 namespace Server {
 class Backend;
 }
@@ -76,7 +73,7 @@ class JourneyGame {
     // answers awaited — then everything torn down. False when the last saves were not
     // answered in time.
     bool Quit();
-    bool Started() const { return _game != nullptr; }
+    bool Started() const { return _run != nullptr; }
 
     // One frame, after a short wait for answers in flight; false once the game has quit.
     bool Frame();
@@ -88,9 +85,9 @@ class JourneyGame {
     bool Settle(float seconds = 30);
     static bool TransactionsIdle();
 
-    WindowPlayer& Player() { return *_player; }
-    WindowGame& Game() { return *_game; }
-    WindowSession& Session() { return *_session; }
+    WindowPlayer& Player() { return _run->Player(); }
+    WindowGame& Game() { return _run->Game(); }
+    WindowSession& Session() { return _run->Session(); }
     SdlWindow& Window() { return *_window; }
     // Every line the game and its backend client logged since the last start.
     MemoryLogSink& Log() { return _log; }
@@ -105,18 +102,7 @@ class JourneyGame {
     std::unique_ptr<SdlWindow> _window;
     std::unique_ptr<Server::Backend> _backend;
     std::unique_ptr<SdlRenderer> _renderer;
-    std::unique_ptr<WindowGame> _game;
-    std::unique_ptr<WindowSession> _session;
-    std::unique_ptr<CurlHttpClient> _http;
-    std::unique_ptr<StartupScene> _scene;
-    std::unique_ptr<WindowPlayer> _player;
-};
-
-// A fresh, empty folder under the system's temporary folder, removed when done.
-struct TemporaryFolder {
-    std::filesystem::path path;
-    explicit TemporaryFolder(const std::string& prefix);
-    ~TemporaryFolder();
+    std::unique_ptr<GameInWindow> _run;
 };
 
 }  // namespace Kestrix::Testing

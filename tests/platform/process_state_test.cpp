@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "profile/AppUser.h"
+#include "profile/UserData.h"
 #include "ui/PopupManager.h"
 
 namespace Kestrix {

@@ -11,9 +11,9 @@
 #include "profile/Preferences.h"
 #include "profile/UserData.h"
 #include "round/BingoCardControls.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/GameScreen.h"
 #include "round/GameTimer.h"
-#include "round/GameWidgets.h"
 #include "round/Pickup.h"
 #include "support/RoundWorld.h"
 

@@ -4,7 +4,7 @@
 
 #include "backend/Global.h"
 #include "profile/UserData.h"
-#include "round/GameWidgets.h"
+#include "round/ItemCounterButton.h"
 #include "support/RoundWorld.h"
 #include "ui/PopupManager.h"
 

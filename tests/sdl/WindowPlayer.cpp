@@ -9,7 +9,7 @@
 #include "results/PostGame.h"
 #include "results/PostGameSocial.h"
 #include "round/BingoCardSlot.h"
-#include "round/GameWidgets.h"
+#include "round/GameBingoButton.h"
 #include "ui/CardSelection.h"
 #include "ui/CityCarousel.h"
 

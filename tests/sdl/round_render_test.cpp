@@ -13,8 +13,8 @@
 #include "platform/sdl/Renderer.h"
 #include "profile/UserData.h"
 #include "round/BingoCardSlot.h"
+#include "round/GamePowerUpMeter.h"
 #include "round/GameTimer.h"
-#include "round/GameWidgets.h"
 #include "tutorial/HintArrowOverlay.h"
 
 namespace Kestrix {

@@ -6,16 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
+#include "GameInWindow.h"
 #include "Offscreen.h"
 #include "WindowPlayer.h"
 #include "backend/BuildSettings.h"
 #include "backend/StartupScene.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
-#include "platform/net/CurlHttpClient.h"
-#include "platform/sdl/AudioOutput.h"
 #include "profile/UserData.h"
 #include "server/Backend.h"
 #include "support/HeadlessWorld.h"
@@ -43,11 +41,8 @@ class WindowStartup : public ::testing::Test {
   protected:
     void SetUp() override {
         Log::SetSink(&log);
-        std::random_device entropy;
-        folder = std::filesystem::temp_directory_path() /
-                 ("kestrix-window-" + std::to_string(entropy()) + std::to_string(entropy()));
-        std::filesystem::create_directories(folder / "data");
-        backend = Server::Backend::StartLocal((folder / "kestrix.db").string(),
+        std::filesystem::create_directories(folder.path / "data");
+        backend = Server::Backend::StartLocal((folder.path / "kestrix.db").string(),
                                               KESTRIX_SOURCE_DIR "/content/static_data.json",
                                               Server::Durability::Normal);
         BuildSettings::BaseUrl = backend->BaseUrl();
@@ -68,8 +63,6 @@ class WindowStartup : public ::testing::Test {
         window.reset();
         backend->Stop();
         BuildSettings::BaseUrl = BuildSettings::DEFAULT_BASE_URL;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
         ProcessState::ResetAll();
     }
 
@@ -77,81 +70,52 @@ class WindowStartup : public ::testing::Test {
     void Start() {
         Testing::ResetProcessState();
         BuildSettings::BaseUrl = backend->BaseUrl();
-        WindowGame::Options options;
-        options.contentDir = KESTRIX_SOURCE_DIR "/content";
-        options.startUp = true;
-        options.dataDirectory = folder / "data";
-        options.language = "en";
-        game = std::make_unique<WindowGame>(options,
-                                            std::make_unique<SdlAudioOutput>(KESTRIX_SOUND_DIR));
-        game->device.SetScreen(window->Screen());
-        session = std::make_unique<WindowSession>(*window, *game, *renderer, false);
-        player = std::make_unique<Testing::WindowPlayer>(*window, *session, *game);
-        http = std::make_unique<CurlHttpClient>();
-        StartupScene::Options startup;
-        startup.dataDirectory = folder / "data";
-        scene = std::make_unique<StartupScene>(std::move(startup));
-        scene->Start();
+        Testing::GameInWindow::Options options;
+        options.dataDirectory = folder.path / "data";
+        run = std::make_unique<Testing::GameInWindow>(*window, *renderer, std::move(options));
     }
     // The player closes the window; the game lets its last requests arrive, then ends.
     void Quit() {
-        if (!session) return;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-        EXPECT_FALSE(session->Frame(Testing::WindowPlayer::FRAME));
-        EXPECT_TRUE(session->FinishPendingRequests(10)) << "the last saves were answered";
-        player.reset();
-        scene.reset();
-        http.reset();
-        session.reset();
-        game.reset();
+        if (!run) return;
+        Testing::GameInWindow::CloseWindow();
+        EXPECT_FALSE(run->Session().Frame(Testing::WindowPlayer::FRAME));
+        EXPECT_TRUE(run->Session().FinishPendingRequests(10)) << "the last saves were answered";
+        run.reset();
         Testing::ResetProcessState();
     }
     // Frames (the network's answers arriving in between) until `done`. Each frame waits a
     // little for answers in flight, so that a busy machine's slower backend does not run
     // the game's time out before it has answered.
     bool Until(const std::function<bool()>& done, float seconds = 30) {
-        return player->RunUntil(
-            [&] {
-                http->WaitForActivity(2);
-                return done();
-            },
-            seconds);
+        return run->RunUntil(done, seconds, 2);
     }
-    DialogScreenType OpenDialog() const {
-        DialogScreen* top = game->dialogs.GetActiveDialog();
-        return top && top->Shown() ? top->Type : DialogScreenType::None;
-    }
+    DialogScreenType OpenDialog() const { return run->OpenDialog(); }
+    Testing::WindowPlayer& Player() { return run->Player(); }
 
     MemoryLogSink log;
-    std::filesystem::path folder;
+    Testing::TemporaryFolder folder{"kestrix-window"};
     std::unique_ptr<Server::Backend> backend;
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<SdlRenderer> renderer;
-    std::unique_ptr<WindowGame> game;
-    std::unique_ptr<WindowSession> session;
-    std::unique_ptr<CurlHttpClient> http;
-    std::unique_ptr<StartupScene> scene;
-    std::unique_ptr<Testing::WindowPlayer> player;
+    std::unique_ptr<Testing::GameInWindow> run;
 };
 
 TEST_F(WindowStartup, APlayerStartsPlaysToTheSecondRoundQuitsAndFindsItAllAgain) {
     Start();
     // A new player: the consent, then the first-time round.
     ASSERT_TRUE(Until([&] { return OpenDialog() == DialogScreenType::AnalyticsConsent; }));
-    player->Shoot("window_startup_consent");
-    ASSERT_TRUE(player->AnswerDialog());
+    Player().Shoot("window_startup_consent");
+    ASSERT_TRUE(Player().AnswerDialog());
     ASSERT_TRUE(Until([&] { return OpenDialog() == DialogScreenType::TutorialWelcome; }));
-    ASSERT_TRUE(player->AnswerDialog());
-    ASSERT_TRUE(Until([&] { return player->On(KestrixScreenType::Game); }));
-    ASSERT_TRUE(player->PlayRoundAndResults()) << player->failure;
+    ASSERT_TRUE(Player().AnswerDialog());
+    ASSERT_TRUE(Until([&] { return Player().On(KestrixScreenType::Game); }));
+    ASSERT_TRUE(Player().PlayRoundAndResults()) << Player().failure;
     // The player's own round: the main menu, a city, two cards, the round, its results.
     const int chips = Global::CurrentUserData().GetChips();
-    ASSERT_TRUE(player->EnterRound(2, "window_startup")) << player->failure;
+    ASSERT_TRUE(Player().EnterRound(2, "window_startup")) << Player().failure;
     EXPECT_LT(Global::CurrentUserData().GetChips(), chips) << "the cards were paid for";
-    ASSERT_TRUE(player->PlayRoundAndResults()) << player->failure;
-    player->Shoot("window_startup_back_at_the_main_menu");
+    ASSERT_TRUE(Player().PlayRoundAndResults()) << Player().failure;
+    Player().Shoot("window_startup_back_at_the_main_menu");
     const Holdings earned = Held();
     EXPECT_GT(earned.xp, 0);
     Quit();

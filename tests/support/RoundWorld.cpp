@@ -5,8 +5,8 @@
 #include "backend/Global.h"
 #include "platform/ProcessState.h"
 #include "profile/UserData.h"
+#include "round/GameBingoButton.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "round/Pickup.h"
 #include "support/HeadlessWorld.h"
 

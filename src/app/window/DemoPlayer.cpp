@@ -5,9 +5,9 @@
 #include "round/BingoCard.h"
 #include "round/BingoCardControls.h"
 #include "round/BingoCardSlot.h"
+#include "round/GameBingoButton.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "round/LastChanceNotification.h"
 #include "ui/DialogScreenManager.h"
 

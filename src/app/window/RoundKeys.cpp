@@ -5,9 +5,9 @@
 #include "platform/scene/Scene.h"
 #include "round/BingoCard.h"
 #include "round/BingoCardControls.h"
+#include "round/GameBingoButton.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
-#include "round/GameWidgets.h"
 #include "ui/DialogScreenManager.h"
 
 namespace Kestrix {

@@ -14,7 +14,7 @@
 namespace Kestrix {
 
 WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audio)
-    : assets(options.contentDir), audioOutput(std::move(audio)), _tablet(options.tablet) {
+    : WindowServices(options.contentDir, std::move(audio)), GameWorld(options.tablet) {
     if (options.startUp && !options.dataDirectory.empty()) {
         store = std::make_unique<FileKeyValueStore>(options.dataDirectory / "preferences.json",
                                                     FileSystem::Posix());
@@ -25,11 +25,8 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
     UIParticleEmitter::ResetSeeds();  // the same decoration for the same seed, game after game
     device.SetDebugBuild(options.debugBuild);
     device.ForceTablet(options.tablet);
-    scene.Root().size = options.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
-    GameDataManager::ClearSessionData();
-    if (!options.startUp && !options.contentFile.empty()) {
-        _contentLoaded = GameDataManager::LoadFromFile(options.contentFile, nullptr);
-    }
+    scene.Root().size = ScreenManager::ReferenceCanvas(options.tablet);
+    LoadContent(options.startUp ? std::string() : options.contentFile);
     if (!options.language.empty()) device.SetLanguage(options.language);
     localization.Load(options.contentDir / "strings", device.Language());
     if (!options.startUp) {
@@ -39,33 +36,10 @@ WindowGame::WindowGame(const Options& options, std::unique_ptr<AudioOutput> audi
         profile.ConditionallyAddFirstTimeItems();
         profile.SetSeenFlag("finishedFTUI");
     }
-    ShellTemplates::Install(scene.Root(), options.tablet);
-    RoundTemplates::InstallRound(scene.Root(), options.tablet);
-    _controller = scene.Root().GetComponentsInChildren<GameController>().front();
-    _screen = scene.Root().GetComponentsInChildren<GameScreen>().front();
+    InstallTemplates(scene.Root());
     if (options.startUp) return;  // Main raises StartGame once everything is loaded
-    // First frame: components start (the controller makes its balls); then the start
-    // signal lets the controller find the screen's widgets.
     loop.Tick(1.0f / 60.0f);
-    Global::StartGame().Raise();
-    Global::StartGame().RemoveAllListeners();
-}
-
-WindowGame::~WindowGame() {
-    PopupManager::Reset();
-    GameDataManager::Reset();
-    Global::Reset();
-    BingoCard::ResetRNGSeed();
-}
-
-void WindowGame::StartSoloRound(int numCards) {
-    _controller->NewGame(numCards, nullptr);
-    // Play again: the round's screen is still current and enters once more.
-    if (screens.CurrentScreenType() == KestrixScreenType::Game) {
-        Screen().EnterAgain();
-        return;
-    }
-    screens.ShowScreen(KestrixScreenType::Game, TransitionSlideDirection::FromRight);
+    RaiseStartGame();
 }
 
 void WindowGame::ShowMainMenu() {

@@ -1,35 +1,17 @@
-#include "round/GameWidgets.h"
+#include "round/GamePowerUpMeter.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "backend/Global.h"
-#include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/scene/Animation.h"
 #include "profile/UserData.h"
+#include "round/GameController.h"
 #include "tutorial/HintArrowOverlay.h"
 #include "ui/AudioEngine.h"
-#include "ui/Localization.h"
-#include "ui/MainMenu.h"
 #include "ui/UIParticleEmitter.h"
 
 namespace Kestrix {
-
-void GameScorePanel::Start() {
-    if (!ScoreText) Log::Error("[GameScorePanel] Missing score text");
-    SetScore(0);
-}
-
-void GameScorePanel::SetScore(int value) {
-    if (Text* text = ScoreText.Get()) text->text = Localization::FormatNumber(value);
-}
-
-void GameScorePanel::TriggerPulseAnimation() {
-    Text* text = ScoreText.Get();
-    if (!text) return;
-    if (auto* anim = text->GetNode().GetComponent<Animation>()) anim->Play("pulse");
-}
 
 void GamePowerUpMeter::Awake() {
     if (!PowerUpIconList.empty()) return;
@@ -181,111 +163,6 @@ void GamePowerUpMeter::OnClickPowerUpButton() {
     const bool fired = controller->UsePowerUp();
     if (AudioEngine* audio = AudioEngine::TryInstance()) {
         audio->PlaySoundEffect(fired ? "use_powerup" : "not_active");
-    }
-}
-
-void LevelMeter::SetLevel(int level, float fill) {
-    if (Text* text = LevelText.Get()) text->text = std::to_string(level);
-    if (Node* bar = Bar.Get()) bar->scale.x = std::clamp(fill, 0.0f, 1.0f);
-}
-
-int LevelMeter::ShownXp() {
-    const UserData& profile = Global::CurrentUserData();
-    int64_t xp = profile.GetXp();
-    const int32_t cap = UserData::GetMaxXP();
-    if (cap > 0) xp = std::min<int64_t>(xp, cap);
-    return static_cast<int>(xp);
-}
-
-std::optional<LevelMeter::Standing> LevelMeter::StandingFor(int xp) {
-    const auto& levels = GameDataManager::GetLevels();
-    auto required = [&levels](int level) -> std::optional<int> {
-        const auto* record = levels.Find(std::to_string(level));
-        if (!record || !*record) return std::nullopt;
-        return (*record)->XpRequired;
-    };
-    if (levels.empty()) return std::nullopt;
-    Standing standing;
-    for (std::optional<int> next = required(2); next && xp >= *next;
-         next = required(standing.Level + 1))
-        ++standing.Level;
-    const int from = required(standing.Level).value_or(0);
-    const std::optional<int> to = required(standing.Level + 1);
-    standing.Fill = !to || *to <= from
-                        ? 1.0f
-                        : std::clamp(static_cast<float>(xp - from) / static_cast<float>(*to - from),
-                                     0.0f, 1.0f);
-    return standing;
-}
-
-void LevelMeter::Update(float) {
-    if (!Global::CurrentUserData().IsDataLoaded()) return;
-    const int xp = ShownXp();
-    if (_shownXp == xp) return;
-    const std::optional<Standing> standing = StandingFor(xp);
-    if (!standing) return;
-    _shownXp = xp;
-    SetLevel(standing->Level, standing->Fill);
-}
-
-void ItemCounterButton::Awake() {
-    if (auto* button = GetNode().GetComponent<Button>()) {
-        Ref<ItemCounterButton> self = this;
-        button->onClick = [self] {
-            if (ItemCounterButton* counter = self.Get()) counter->OnPress();
-        };
-    }
-}
-
-void ItemCounterButton::OnPress() {
-    if (AudioEngine* audio = AudioEngine::TryInstance()) audio->PlaySoundEffect("click");
-    OpenShop(Kind);
-}
-
-void ItemCounterButton::SetAmount(int amount) {
-    if (amount == _amount) return;
-    _amount = amount;
-    if (Text* text = AmountText.Get()) text->text = Localization::FormatNumber(amount);
-}
-
-void GameBingoButton::Awake() {
-    if (auto* button = GetNode().GetComponent<Button>()) {
-        Ref<GameBingoButton> self = this;
-        button->onClick = [self] {
-            if (GameBingoButton* b = self.Get()) b->OnPress();
-        };
-    }
-}
-
-void GameBingoButton::SetBingoButton(BingoCard::BingoButtonType face) {
-    _face = face;
-    const bool hidden = face == BingoCard::BingoButtonType::None;
-    GetNode().SetActive(!hidden);
-    if (!hidden) {
-        if (Image* image = FaceImage.Get()) image->sprite = FaceSprites[static_cast<int>(face)];
-    }
-}
-
-void GameBingoButton::OnPress() {
-    if (GameController* controller = GameController::TryInstance())
-        controller->ClaimBingo(Card.Get());
-}
-
-void GameNextBallButton::Awake() {
-    if (auto* button = GetNode().GetComponent<Button>()) {
-        button->onClick = [] {
-            GameController* controller = GameController::TryInstance();
-            if (controller && controller->IsPlaying()) controller->ConditionallySkipBall(true);
-        };
-    }
-}
-
-void GameHomeButton::Awake() {
-    if (auto* button = GetNode().GetComponent<Button>()) {
-        button->onClick = [] {
-            if (GameController* controller = GameController::TryInstance())
-                controller->OnHomeButton();
-        };
     }
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/scene/Components.h"
+
+namespace Kestrix {
+
+// The next-ball button: only while playing.
+class GameNextBallButton : public Component {
+  protected:
+    void Awake() override;
+};
+
+}  // namespace Kestrix
