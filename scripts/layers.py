@@ -85,8 +85,6 @@ PENDING = {
     "that social/ fills would do",
     ("round", "tutorial"): "GameController makes the Tutorial, the widgets make the hint "
     "overlays; a factory owned by round/ would do",
-    ("results", "economy"): "the results buy a key through StoreManager; a callback "
-    "owned by results/ would do",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "autoplay/GameWiring.h"
 #include "backend/AppAuth.h"
 #include "backend/BuildSettings.h"
 #include "backend/CrashReporting.h"
@@ -55,6 +56,7 @@ class StartupRules : public BackendWorldTest {
         }
     }
 
+    GameWiring wiring;
     ScreenManager screens;
     DialogScreenManager dialogs;
     Node* rootCanvas = nullptr;
