@@ -81,8 +81,6 @@ PENDING = {
     "and popups; they belong behind events of Main, or in app/",
     ("backend", "economy"): "the start-up binds and builds AdController and StoreManager; "
     "that wiring belongs in app/",
-    ("backend", "social"): "login schedules SocialBot's notifications; a hook of Login "
-    "that social/ fills would do",
     ("round", "tutorial"): "GameController makes the Tutorial, the widgets make the hint "
     "overlays; a factory owned by round/ would do",
 }

@@ -1,11 +1,15 @@
 #pragma once
 // GameWiring: the hooks a lower layer owns, filled with what the layers above it do (the
-// results buy a key through the store). Whoever builds the game world holds one for the
-// world's life, made before the world's components: GameWorld does, for the headless and
-// the window game, and so does every other start of the game. It empties the hooks when
-// it goes.
+// results buy a key through the store, the sign-in starts the social bots' challenges).
+// Whoever builds the game world holds one for the world's life, made before the world's
+// components: GameWorld does, for the headless and the window game, and so do the
+// headless start and every test world. When it goes it puts back what the hooks held
+// before, so a wiring made inside another leaves the outer one's in place.
 //
-// Main thread only; one at a time in a process (the hooks are class-level).
+// Main thread only (the hooks are class-level).
+#include "backend/Login.h"
+#include "results/PostGameContent.h"
+
 namespace Kestrix {
 
 class GameWiring {
@@ -14,6 +18,10 @@ class GameWiring {
     ~GameWiring();
     GameWiring(const GameWiring&) = delete;
     GameWiring& operator=(const GameWiring&) = delete;
+
+  private:
+    PostGameChests::Purchase _purchaseKey;
+    decltype(Login::StartBotChallenge) _startBotChallenge;
 };
 
 }  // namespace Kestrix

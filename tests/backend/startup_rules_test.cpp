@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "autoplay/GameWiring.h"
 #include "backend/AppAuth.h"
 #include "backend/BuildSettings.h"
 #include "backend/CrashReporting.h"
@@ -56,7 +55,6 @@ class StartupRules : public BackendWorldTest {
         }
     }
 
-    GameWiring wiring;
     ScreenManager screens;
     DialogScreenManager dialogs;
     Node* rootCanvas = nullptr;
