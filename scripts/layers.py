@@ -79,8 +79,6 @@ KEPT = {
 PENDING = {
     ("backend", "ui"): "Login, Main, Initialization and StartupScene open menus, dialogs "
     "and popups; they belong behind events of Main, or in app/",
-    ("backend", "economy"): "the start-up binds and builds AdController and StoreManager; "
-    "that wiring belongs in app/",
     ("round", "tutorial"): "GameController makes the Tutorial, the widgets make the hint "
     "overlays; a factory owned by round/ would do",
 }

@@ -6,6 +6,8 @@
 
 #include "autoplay/GameWiring.h"
 #include "backend/Login.h"
+#include "backend/ProjectInstaller.h"
+#include "backend/StartupScene.h"
 #include "results/PostGameContent.h"
 
 namespace Kestrix {
@@ -14,13 +16,19 @@ namespace {
 TEST(GameWiring, FillsEveryHookForItsLifeAndEmptiesThemAfter) {
     ASSERT_FALSE(PostGameChests::PurchaseKey);
     ASSERT_FALSE(Login::StartBotChallenge);
+    ASSERT_FALSE(ProjectInstaller::MakeAdService);
+    ASSERT_FALSE(StartupScene::MakeStore);
     {
         GameWiring wiring;
         EXPECT_TRUE(PostGameChests::PurchaseKey);
         EXPECT_TRUE(Login::StartBotChallenge);
+        EXPECT_TRUE(ProjectInstaller::MakeAdService);
+        EXPECT_TRUE(StartupScene::MakeStore);
     }
     EXPECT_FALSE(PostGameChests::PurchaseKey);
     EXPECT_FALSE(Login::StartBotChallenge);
+    EXPECT_FALSE(ProjectInstaller::MakeAdService);
+    EXPECT_FALSE(StartupScene::MakeStore);
 }
 
 TEST(GameWiring, AWiringInsideAnotherLeavesTheOuterOnesHooksInPlace) {
