@@ -79,14 +79,8 @@ KEPT = {
 PENDING = {
     ("backend", "ui"): "Login, Main, Initialization and StartupScene open menus, dialogs "
     "and popups; they belong behind events of Main, or in app/",
-    ("backend", "economy"): "the start-up binds and builds AdController and StoreManager; "
-    "that wiring belongs in app/",
-    ("backend", "social"): "login schedules SocialBot's notifications; a hook of Login "
-    "that social/ fills would do",
     ("round", "tutorial"): "GameController makes the Tutorial, the widgets make the hint "
     "overlays; a factory owned by round/ would do",
-    ("results", "economy"): "the results buy a key through StoreManager; a callback "
-    "owned by results/ would do",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

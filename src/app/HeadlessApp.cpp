@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "autoplay/GameWiring.h"
 #include "backend/Main.h"
 #include "backend/TransactionManager.h"
 #include "platform/Assets.h"
@@ -79,6 +80,7 @@ int RunHeadlessStartup(const CommandLine& cl, const AppSettings& settings) {
     device.SetDebugBuild(settings.debugBuild);
     device.ForceTablet(cl.tablet);
     scene.Root().size = cl.tablet ? Vec2{1136, 852} : Vec2{1136, 640};
+    GameWiring wiring;
     ScreenManager screens;
     DialogScreenManager dialogs;
     AudioEngine audio;

@@ -1,14 +1,15 @@
 #pragma once
 // GameWorld: what every build of the game world shares, headless or behind a window —
-// the game's process-wide components (screens, dialogs, sound, texts, the social rules'
-// way to the profile), the content, and the shell's and the round's scenes with their
-// controller and screen. HeadlessGame and WindowGame derive from it after the platform
-// services these components need, so those are made first and go last. Destroying it
-// resets every class-level store.
+// the hooks between the layers, the game's process-wide components (screens, dialogs,
+// sound, texts, the social rules' way to the profile), the content, and the shell's and
+// the round's scenes with their controller and screen. HeadlessGame and WindowGame derive
+// from it after the platform services these components need, so those are made first and
+// go last. Destroying it resets every class-level store.
 //
 // Main thread only; one at a time in a process (the components are process-wide).
 #include <string>
 
+#include "autoplay/GameWiring.h"
 #include "platform/scene/Node.h"
 #include "round/GameController.h"
 #include "round/GameScreen.h"
@@ -36,6 +37,7 @@ class GameWorld {
     // Prepares a solo round and switches to the game screen, as the solo menu does.
     void StartSoloRound(int numCards);
 
+    GameWiring wiring;  // first: the hooks are filled before any component is made
     ScreenManager screens;
     DialogScreenManager dialogs;
     AudioEngine audio;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "backend/AdService.h"
 #include "backend/AppAuth.h"
 #include "backend/AppConfig.h"
 #include "backend/BuildSettings.h"
@@ -10,7 +11,6 @@
 #include "backend/Main.h"
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
-#include "economy/AdController.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Device.h"
 #include "platform/FrameLoop.h"
@@ -48,7 +48,7 @@ bool Guarded(Step&& step, Failed&& failed) {
 }  // namespace
 
 Initialization::Initialization(Container& container, LogLevel logLevel)
-    : _ads(container.Resolve<AdController>()),
+    : _ads(container.Resolve<AdService>()),
       _auth(container.Resolve<AppAuth>()),
       _config(container.Resolve<AppConfig>()),
       _logLevel(logLevel) {}

@@ -21,7 +21,7 @@
 
 namespace Kestrix {
 
-class AdController;
+class AdService;
 class AppAuth;
 class AppConfig;
 
@@ -63,7 +63,7 @@ class Initialization : public ProcessWide<Initialization> {
     void OnGameDataLoaded();
     void Shutdown();
 
-    std::shared_ptr<AdController> _ads;
+    std::shared_ptr<AdService> _ads;
     std::shared_ptr<AppAuth> _auth;
     std::shared_ptr<AppConfig> _config;
     LogLevel _logLevel;

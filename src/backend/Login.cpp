@@ -21,7 +21,6 @@
 #include "platform/Random.h"
 #include "profile/UserData.h"
 #include "round/GameController.h"
-#include "social/SocialBot.h"
 #include "ui/DialogScreenManager.h"
 #include "ui/Localization.h"
 #include "ui/PopupManager.h"
@@ -59,8 +58,13 @@ void Schedule(const std::string& id, const std::string& body, int64_t delay) {
 
 // A simulated opponent's challenge announced by a notification; false when none can
 // be made (the plain reminder goes out instead).
-bool StartBotChallenge(const std::string& notifName, int delay) {
-    return SocialBot::StartGameNotif(notifName, delay);
+bool TryBotChallenge(const std::string& notifName, int delay) {
+    if (!Login::StartBotChallenge) {
+        Log::Tagged(LogLevel::Error, Login::LOG_TAG,
+                    "No way to start a bot challenge: the game world did not set one");
+        return false;
+    }
+    return Login::StartBotChallenge(notifName, delay);
 }
 
 void ContinueAfterBonus() {
@@ -148,7 +152,7 @@ void Login::ConditionallyScheduleInstallNotifs() {
         store->SetInt(INSTALL_NOTIFS_KEY, 1);
         store->Save();
         const int delay = Random::Range(3600, 10800);
-        if (!StartBotChallenge("social_bot_install", delay)) {
+        if (!TryBotChallenge("social_bot_install", delay)) {
             Schedule("install_local_notif_1", NotifText("install_local_notif_1"), 64800);
         }
         Schedule("install_local_notif_2", NotifText("install_local_notif_2"), 86400);
@@ -168,7 +172,7 @@ void Login::ConditionallyScheduleInstallNotifs() {
         const int from = 79200 + 86400 * i;
         const int delay = Random::Range(from, from + 14400);
         if (i == challengeDay && challengeAllowed &&
-            StartBotChallenge("social_bot_start_reminder_1", delay)) {
+            TryBotChallenge("social_bot_start_reminder_1", delay)) {
             continue;
         }
         Schedule("generic_login_notif_" + std::to_string(i), Global::GetRandomElement(bodies),

@@ -4,8 +4,10 @@
 // dialog and then the tutorial or the main menu.
 //
 // Class-level state (registered with ProcessState; Reset() empties it), main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Event.h"
 
@@ -30,6 +32,11 @@ class Login {
 
     // Runs instead of the main menu while the game has no main-menu screen.
     static inline std::function<void()> MainMenuUnavailable;
+    // Schedules a simulated opponent's challenge announced by notification `notifName`
+    // in `delay` seconds; false when none can be made. The game world fills it with the
+    // social bots' challenge and empties it when it goes.
+    static inline std::function<bool(const std::string& notifName, int64_t delay)>
+        StartBotChallenge;
 
     static void Reset();
 

@@ -1,10 +1,12 @@
 #pragma once
 // ProjectInstaller: the services the dependency-injection container makes, all single
 // instances — the authentication and remote-configuration services' default
-// instances, and AdController, AppAuth and AppConfig, made eagerly when the container
-// starts.
+// instances, and the advertising (AdService), AppAuth and AppConfig, made eagerly when the
+// container starts.
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "platform/FileSystem.h"
 
 namespace Kestrix {
+
+class AdService;
 
 class ProjectInstaller {
   public:
@@ -28,6 +32,13 @@ class ProjectInstaller {
     };
 
     static void InstallBindings(Container& container, const Settings& settings);
+
+    // Makes the advertising service; the game world fills it with the ad controller and
+    // empties it when it goes.
+    static inline std::function<std::shared_ptr<AdService>()> MakeAdService;
+
+  private:
+    static std::shared_ptr<AdService> MakeAds();
 };
 
 }  // namespace Kestrix

@@ -1,5 +1,6 @@
 #include "backend/StartupScene.h"
 
+#include "backend/AdService.h"
 #include "backend/Api.h"
 #include "backend/AppConfig.h"
 #include "backend/CrashReporting.h"
@@ -10,13 +11,12 @@
 #include "backend/Session.h"
 #include "backend/TransactionManager.h"
 #include "backend/Util.h"
-#include "economy/AdController.h"
-#include "economy/StoreManager.h"
 #include "gamedata/GameDataManager.h"
 #include "platform/Clock.h"
 #include "platform/DeepLinks.h"
 #include "platform/FatalSignals.h"
 #include "platform/FrameLoop.h"
+#include "platform/Log.h"
 #include "profile/Cache.h"
 #include "profile/Config.h"
 #include "profile/ObjectBase.h"
@@ -26,10 +26,22 @@
 
 namespace Kestrix {
 
+namespace {
+
+std::shared_ptr<void> MakeStoreManager() {
+    if (!StartupScene::MakeStore) {
+        Log::Error("[StartupScene] No store manager: the game world did not set one");
+        return nullptr;
+    }
+    return StartupScene::MakeStore();
+}
+
+}  // namespace
+
 StartupScene::StartupScene(Options options)
     : analytics(options.dataDirectory, *options.fileSystem),
       notifications(options.dataDirectory, std::move(options.presenter), *options.fileSystem),
-      store(std::make_unique<StoreManager>()) {
+      store(MakeStoreManager()) {
     _crashSink = CrashReporting::AddSink(
         [this](std::string_view message) { analytics.ReportCrash(std::string(message), false); });
     if (!options.dataDirectory.empty()) {
@@ -45,7 +57,7 @@ StartupScene::StartupScene(Options options)
         std::make_unique<Initialization>(container, options.logLevel.value_or(LogLevel::Info));
     // The main menu asks the advertising controller on every entry.
     if (ScreenManager* screens = ScreenManager::TryInstance()) {
-        screens->MainMenuInterstitial = [ads = container.Resolve<AdController>(),
+        screens->MainMenuInterstitial = [ads = container.Resolve<AdService>(),
                                          config = container.Resolve<AppConfig>()](
                                             std::function<void()> closed) {
             return ads && config && ads->ConditionallyShowInterstitial(config->AdDelay(), closed);

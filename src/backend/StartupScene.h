@@ -14,6 +14,7 @@
 //
 // Main thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,8 +32,6 @@
 #include "platform/LocalNotifications.h"
 
 namespace Kestrix {
-
-class StoreManager;  // economy/: owned here for its lifetime only
 
 class StartupScene {
   public:
@@ -64,6 +63,10 @@ class StartupScene {
     // are sent, so that the next start has them; the caller lets the requests finish.
     void SaveBeforeQuit();
 
+    // Makes the store manager the scene owns; the game world fills it and empties it
+    // when it goes.
+    static inline std::function<std::shared_ptr<void>()> MakeStore;
+
     Container container;
     AnalyticsService analytics;
     LocalNotifications notifications;
@@ -71,7 +74,7 @@ class StartupScene {
     std::unique_ptr<Main> main;
     std::unique_ptr<Initialization> initialization;
     ReportUploader uploader;
-    std::unique_ptr<StoreManager> store;
+    std::shared_ptr<void> store;  // the store manager, owned here for its lifetime only
     LinkInbox links;
 
   private:

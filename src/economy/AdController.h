@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "backend/AdService.h"
 #include "platform/scene/Node.h"
 
 namespace Kestrix {
@@ -45,7 +46,7 @@ class RewardedAdController {
     bool _loaded = false;
 };
 
-class AdController {
+class AdController : public AdService {
   public:
     static constexpr const char* LOG_TAG = "AdController";
     // The profile's timestamp of the last interstitial shown.
@@ -56,10 +57,10 @@ class AdController {
     };
 
     // Asynchronous: `done` runs on a later frame once the advertising network is up.
-    void Initialize(std::function<void()> done);
+    void Initialize(std::function<void()> done) override;
     // Switched on or off once at start-up from "ads_enabled". On also requests the
     // first interstitial, so that one is ready when the menu first asks.
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) override;
     bool Enabled() const { return _enabled; }
 
     bool IsInterstitialAdAvailable() const { return _enabled && _interstitial.IsLoaded(); }
@@ -76,7 +77,7 @@ class AdController {
     // `adDelay` seconds ("ads_delay") have passed since the last one (the profile's
     // "watched_rewarded_ad") and more than one round was finished in this run. True
     // when one is shown: `closed` runs when it goes (the menu enters then).
-    bool ConditionallyShowInterstitial(int64_t adDelay, std::function<void()> closed);
+    bool ConditionallyShowInterstitial(int64_t adDelay, std::function<void()> closed) override;
 
     InterstitialAdController& Interstitial() { return _interstitial; }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "backend/Global.h"
-#include "economy/StoreManager.h"
 #include "platform/Log.h"
 #include "profile/UserData.h"
 #include "round/GameController.h"
@@ -443,9 +442,13 @@ void PostGameChests::OnClickOpen() {
 }
 
 void PostGameChests::BuyKey() {
+    if (!PurchaseKey) {
+        Log::Error("[PostGameContent] no way to buy a key: the game world did not set one");
+        return;
+    }
     Ref<DialogScreen> loading = DialogScreenManager::ShowOverlay(DialogScreenType::Loading);
     Ref<PostGameChests> self = this;
-    StoreManager::Purchase("1_key_iap", [self, loading](bool succeeded, const std::string&) {
+    PurchaseKey("1_key_iap", [self, loading](bool succeeded, const std::string&) {
         DialogScreenManager::CloseOverlay(loading);
         if (!succeeded) return;
         PlaySound("pickup_key");

@@ -187,6 +187,13 @@ class PostGameCollectables : public PostGameContent {
 // stays on the panel until the next one is opened or the panel is left.
 class PostGameChests : public PostGameContent {
   public:
+    // Buys one product by key and answers done(succeeded, productName) once.
+    using Purchase = std::function<void(const std::string& productKey,
+                                        std::function<void(bool, const std::string&)> done)>;
+    // How a key is bought; the game world fills it with the store's purchase and empties
+    // it when it goes.
+    static inline Purchase PurchaseKey;
+
     Ref<Text> TitleText, ChestCountText, KeyCountText, ButtonText, PrizeText;
     Ref<Node> OpenButton;
     // Set by the results: gives one chest's reward after a key was spent, and answers

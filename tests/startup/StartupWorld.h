@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "autoplay/GameWiring.h"
 #include "backend/StartupScene.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -82,6 +83,7 @@ class StartupWorld {
     MemoryAssetStore assets{true};
     HeadlessAudioOutput audioOutput;
     Device device;
+    GameWiring wiring;
     ScreenManager screens;
     DialogScreenManager dialogs;
     AudioEngine audio;

@@ -1,8 +1,10 @@
 #pragma once
-// Test fixture: a fresh headless platform with a log capture, built per test. Every
-// class-level state of the process is emptied when the world begins and when it ends.
+// Test fixture: a fresh headless platform with a log capture and the game's hooks between
+// its layers, built per test. Every class-level state of the process is emptied when the
+// world begins and when it ends.
 #include <gtest/gtest.h>
 
+#include "autoplay/GameWiring.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -26,6 +28,7 @@ class HeadlessWorldTest : public ::testing::Test {
     ~HeadlessWorldTest() override { ProcessState::ResetAll(); }
 
     MemoryLogSink log;
+    GameWiring wiring;
     HeadlessPlatform platform;
 };
 
