@@ -110,7 +110,7 @@ void Monkey::Act() {
 
 void Monkey::Remember(const std::string& action) {
     std::ostringstream line;
-    line << int(_time) << " s [" << Signature() << "] " << action;
+    line << int(_time) << " s [" << _signature << "] " << action;
     _recent.push_back(line.str());
     if (_recent.size() > ACTION_CONTEXT) _recent.pop_front();
 }

@@ -76,7 +76,8 @@ class Monkey {
     // bingos, the results' panel. Unchanged for STUCK_SECONDS: stuck.
     std::string Signature() const;
     void Report(const std::string& kind, const std::string& what);
-    // Keeps the last ACTION_CONTEXT actions, each with the time and what was seen before it.
+    // Keeps the last ACTION_CONTEXT actions, each with the time and what was seen before it
+    // (the signature Check took this frame).
     void Remember(const std::string& action);
 
     JourneyGame& _game;

@@ -128,14 +128,12 @@ TEST_F(PlayJourney, ARowTappedWhileAnAcceptedGamesRoundComesInLeavesThatRoundToP
     game->Wait(1);
     auto& social = *Scene::FindFirst<SubMenu_Social>();
     WindowGame& window = game->Game();
-    // A row that opens its match.
+    // A row that opens its match (a finished match's row opens nothing).
     const Node* row = nullptr;
-    for (const auto& list : social.PlayerLists)
-        for (PlayerListButton* button :
-             list.Get() ? list->Buttons() : std::vector<PlayerListButton*>{})
-            if (window.scene.ButtonAt(button->ActiveButton()->WorldCenter()))
-                row = button->ActiveButton();
-    ASSERT_TRUE(row);
+    for (PlayerListType type : {PlayerListType::YourTurn, PlayerListType::TheirTurn})
+        if (PlayerList* list = social.ListOf(type); list && !list->Buttons().empty())
+            row = list->Buttons().front()->ActiveButton();
+    ASSERT_TRUE(row && window.scene.ButtonAt(row->WorldCenter()));
     ASSERT_TRUE(journey->Tap(social.NewGameButton.Get()));
     auto offer = [&] {
         DialogScreen* top = window.dialogs.GetActiveDialog();
